@@ -15,6 +15,7 @@
 // quantities at once, so that the table costs four runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -301,10 +302,9 @@ std::pair<double, double> TrueEnds(const StaleCase& c)
         if (absorption) return {kHcOverQ / 1.05, kHcOverQ / 1.25};
         return {a, b};
     case Grading::File: {
-        // A grading file's values are SI values and go to the unit the cell holds them in, which for the
-        // absorption grading is the one its line is written in.
-        const double unit = absorption ? QuantityFactor_m_To_cm(QUANTITY_ABSORPTION) : 1.0;
-        return {a * unit, b * unit};
+        // A grading file's values are SI values and go to the unit the cell holds them in; the absorption
+        // grading's are the edge's wavelengths in nm, taken as read.
+        return {a, b};
     }
     }
     return {a, a};
@@ -403,15 +403,64 @@ TEST_P(StaleEndValues, EveryRouteCalculatesTheGrading)
     ExpectTheCurveOf(program / "results", "true.iv",
                      {"single.iv", "batch_T.iv", "batch_d.iv", "set.iv", "saved.iv", "allsettings.iv", "files.iv", "record.iv"}, 10);
 
-    // The saved file holds the end values of the gradings, not those it was loaded with. (The absorption's
-    // are the gap wavelengths of the band gap's, which the file gives with two decimals.)
+    // The saved file holds the end values of the gradings, not those it was loaded with, each written with
+    // the digits it takes. (The absorption's on the composition run between its pure-material values,
+    // which the cell gives with two decimals for the gap wavelengths of the band gap's.)
     const std::string saved = ReadFile(program / "def" / "saved.def");
     for (const Graded& q : kGraded) {
         const auto [left, right] = TrueEnds({q, grading});
         const auto [savedLeft, savedRight] = StoredEnds(saved, LineKey(q));
-        const double tolerance = IsAbsorption(q) ? 2e-3 : 1e-6;
+        const double tolerance = IsAbsorption(q) && grading == Grading::Composition ? 2e-3 : 1e-12;
         EXPECT_NEAR(savedLeft, left, tolerance * std::fabs(left)) << q.name;
         EXPECT_NEAR(savedRight, right, tolerance * std::fabs(right)) << q.name;
+    }
+}
+
+// A composition from a grading file is read for its end values whenever the layer changes, not once: a
+// thinner absorber ends at another composition, and the quantities graded on the composition with it.
+// The absorber's composition file runs linearly from y = 0.1 at the back to 0.9 at 2 um; at 1 um it is 0.5.
+class CompositionFileEnds : public WorkingFolderTest {};
+
+TEST_F(CompositionFileEnds, FollowTheThicknessOnEveryRoute)
+{
+    std::string cell = ReadFile(fs::path(VORNA_TEST_DATA) / "def" / "cigs_graded_interface.def");
+    ASSERT_FALSE(cell.empty());
+    const std::string law = "composition grading :\t0\t1\t0\t0\t0\t0\t1\t1\t1\t[-]";
+    const std::size_t at = cell.find(law);
+    ASSERT_NE(at, std::string::npos);
+    cell.replace(at, law.size(), "composition grading :\t0\t1\t0\t0\t0\t0\t1\t12\t1\tq_y.grd\t[-]");
+    const fs::path program = dir / "program";
+    const std::string executable = OwnProgram(program);
+    std::ofstream(program / "def" / "filey.def", std::ios::binary) << cell;
+    std::ofstream(program / "grading" / "q_y.grd") << "position: abs\n0\t0.1\n2\t0.9\n";
+    std::ofstream(dir / "run.script")
+        << "set errorhandling.overwritefile\nload definition filey.def\nsave setting.definition thick.def\n"
+           "set layer1.thickness 1\nsave setting.definition set.def\nsave setting.allvorna set.vorna\n"
+           "load definition filey.def\naction workingpoint.temperature 300\naction workingpoint.voltage 0\n"
+           "action dark\naction iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+           "set layer1.thickness 1\nsave setting.definition calculated.def\nset quitscript.quitvorna\n";
+    RunScript(dir, executable);
+    if (HasFatalFailure()) return;
+    // Linear on the composition between the pure materials' values (the first two numbers of the line).
+    const auto atComposition = [](const std::string& text, const std::string& key, double y) {
+        std::istringstream in(text.substr(std::min(text.find(key), text.size())));
+        std::string line;
+        std::getline(in, line);
+        std::istringstream numbers(line.substr(line.find(':') + 1));
+        double a = 0, b = 0;
+        numbers >> a >> b;
+        return a + (b - a) * y;
+    };
+    const std::string thick = ReadFile(program / "def" / "thick.def");
+    EXPECT_NEAR(StoredEnds(thick, "composition grading :").second, 0.9, 1e-12);
+    for (const char* saved : {"set.def", "set.vorna", "calculated.def"}) {
+        const std::string text = ReadFile(program / "def" / saved);
+        EXPECT_NEAR(StoredEnds(text, "composition grading :").first, 0.1, 1e-12) << saved;
+        EXPECT_NEAR(StoredEnds(text, "composition grading :").second, 0.5, 1e-12) << saved;
+        for (const char* key : {"chi :", "Eg :", "absorption grading :"}) {
+            const double expected = atComposition(text, key, 0.5);
+            EXPECT_NEAR(StoredEnds(text, key).second, expected, 1e-9 * std::fabs(expected)) << saved << " " << key;
+        }
     }
 }
 

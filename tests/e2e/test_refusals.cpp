@@ -233,7 +233,8 @@ TEST_F(ReaderRefusals, AllSettings)
     };
     const std::string nanIter = "convergence\nmaxiter : nan\n" + def;
     Check("allvorna", "vor",
-          {{"a definition section", section(def), 0, ""},
+          // The definition is read; the sections left out keep their settings, which is said.
+          {{"a definition section alone", section(def), 1, "holds no section \">> begin of action list file\""},
            {"empty", "", 1, "holds no section"},
            {"random bytes", RandomBytes(600), 1, "holds a NUL byte"},
            {"nan in the definition section", section(nanIter), 1, "\"maxiter\" is not a finite number"},

@@ -1,0 +1,330 @@
+// Data files that cannot serve (no point, abscissae that do not rise, a value their quantity cannot
+// take) are reported with their reason and replaced as a missing file is, and a grading file grades
+// its quantity the same on every road. Each test runs the built program on scripts of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/program_folder.h"
+#include "../common/read_file.h"
+#include "../common/script_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The guide's cell: a 2 um absorber whose acceptor density comes from a grading file, and a window.
+// `naLine` is the absorber's Na line.
+std::string Cell(const std::string& naLine)
+{
+    return "back contact\nflatband : 1\n\nlayer\nname : absorber\nd : 2.0e-06 [m]\n" + naLine +
+           "\nNd(uniform) :\t0\t0\t0\t0\t0\t0\t0\t0\t2\t[/m^3]\n\nlayer\nname : window\nd : 1.0e-07 [m]\n"
+           "Eg :\t3.3\t3.3\t0\t0\t0\t3.3\t3.3\t0\t2\t[eV]\nNa(uniform) :\t0\t0\t0\t0\t0\t0\t0\t0\t2\t[/m^3]\n"
+           "Nd(uniform) :\t1.0e24\t1.0e24\t0\t0\t0\t1.0e24\t1.0e24\t0\t2\t[/m^3]\n\nfront contact\nflatband : 1\n\n"
+           "working point\nilluminated from : right\n";
+}
+
+// Na from the grading file `file`, with written end values of 1e22 /m3 (1e16 /cm3) at both sides.
+std::string FileGradedCell(const std::string& file)
+{
+    return Cell("Na(x) :\t0\t0\t0\t0\t0\t1e22\t1e22\t12\t1\t" + file + "\t[/m^3]");
+}
+
+// Na 0 throughout, graded by a law on the position.
+std::string PlainCell() { return Cell("Na(x) :\t0\t0\t0\t0\t0\t0\t0\t0\t1\t[/m^3]"); }
+
+// The guide's grading file: 1e23 /m3 at the back, 1e21 at 2 um, its header as given.
+std::string GuideFile(const std::string& header, double farEnd = 2.0)
+{
+    std::ostringstream s;
+    s << "Acceptor density of the absorber, in /m^3, against the position in um.\n" << header << "0\t1e23\n"
+      << farEnd << "\t1e21\n";
+    return s.str();
+}
+
+// A dark solve at 0 V; then NA (/cm3) at 0, 1 and 1.5 um into u, v and w, saved as `variables`.
+std::string SolveAndReadNA(const std::string& variables)
+{
+    return "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction dark\n"
+           "action iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+           "get energybands.netdoping xy\nmath vectorchange_sign yy\n"
+           "set scriptvariable.zvalue 0\nmath interpolate.loglin uyzx\n"
+           "set scriptvariable.zvalue 1\nmath interpolate.loglin vyzx\n"
+           "set scriptvariable.zvalue 1.5\nmath interpolate.loglin wyzx\n"
+           "save scriptvar " + variables + "\nclear simulations\n";
+}
+
+// A script variable ("uvalue") of a saved variables file; NaN when it is not there.
+double Variable(const std::string& text, const std::string& name)
+{
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(name + "\t", 0) == 0) return std::strtod(l.c_str() + name.size() + 1, nullptr);
+    return std::nan("");
+}
+
+// The line of a written file that begins with `key`, or "".
+std::string LineOf(const std::string& text, const std::string& key)
+{
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(key, 0) == 0) return l;
+    return "";
+}
+
+// The numbers of a tab-separated line after its colon.
+std::vector<double> Numbers(const std::string& line)
+{
+    std::vector<double> v;
+    std::istringstream in(line.substr(line.find(':') + 1));
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+class ServingFiles : public ScriptRunTest {
+protected:
+    fs::path program() const { return dir / "program"; }
+    void SetUp() override
+    {
+        ScriptRunTest::SetUp();
+        OwnProgram(program());
+    }
+    void put(const std::string& folder, const std::string& name, const std::string& content) const
+    {
+        std::ofstream(program() / folder / name, std::ios::binary) << content;
+    }
+    std::string result(const std::string& name) const { return ReadFile(program() / "results" / name); }
+    std::string definition(const std::string& name) const { return ReadFile(program() / "def" / name); }
+};
+
+// ---- grading files that cannot serve: the linear grading between the written end values --------
+
+struct UnusableGrading {
+    const char* name;
+    const char* content;   // null: the file is not there
+    const char* reason;    // what the log says of it
+};
+
+const UnusableGrading kUnusableGradings[] = {
+    {"missing", nullptr, "NA grading file"},
+    {"empty", "", "NA grading file"},
+    {"title_only", "Acceptor density of the absorber\n", "no data point"},
+    {"negative_density", "interpolation: log\n0\t1e23\n2\t-1e22\n", "lies outside its range"},
+    {"unsorted", "0\t1e23\n2\t1e21\n1\t1e22\n", "do not rise"},
+    {"swapped_lines", "0\t1e23\n1.5\t1e22\n1\t5e22\n2\t1e21\n", "do not rise"},
+    // Every point positive, but a straight line through them falls below 0 before the layer's far side.
+    {"extrapolated_below_zero", "interpolation: lin\n0\t1e23\n1\t4e22\n", "extrapolate"},
+};
+
+void PrintTo(const UnusableGrading& c, std::ostream* os) { *os << c.name; }
+
+class UnusableGradingFile : public ServingFiles, public ::testing::WithParamInterface<UnusableGrading> {};
+
+TEST_P(UnusableGradingFile, IsReportedAndGradesLinearlyBetweenTheWrittenEnds)
+{
+    const UnusableGrading& c = GetParam();
+    const std::string file = std::string(c.name) + ".grd";
+    if (c.content != nullptr) put("grading", file, c.content);
+    put("def", "cell.def", FileGradedCell(file));
+    EXPECT_EQ(run("set errorhandling.overwritefile\nload definition cell.def\n" + SolveAndReadNA("na.xls") +
+                  "save setting.definition saved.def\n"),
+              1);
+    EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    EXPECT_NE(log.find(file), std::string::npos) << log;
+    // The fall-back is the linear grading between the written ends, 1e16 /cm3 at both sides: uniform.
+    const std::string na = result("na.xls");
+    for (const char* at : {"uvalue", "vvalue", "wvalue"}) EXPECT_NEAR(Variable(na, at), 1e16, 1e10) << at;
+    const std::vector<double> saved = Numbers(LineOf(definition("saved.def"), "Na(x)"));
+    ASSERT_GE(saved.size(), 9u);
+    EXPECT_EQ(saved[5], 1e22);
+    EXPECT_EQ(saved[6], 1e22);
+    EXPECT_EQ(saved[7], 1.0) << "law";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableGradingFile, ::testing::ValuesIn(kUnusableGradings),
+                         [](const ::testing::TestParamInfo<UnusableGrading>& info) { return std::string(info.param.name); });
+
+// A grading file that cannot serve is refused where `set` names it, as a missing one is: the quantity
+// keeps its grading.
+TEST_F(ServingFiles, SetRefusesAGradingFileThatCannotServe)
+{
+    for (const UnusableGrading& c : kUnusableGradings)
+        if (c.content != nullptr) put("grading", std::string(c.name) + ".grd", c.content);
+    put("def", "plain.def", PlainCell());
+    std::string lines = "set errorhandling.overwritefile\nload definition plain.def\n";
+    for (const UnusableGrading& c : kUnusableGradings)
+        if (std::string(c.name) != "extrapolated_below_zero") lines += "set layer1.Na.file " + std::string(c.name) + ".grd\n";
+    EXPECT_EQ(run(lines + "save setting.definition saved.def\n"), 1);
+    const std::vector<double> saved = Numbers(LineOf(definition("saved.def"), "Na(x)"));
+    ASSERT_GE(saved.size(), 9u);
+    EXPECT_EQ(saved[7], 0.0) << "law";
+    EXPECT_NE(log.find("lies outside its range"), std::string::npos) << log;
+    EXPECT_NE(log.find("do not rise"), std::string::npos) << log;
+}
+
+// ---- one grading for every road ----------------------------------------------------------------
+
+struct GuideGrading {
+    const char* name;
+    const char* header;
+    double farEnd;   // the position of the second point: 2 um, or 1 (the whole layer) for relative positions
+};
+
+const GuideGrading kGuideGradings[] = {
+    {"guide", "interpolation: log\nposition: abs\nrange: this\n", 2.0},
+    {"defaults", "", 2.0},   // a density is interpolated logarithmically without a key
+    {"relative", "interpolation: log\nposition: rel\n", 1.0},
+};
+
+void PrintTo(const GuideGrading& g, std::ostream* os) { *os << g.name; }
+
+class EveryRoad : public ServingFiles, public ::testing::WithParamInterface<GuideGrading> {};
+
+// NA falls exponentially from 1e17 /cm3 at the back to 1e15 at 2 um: 1e16 halfway, 10^15.5 at 1.5 um,
+// whether the definition file names the file, `set` names it (before or after a calculation of a cell
+// read with another file), or a saved and reloaded file does.
+TEST_P(EveryRoad, GivesTheSameAcceptorProfile)
+{
+    const GuideGrading& g = GetParam();
+    put("grading", "na.grd", GuideFile(g.header, g.farEnd));
+    put("grading", "other.grd", "interpolation: lin\n0\t1e22\n2\t1e22\n");
+    put("def", "named.def", FileGradedCell("na.grd"));
+    put("def", "other.def", FileGradedCell("other.grd"));
+    put("def", "plain.def", PlainCell());
+    const std::string lines = "set errorhandling.overwritefile\n"
+                              "load definition named.def\n" + SolveAndReadNA("named.xls") +
+                              "save setting.definition saved.def\n"
+                              "load definition plain.def\nset layer1.Na.file na.grd\n" + SolveAndReadNA("set.xls") +
+                              "load definition other.def\n" + SolveAndReadNA("other.xls") +
+                              "set layer1.Na.file na.grd\n" + SolveAndReadNA("reset.xls") +
+                              "save setting.allvorna all.vorna\n"
+                              "load definition saved.def\n" + SolveAndReadNA("saved.xls") +
+                              "load allvorna all.vorna\n" + SolveAndReadNA("all.xls");
+    EXPECT_EQ(run(lines), 0) << log;
+    for (const char* road : {"named.xls", "set.xls", "reset.xls", "saved.xls", "all.xls"}) {
+        const std::string na = result(road);
+        EXPECT_NEAR(Variable(na, "uvalue"), 1e17, 1e17 * 1e-5) << road;
+        EXPECT_NEAR(Variable(na, "vvalue"), 1e16, 1e16 * 1e-3) << road;
+        EXPECT_NEAR(Variable(na, "wvalue"), std::pow(10.0, 15.5), std::pow(10.0, 15.5) * 1e-3) << road;
+    }
+    EXPECT_NEAR(Variable(result("other.xls"), "vvalue"), 1e16, 1e16 * 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, EveryRoad, ::testing::ValuesIn(kGuideGradings),
+                         [](const ::testing::TestParamInfo<GuideGrading>& info) { return std::string(info.param.name); });
+
+// ---- absorption and filter files -----------------------------------------------------------------
+
+// An absorption spectrum (wavelengths in nm, alpha in /m) of a 1.5 eV absorber, wavelengths rising.
+std::vector<std::pair<double, double>> Absorption()
+{
+    std::vector<std::pair<double, double>> points;
+    for (int w = 280; w <= 4000; w += 20)
+        points.emplace_back(w, w < 826 ? 1e7 * std::sqrt((826.0 - w) / 826.0) : 0.0);
+    return points;
+}
+
+std::string PointsText(const std::vector<std::pair<double, double>>& points)
+{
+    std::ostringstream s;
+    s << "wavelength (nm)\talpha (/m)\n";
+    for (const auto& [x, y] : points) s << x << "\t" << y << "\n";
+    return s.str();
+}
+
+struct UnusableData {
+    const char* name;
+    bool filter;              // a filter file of the front contact, else the absorber's absorption file
+    const char* reason;
+};
+
+const UnusableData kUnusableData[] = {
+    {"absorption_falling", false, "do not rise"},
+    {"absorption_swapped", false, "do not rise"},
+    {"filter_negative", true, "outside its range"},
+    {"filter_above_one", true, "outside its range"},
+};
+
+void PrintTo(const UnusableData& c, std::ostream* os) { *os << c.name; }
+
+class UnusableDataFile : public ServingFiles, public ::testing::WithParamInterface<UnusableData> {};
+
+// The fall-backs of a missing file: the absorption model, the filter's value. The file as it should be
+// is taken: the same cell reads it with exit 0.
+TEST_P(UnusableDataFile, IsReportedAndReplacedByItsFallBack)
+{
+    const UnusableData& c = GetParam();
+    const std::string name = c.name;
+    std::vector<std::pair<double, double>> good = Absorption(), bad = good;
+    std::string kind = "absorption", line;
+    if (c.filter) {
+        kind = "filter";
+        good = {{200, 0.9}, {4000, 0.9}};
+        bad = good;
+        bad[0].second = name == "filter_negative" ? -1.0 : 5.0;
+    } else if (name == "absorption_falling") {
+        bad.assign(good.rbegin(), good.rend());
+    } else {
+        std::swap(bad[10], bad[11]);
+    }
+    put(kind, "good.dat", PointsText(good));
+    put(kind, "bad.dat", PointsText(bad));
+    const std::string base = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / "CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_FALSE(base.empty());
+    const auto cellWith = [&](const std::string& file) {
+        std::string cell = base;
+        if (c.filter) {
+            const std::size_t front = cell.find("front contact");
+            const std::size_t at = cell.find('\n', cell.find("Tunneling to contact", front)) + 1;
+            cell.insert(at, "optical filter : transmission\nwavelength independent: 0\nfilterfile : " + file + "\n");
+        } else {
+            const std::string model = "absorptionmodel pure A material (y=0) : coefficients A and B\n";
+            const std::size_t at = cell.find(model);
+            const std::size_t end = cell.find('\n', cell.find('\n', cell.find('\n', at) + 1) + 1) + 1;
+            cell.replace(at, end - at,
+                         "absorptionmodel pure A material (y=0) : from file\nabsorptionfile pure A material (y=0) : " +
+                             file + "\n");
+        }
+        return cell;
+    };
+    put("def", "good.def", cellWith("good.dat"));
+    put("def", "bad.def", cellWith("bad.dat"));
+    const std::string solve = "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                              "action iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n";
+    EXPECT_EQ(run("set errorhandling.overwritefile\nload definition good.def\n" + solve +
+                  "save setting.definition good_saved.def\n"),
+              0)
+        << log;
+    EXPECT_EQ(run("set errorhandling.overwritefile\nload definition bad.def\n" + solve +
+                  "save setting.definition bad_saved.def\n"),
+              1);
+    EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    EXPECT_NE(log.find("bad.dat"), std::string::npos) << log;
+    const std::string goodSaved = definition("good_saved.def"), badSaved = definition("bad_saved.def");
+    if (c.filter) {
+        EXPECT_NE(goodSaved.find("wavelength independent: 0"), std::string::npos);
+        EXPECT_NE(badSaved.find("wavelength independent: 1"), std::string::npos);
+    } else {
+        EXPECT_NE(goodSaved.find("pure A material (y=0) : from file"), std::string::npos);
+        EXPECT_EQ(badSaved.find("pure A material (y=0) : from file"), std::string::npos);
+    }
+    // Named by `set`, the file is refused and the cell keeps what it had.
+    const std::string path = c.filter ? "contactright.optical.file" : "layer1.absorption.file";
+    EXPECT_EQ(run("set errorhandling.overwritefile\nload definition good.def\nset " + path +
+                  " bad.dat\nsave setting.definition set_saved.def\n"),
+              1);
+    EXPECT_NE(log.find("cannot be used"), std::string::npos) << log;
+    EXPECT_NE(definition("set_saved.def").find("good.dat"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableDataFile, ::testing::ValuesIn(kUnusableData),
+                         [](const ::testing::TestParamInfo<UnusableData>& info) { return std::string(info.param.name); });
+
+}  // namespace
