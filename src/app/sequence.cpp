@@ -409,6 +409,7 @@ int RunQEStage(DataListElement* element)
     QESweepSetup setup;
     setup.sign = sign;
     setup.shownVoltage = wp.voltage * zonnecel.voltageSign;
+    setup.voltageSign = zonnecel.voltageSign;
     setup.workPoint = &werkpuntcv;
     setup.set1 = &parameterset1;
     setup.generationFromFile = wp.generationFromFile;

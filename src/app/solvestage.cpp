@@ -60,9 +60,7 @@ int NoteSolveReport(const SolveReport& report)
                                       "reached is not a solution.",
                                       kStageTimeLimit));
     if (report.outcome == SolveOutcome::NotASolution)
-        VORNAErrorMessage("Convergence failure",
-                          Fmt("%s<The solution at V = %f[p4] Volt has not converged. ", report.voltage * zonnecel.voltageSign) +
-                              SolutionCheckText(report.check) + ".");
+        VORNAErrorMessage("Convergence failure", SolutionVerdict(report.check, zonnecel.voltageSign));
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
     if (report.meshFull) issueMeshWarning = 0;
     return runOutcome.CONVERGENTIEFALING;

@@ -21,17 +21,8 @@ void AllocateSweepCurrents(SweepCurrents& s, int n) {
 
 void ReleaseSweepCurrents(SweepCurrents& s) { s = SweepCurrents{}; }
 
-std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp) {
-    std::array<double, MAX_LAYERS> F{};
-    for (int l = 0; l < cp.number_of_layers && l < MAX_LAYERS; ++l)
-        F[l] = kElementaryCharge * cp.scales.density[l] * cp.scales.diffusion / cp.scales.length;
-    return F;
-}
-
 void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentProfiles& currents,
                           const std::array<double, MAX_LAYERS>& F, SweepCurrents& s, bool formTotals) {
-    const auto& j_n = currents.j_n;
-    const auto& j_p = currents.j_p;
     const auto& j_tot = currents.j_tot;
     const Mesh& mesh = cv.mesh;
     const int N = mesh.n_points;
@@ -52,58 +43,21 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentPr
         s.v_as[k] = s.v_cell[k];
     }
 
-    // 4. Interfaces: net electron capture from both sides, each in its own layer's scale. The
-    // entry accumulates on the sweep's initial zero.
-    for (int i = 0; i + 1 < layers; ++i) {
-        s.ifrdcstroom[k] += kElementaryCharge * cv.ifrec.Rn_left_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i] +
-                            kElementaryCharge * cv.ifrec.Rn_right_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i + 1];
-    }
-
-    // 5-6. Minority carriers at the contacts: holes at an n-type contact, electrons at a p-type
-    // one. The profiles count positive from left to right, so a flow into the left contact is
-    // a negative hole current and a flow into the right contact a negative electron current.
-    const int left = cv.cp != nullptr ? cv.cp->conduction_type_left_contact : 0;
-    const int right = cv.cp != nullptr ? cv.cp->conduction_type_right_contact : 0;
-    if (left == -1) {
-        s.left_contact_minority_current[k] = -j_p[0];
-    } else {
-        s.left_contact_minority_current[k] = j_n[0];
-    }
-    if (right == 1) {
-        s.right_contact_minority_current[k] = -j_n[N - 1];
-    } else {
-        s.right_contact_minority_current[k] = j_p[N - 1];
-    }
-
-    // 7. Bulk recombination by the box rule; each point of a double point takes half of its one
-    // real neighbouring interval (the interval between the two is 0 wide).
-    double all = 0.0, srh = 0.0, rad = 0.0, auger = 0.0;
-    for (int l = 0; l < layers; ++l) {
-        for (int j = mesh.first_point[l]; j <= mesh.last_point[l]; ++j) {
-            double w = 0.0;
-            if (j == 0) {
-                w = 0.5 * mesh.h[0];
-            } else if (j == N - 1) {
-                w = 0.5 * mesh.h[N - 2];
-            } else {
-                w = 0.5 * (mesh.h[j] + mesh.h[j - 1]);
-            }
-            const double f = w * F[l];
-            all += f * cv.rec_total.R[j];
-            srh += f * cv.rec_srh.R[j];
-            rad += f * cv.rec_rad.R[j];
-            auger += f * cv.rec_auger.R[j];
-        }
-    }
-    s.recdcstroom[k] = all;
-    s.recSRH[k] = srh;
-    s.recRadiative[k] = rad;
-    s.recAuger[k] = auger;
+    // 4-7. Interfaces, the minority carriers at the contacts and the bulk, as the solution check
+    // weighs them.
+    const RecombinationCurrents rec = RecombinationCurrentsOf(cv, currents, F);
+    s.ifrdcstroom[k] += rec.interfaces;
+    s.left_contact_minority_current[k] = rec.leftMinority;
+    s.right_contact_minority_current[k] = rec.rightMinority;
+    s.recdcstroom[k] = rec.bulk;
+    s.recSRH[k] = rec.srh;
+    s.recRadiative[k] = rec.radiative;
+    s.recAuger[k] = rec.auger;
 
     // 8. Totals (the I-V sweep forms them when it stores its curve).
     if (formTotals) {
-        s.TotalRec[k] = kAmperePerSquareMetreToMilliamperePerSquareCentimetre * s.recdcstroom[k] + kAmperePerSquareMetreToMilliamperePerSquareCentimetre * s.ifrdcstroom[k] +
-                        s.left_contact_minority_current[k] + s.right_contact_minority_current[k];
+        s.TotalRec[k] = TotalRecombination(s.recdcstroom[k], s.ifrdcstroom[k], s.left_contact_minority_current[k],
+                                           s.right_contact_minority_current[k]);
         s.TotalGen[k] = cv.gp != nullptr ? cv.gp->idealLightCurrent : 0.0;
     }
 }

@@ -19,9 +19,7 @@
 #include "model/limits.h"
 #include "model/physical_constants.h"
 
-struct CalculationParameters;
-struct CalculationVariables;
-struct CurrentProfiles;
+#include "solver/currents.h"
 
 // Elementary charge of every current conversion of the sweeps, C.
 
@@ -47,9 +45,6 @@ struct SweepCurrents {
 // Every array n zero-filled entries.
 void AllocateSweepCurrents(SweepCurrents& s, int n);
 void ReleaseSweepCurrents(SweepCurrents& s);
-
-// q N_l D / L (A/m2) of every layer of the device, from the normalisation scales.
-std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp);
 
 // Fills entry k of the arrays from the solved state cv, its extracted current profiles, its
 // recombination terms and the shunt and series resistance of its working point. With formTotals

@@ -739,7 +739,8 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
                                     : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
                                           lambda[i])) +
                              why;
-            if (report.outcome == SolveOutcome::NotASolution) result.failure += "\n" + SolutionCheckText(report.check) + ".";
+            if (report.outcome == SolveOutcome::NotASolution)
+                result.failure += "\n" + SolutionVerdict(report.check, setup.voltageSign);
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }

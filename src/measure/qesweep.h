@@ -40,6 +40,7 @@ void AddIncomingFluxes(CalculationVariables& cv, const GenerationParameters& pro
 struct QESweepSetup {
     int sign = 1;                                       // +1: the short-circuit current is negative
     double shownVoltage = 0.0;                          // V, the working point as the user reads it
+    double voltageSign = 1.0;                           // shown voltage = internal voltage x voltageSign
     const CalculationVariables* workPoint = nullptr;    // the working point, solved on its own mesh
     InputParameters* set1 = nullptr;                    // the device in SI units: filters, optical capture
     int generationFromFile = 0;                         // 1: the bias generation comes from a file

@@ -98,6 +98,10 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
     const ConvergenceParameters& conv = cv.cp->convergence;
     CarrierView c = carrier_view(cv, type);
     *c.maxstep = 0.0;
+    // The step the loop wanted, before any clamp: a loop stops only on a step it did not need to
+    // cut. Where the clamp lies at or below the termination, a clamped step would otherwise pass
+    // the stop test on its first try and end the loop on a state no step has solved.
+    double wanted = 0.0;
 
     if (conv.clampingMode == 1) {
         // Direct clamp of the relative change r = delta / (c0 + carrier): no drop of more than
@@ -112,6 +116,7 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
             rmin = std::min(rmin, r[i]);
             rmax = std::max(rmax, r[i]);
         }
+        wanted = std::max(rmin > -1.0 ? -std::log1p(rmin) : HUGE_VAL, std::log1p(rmax));
         const double low = std::exp(-clamp) - 1.0;
         double down;
         if (rmin < low) {
@@ -147,13 +152,14 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
             const double w = std::exp(-c.s * c.qf[i]) * delta[i] + 1.0;
             delta_EF[i] = w > floor_w ? c.s * std::log(w) : -c.s * 10.0 * t;
         }
+        wanted = MaximumAbsoluteValue(delta_EF.data(), n);
         *c.maxstep = ApplyClamping(delta_EF.data(), n, conv, iteration, type);
         for (int i = 0; i < n; ++i) {
             c.qf[i] += delta_EF[i];
             c.carrier[i] = std::exp(c.s * c.qf[i]) - c.c0;
         }
     }
-    return std::fabs(*c.maxstep) > c.tolerance ? 1 : 0;
+    return std::max(std::fabs(*c.maxstep), wanted) > c.tolerance ? 1 : 0;
 }
 
 void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n)

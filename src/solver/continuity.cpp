@@ -169,9 +169,13 @@ namespace {
 // The short form may put its rows inside the layers straight into a matrix and excesses (J, three
 // doubles a row holding minus the derivatives, and excess, both by mesh point) instead of into d;
 // the contact and interface rows still go to d.
+//
+// With M (and then F) given, and neither d nor J, the rows' residuals go to F and the sums of the
+// magnitudes of their terms to M (see continuity_residual_sizes); every difference of the carrier
+// variables is counted there with `resolution` times the densities at its ends.
 template <bool couplings>
 void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d, double* J = nullptr,
-          double* excess = nullptr)
+          double* excess = nullptr, double* M = nullptr, double resolution = 0.0)
 {
     const CalculationParameters& cp = *cv.cp;
     const int N = cv.mesh.n_points;
@@ -233,12 +237,48 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         last_j = j;
         return last_difference;
     };
+    // The size of a term coefficient x (var_i - var_j) whose difference is dd.
+    auto flux_size = [&](double coefficient, double dd, int i, int j) {
+        return std::fabs(coefficient) *
+               (std::fabs(dd) + resolution * (2.0 * std::fabs(c.off) + std::fabs(c.var[i]) + std::fabs(c.var[j])));
+    };
+    // What the carrier variables at point j resolve of its bulk rate.
+    auto rate_size = [&](int j) {
+        const double other_off = c.electrons ? cv.v0 : cv.u0;
+        return resolution * (std::fabs(c.R_own[j]) * (std::fabs(c.off) + std::fabs(c.var[j])) +
+                             std::fabs(c.R_oth[j]) * (std::fabs(other_off) + std::fabs(c.other[j])));
+    };
+    // The same of an interface rate, from its derivatives by this carrier's (own) and the other
+    // carrier's variable at the interface's left point p and right point p + 1.
+    auto interface_rate_size = [&](double ownL, double ownR, double othL, double othR, int p) {
+        const double other_off = c.electrons ? cv.v0 : cv.u0;
+        return resolution * (std::fabs(ownL) * (std::fabs(c.off) + std::fabs(c.var[p])) +
+                             std::fabs(ownR) * (std::fabs(c.off) + std::fabs(c.var[p + 1])) +
+                             std::fabs(othL) * (std::fabs(other_off) + std::fabs(c.other[p])) +
+                             std::fabs(othR) * (std::fabs(other_off) + std::fabs(c.other[p + 1])));
+    };
+    // The size of the half box's generation and recombination (box_weighting) and of its band-to-band
+    // generation (btb_boundary) at a contact or interface row b.
+    auto boundary_size = [&](int b, int b2, double w, double hb, double e) {
+        double size = std::fabs(w * e) * (std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]));
+        if (box) {
+            const double g_b = G ? G[b] : 0.0, g_b2 = G ? G[b2] : 0.0;
+            size += std::fabs(w * hb * e) * (0.375 * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
+                                             0.125 * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2)));
+        }
+        return size;
+    };
 
     // Row 0, left contact: F_0 = Br[1] (var_1 - var_0) - w_0 S_L (off + var_0 - 1 + Jt_left).
     {
         const double w = w_of(0);
         const double dd = diff(1, 0);
         if (F) F[0] = c.Br[1] * dd - w * c.S_L * (c.off + c.var[0] - 1.0 + c.Jt_left);
+        if (M)
+            M[0] = flux_size(c.Br[1], dd, 1, 0) +
+                   std::fabs(w * c.S_L) * (std::fabs(c.off + c.var[0] - 1.0) + std::fabs(c.Jt_left) +
+                                           resolution * (std::fabs(c.off) + std::fabs(c.var[0]) + 1.0)) +
+                   boundary_size(0, 1, w, h[0], eps(0));
         if (d) {
             d[0].own[1] = -c.Br[1] - w * c.S_L;
             d[0].own[2] = c.Br[1];
@@ -264,6 +304,12 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             const double dd = diff(f + 1, f);
             if (F)
                 F[f] = c.Br[f + 1] * dd + K * (diff(p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
+            if (M)
+                M[f] = flux_size(c.Br[f + 1], dd, f + 1, f) + flux_size(K, diff(p, f), p, f) +
+                       std::fabs(K * c.Jt_first[l]) + boundary_size(f, f + 1, w, h[f], e) +
+                       std::fabs(w * e) * (std::fabs(c.R_first[k]) +
+                                           interface_rate_size(c.R_first_own_L[k], c.R_first_own_R[k],
+                                                               c.R_first_oth_L[k], c.R_first_oth_R[k], p));
             if (d) {
                 ContinuityRowDerivatives& r = d[f];
                 r.own[0] = K - w * e * c.R_first_own_L[k];
@@ -302,7 +348,16 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             }
             const InteriorRowInputs in{h,         D,    c.boltz, c.coef,  G,          R.R.data(), c.Jt, c.btb_add,
                                        c.btb_sub, c.Bl, c.Br,    c.R_own, dls.data(), drs.data(), Dbar};
-            if (J) {
+            if (M) {
+                InteriorRowInputs sized = in;
+                sized.var = c.var;
+                sized.off = c.off;
+                sized.resolution = resolution;
+                sized.R_oth = c.R_oth;
+                sized.other = c.other;
+                sized.other_off = c.electrons ? cv.v0 : cv.u0;
+                continuity_loops::InteriorRowSizes(sized, first + 1, last - 1, F, M);
+            } else if (J) {
                 continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, J, excess);
             } else if (first + 1 < last) {
                 // Into d by way of a matrix of their own: a negated negation is exact.
@@ -352,6 +407,12 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             if (F)
                 F[p] = c.Bl[p] * dd - w * c.vth[l] * (diff(p, fp) + c.Jt_last[l])
                      - w * e * c.R_last[l];
+            if (M)
+                M[p] = flux_size(c.Bl[p], dd, p - 1, p) + flux_size(w * c.vth[l], diff(p, fp), p, fp) +
+                       std::fabs(w * c.vth[l] * c.Jt_last[l]) + boundary_size(p, p - 1, w, h[p - 1], e) +
+                       std::fabs(w * e) * (std::fabs(c.R_last[l]) +
+                                           interface_rate_size(c.R_last_own_L[l], c.R_last_own_R[l],
+                                                               c.R_last_oth_L[l], c.R_last_oth_R[l], p));
             if (d) {
                 ContinuityRowDerivatives& r = d[p];
                 r.own[0] = c.Bl[p];
@@ -378,6 +439,11 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         const double w = w_of(N - 2);
         const double dd = diff(N - 2, N - 1);
         if (F) F[b] = c.Bl[b] * dd - w * c.S_R * (c.off + c.var[b] - c.right_value + c.Jt_right);
+        if (M)
+            M[b] = flux_size(c.Bl[b], dd, N - 2, N - 1) +
+                   std::fabs(w * c.S_R) * (std::fabs(c.off + c.var[b] - c.right_value) + std::fabs(c.Jt_right) +
+                                           resolution * (std::fabs(c.off) + std::fabs(c.var[b]) + std::fabs(c.right_value))) +
+                   boundary_size(b, b - 1, w, h[N - 2], eps(b));
         if (d) {
             d[b].own[0] = c.Bl[b];
             d[b].own[1] = -c.Bl[b] - w * c.S_R;
@@ -402,7 +468,7 @@ namespace {
 // MIS mode: each layer's quasi-Fermi level follows one contact (plain differences, no
 // recombination, generation or tunnelling). Row (a, b, c) means F_j = a var_(j-1) + b var_j + c var_(j+1)
 // plus a constant at the contacts; the Jacobian is minus those coefficients.
-void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix* J)
+void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix* J, double* M = nullptr)
 {
     const int N = cv.mesh.n_points;
     const int L = layers_of(cv);
@@ -411,10 +477,12 @@ void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix*
     const double right = carrier == -1 ? cv.exp_V : 1.0 / cv.exp_V;
     const int* ins = cv.cp->insulating_layer.data();
     auto follow_left = [&](int j) {
+        if (M) M[j] = std::fabs(off + x[j - 1]) + std::fabs(off + x[j]);
         if (F) F[j] = x[j - 1] - x[j];
         if (J) { (*J)[j][0] = -1.0; (*J)[j][1] = 1.0; (*J)[j][2] = 0.0; }
     };
     auto follow_right = [&](int j) {
+        if (M) M[j] = std::fabs(off + x[j + 1]) + std::fabs(off + x[j]);
         if (F) F[j] = x[j + 1] - x[j];
         if (J) { (*J)[j][0] = 0.0; (*J)[j][1] = 1.0; (*J)[j][2] = -1.0; }
     };
@@ -430,6 +498,10 @@ void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix*
     if (F) {
         F[0] = 1.0 - off - x[0];
         F[N - 1] = right - off - x[N - 1];
+    }
+    if (M) {
+        M[0] = 1.0 + std::fabs(off + x[0]);
+        M[N - 1] = std::fabs(right) + std::fabs(off + x[N - 1]);
     }
     if (J) {
         (*J)[0][0] = 0.0; (*J)[0][1] = 1.0; (*J)[0][2] = 0.0;
@@ -523,6 +595,15 @@ void eliminate(const double* __restrict J, const double* __restrict F, const dou
 }
 
 }  // namespace
+
+void continuity_residual_sizes(const CalculationVariables& cv, int carrier, double resolution, double* F, double* M)
+{
+    const int N = cv.mesh.n_points;
+    // Rows the layers leave out (a mesh they do not tile) are no rows: nothing to judge there.
+    for (int j = 0; j < N; ++j) F[j] = M[j] = 0.0;
+    if (cv.cp->settings.misMode != 0) mis_rows(cv, carrier, F, nullptr, M);
+    else rows<false>(cv, carrier, F, nullptr, nullptr, nullptr, M, resolution);
+}
 
 void bereken_stelsel_u_Gummel(const CalculationVariables& cv, double* F) { residual(cv, -1, F); }
 void bereken_stelsel_v_Gummel(const CalculationVariables& cv, double* F) { residual(cv, 1, F); }

@@ -65,6 +65,14 @@ struct ContinuityRowDerivatives {
 // +1 (holes), outside MIS mode.
 void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d);
 
+// The residual F of every row of carrier -1 (electrons) or +1 (holes) at the present state, as the
+// loops form it, and the sum of the magnitudes of that row's terms M (fluxes, generation,
+// recombination, tunnel currents, contact and interface rates); each difference of the carrier
+// variables is counted with `resolution` times the densities at its ends, what the variables can
+// resolve. Reads the rates and tunnel currents as the state holds them; writes only F and M (n
+// doubles each).
+void continuity_residual_sizes(const CalculationVariables& cv, int carrier, double resolution, double* F, double* M);
+
 // How the bulk rate enters the continuity rows: row j holds coef[k] R at the points j-1, j, j+1
 // (k = 0, 1, 2), the generation with the opposite sign. A change in time of the carrier density
 // enters the same places as the rate does (the box of the point, or the weighted half box next to

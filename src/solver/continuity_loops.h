@@ -12,9 +12,16 @@
 // What the rows inside a layer read, by mesh point: row j's own values at index j, its neighbours'
 // at j-1 and j+1, Br at j+1 (the flux to the right of row j), the interval differences dl (to the
 // left neighbour) and dr (to the right one) at j. G may be null (no generation).
+// var and off (the carrier variable and its offset) and resolution serve InteriorRowSizes alone.
 struct InteriorRowInputs {
     const double *h, *D, *boltz, *coef, *G, *R, *Jt, *btb_add, *btb_sub, *Bl, *Br, *R_own, *dl, *dr;
     double Dbar;
+    const double* var = nullptr;
+    double off = 0.0;
+    double resolution = 0.0;
+    const double* R_oth = nullptr;  // dR/d(other carrier's variable)
+    const double* other = nullptr;  // the other carrier's variable ...
+    double other_off = 0.0;         // ... and its offset
 };
 
 namespace continuity_loops {
@@ -24,6 +31,13 @@ namespace continuity_loops {
 // excess[j].
 void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, double* F, double* J,
                           double* excess);
+
+// Rows first..last inside a layer: the residual into F[j] and the sum of the magnitudes of the row's
+// terms into M[j], each flux counted with `resolution` times the carrier variables (with their
+// offset) at its ends, and the rate with what those variables at the point resolve of it (its
+// derivatives times `resolution` times them): near equilibrium the net rate is a small difference
+// of capture and emission.
+void InteriorRowSizes(const InteriorRowInputs& in, int first, int last, double* F, double* M);
 
 // Each of rows 0..n-1 of a tridiagonal matrix stored three doubles a row (J) scaled, with its
 // right-hand side F, by its largest entry (F included) when that is neither zero nor infinite.

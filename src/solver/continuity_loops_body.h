@@ -17,11 +17,17 @@
 // One row inside a layer: its residual and its derivatives by the own variable (dF_j by the
 // variable at j-1, j, j+1) with the excess. The flux coefficients cL, cR weigh the two intervals by
 // their diffusion constants against the layer's mean Dbar; the row is scaled by H e / Dbar.
+// `size` is the sum of the magnitudes of the row's terms (the solution check divides the residual
+// by it): the generation, the recombination, both tunnel currents, both band-to-band rates and the
+// two fluxes, each flux counted with what the carrier variables at its ends resolve
+// (`resolution` times their densities Ul + Uj, Uj + Ur), so that rounding is never a departure.
 [[gnu::always_inline]] inline void InteriorRow(double hl, double hr, double Dl, double Dj, double Dr, double boltz,
                                                double coef, double g, double R, double Jtl, double Jtj,
                                                double btb_add, double btb_sub, double Bl, double Br, double R_own,
                                                double dl, double dr, double Dbar, double& F, double& own0,
-                                               double& own1, double& own2, double& excess)
+                                               double& own1, double& own2, double& excess, double Ul = 0.0,
+                                               double Uj = 0.0, double Ur = 0.0, double resolution = 0.0,
+                                               double* size = nullptr, double rate_resolution = 0.0)
 {
     const double H = 0.5 * (hl + hr);
     const double e = boltz / coef;
@@ -34,6 +40,12 @@
     own2 = cR * Br;
     own1 = -own0 - own2 - a * H * R_own;
     excess = a * H * R_own;
+    if (size) {
+        const double sources = H * (std::fabs(g) + std::fabs(R) + rate_resolution) + std::fabs(Jtj) + std::fabs(Jtl) +
+                               std::fabs(btb_add) + std::fabs(btb_sub);
+        *size = std::fabs(a) * sources + std::fabs(own0) * (std::fabs(dl) + resolution * (std::fabs(Ul) + std::fabs(Uj))) +
+                std::fabs(own2) * (std::fabs(dr) + resolution * (std::fabs(Uj) + std::fabs(Ur)));
+    }
 }
 
 template <bool generation, bool residual>
@@ -69,6 +81,37 @@ void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, doub
         if (F) InteriorRowsOf<false, true>(in, first, last, F, J, excess);
         else InteriorRowsOf<false, false>(in, first, last, F, J, excess);
     }
+}
+
+template <bool generation>
+__attribute__((target_clones("avx2", "default"))) void InteriorRowSizesOf(const InteriorRowInputs& in, int first,
+                                                                          int last, double* __restrict F,
+                                                                          double* __restrict M)
+{
+    const double *__restrict h = in.h, *__restrict D = in.D, *__restrict boltz = in.boltz,
+                 *__restrict coef = in.coef, *__restrict G = in.G, *__restrict R = in.R, *__restrict Jt = in.Jt,
+                 *__restrict btb_add = in.btb_add, *__restrict btb_sub = in.btb_sub, *__restrict Bl = in.Bl,
+                 *__restrict Br = in.Br, *__restrict R_own = in.R_own, *__restrict dl = in.dl,
+                 *__restrict dr = in.dr, *__restrict x = in.var, *__restrict R_oth = in.R_oth,
+                 *__restrict y = in.other;
+    const double Dbar = in.Dbar, off = in.off, resolution = in.resolution, other_off = in.other_off;
+    for (int j = first; j <= last; ++j) {
+        double f, own0, own1, own2, excess, size;
+        const double rate = resolution * (std::fabs(R_own[j]) * (std::fabs(off) + std::fabs(x[j])) +
+                                          std::fabs(R_oth[j]) * (std::fabs(other_off) + std::fabs(y[j])));
+        InteriorRow(h[j - 1], h[j], D[j - 1], D[j], D[j + 1], boltz[j], coef[j], generation ? G[j] : 0.0, R[j],
+                    Jt[j - 1], Jt[j], btb_add[j], btb_sub[j], Bl[j], Br[j + 1], R_own[j], dl[j], dr[j], Dbar, f,
+                    own0, own1, own2, excess, std::fabs(off) + std::fabs(x[j - 1]),
+                    std::fabs(off) + std::fabs(x[j]), std::fabs(off) + std::fabs(x[j + 1]), resolution, &size, rate);
+        F[j] = f;
+        M[j] = size;
+    }
+}
+
+void InteriorRowSizes(const InteriorRowInputs& in, int first, int last, double* F, double* M)
+{
+    if (in.G) InteriorRowSizesOf<true>(in, first, last, F, M);
+    else InteriorRowSizesOf<false>(in, first, last, F, M);
 }
 
 // One row's scale: its largest entry (F included) in size, std::max's way (a NaN met after the

@@ -495,7 +495,8 @@ int fully_coupled_iteration(CalculationVariables& cv)
         if (max_psi <= RampedClampLimit(conv, count, conv.clamp_psi)) limit_carrier_drops(cv, x);
         for (int i = 0; i < n; ++i) newton_psi[i] = step[i] = x.row[i][0];
         cv.maxstep_psi = ApplyClamping(step.data(), n, conv, count, CLAMP_PSI);
-        const int not_psi = cv.maxstep_psi < conv.termination_psi ? 0 : 1;
+        // The stop test takes the step Newton wanted, not the clamped one (see clamping_u_or_v).
+        const int not_psi = std::max(cv.maxstep_psi, max_psi) < conv.termination_psi ? 0 : 1;
         // A limited potential step takes the carrier step that belongs to it, so that the
         // carriers follow the potential actually applied rather than the one Newton proposed.
         if (!std::equal(step.begin(), step.begin() + n, newton_psi.begin())) {

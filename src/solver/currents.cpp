@@ -9,6 +9,7 @@
 #include "model/physical_constants.h"
 #include "platform/analysis.h"
 #include "solver/continuity.h"
+#include "solver/continuity_loops.h"
 
 namespace {
 
@@ -51,7 +52,11 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
     auto& jn_tunnel = out.jn_tunnel;
     auto& jp_tunnel = out.jp_tunnel;
     auto& j_tot = out.j_tot;
-    std::array<double, MAX_MESH_POINTS> Uplus{}, Umin{};
+    // Written for every point of a layer before they are read (the corrected placement alone).
+    std::array<double, MAX_MESH_POINTS> Uplus, Umin;
+    // The carrier differences of a layer's intervals, formed by the loops the continuity rows use
+    // (continuity_loops::IntervalDifferences), with their working arrays.
+    std::array<double, MAX_MESH_POINTS> du, dv, left, product, step;
     const int placement = cp.settings.currentPlacement;
     const bool corrected = placement == 2;
     const std::array<double, MAX_MESH_POINTS>* G = cv.gp ? &cv.gp->totalGeneration : nullptr;
@@ -67,13 +72,23 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
             Umin[first] = 0.0;
             for (int i = first + 1; i <= last; ++i) Umin[i] = m.h[i - 1] / 8.0 * (3.0 * RminG(i) + RminG(i - 1)) * JL;
         }
+        // du[i] = u_difference(i + 1, i); dv[i] = v_difference(i + 1, i), whose negative is
+        // v_difference(i, i + 1) but where it is zero or not a number (formed afresh there).
+        if (first < last) {
+            continuity_loops::IntervalDifferences(true, cv.u.data(), cv.phi_n.data(), cv.u0, first, last, du.data(),
+                                                  left.data(), product.data(), step.data());
+            continuity_loops::IntervalDifferences(false, cv.v.data(), cv.phi_p.data(), cv.v0, first, last, dv.data(),
+                                                  left.data(), product.data(), step.data());
+        }
         for (int i = first; i < last; ++i) {
             if (m.h[i] == 0.0) {   // a double point: no current crosses it
                 j_n[i] = j_p[i] = 0.0;
                 continue;
             }
-            j_n[i] = ElectronFluxScale(cv, i, JL) * u_difference(cv, i + 1, i) / m.h[i];
-            j_p[i] = HoleFluxScale(cv, i, JL) * v_difference(cv, i, i + 1) / m.h[i];
+            const double r = dv[i];
+            const double hole_difference = (r < 0.0 || r > 0.0) ? -r : v_difference(cv, i, i + 1);
+            j_n[i] = ElectronFluxScale(cv, i, JL) * du[i] / m.h[i];
+            j_p[i] = HoleFluxScale(cv, i, JL) * hole_difference / m.h[i];
         }
         for (int i = first; i <= last; ++i) {
             jn_tunnel[i] = -JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));
@@ -149,36 +164,69 @@ void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out)
     cv.current_uniform = out.uniform;
 }
 
-CurrentContinuity CheckCurrentContinuity(const CalculationVariables& cv, const CurrentProfiles& profiles)
+std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp)
 {
-    CurrentContinuity r;
-    if (!cv.cp) return r;
-    const Mesh& m = cv.mesh;
-    const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
-    bool finite = true;
-    for (int i = 0; i < N; ++i) {
-        const double total = profiles.j_tot[i];
-        if (!std::isfinite(total)) finite = false;
-        r.largest = std::max({r.largest, std::fabs(profiles.j_n[i]), std::fabs(profiles.j_p[i]),
-                              std::fabs(profiles.jn_tunnel[i]), std::fabs(profiles.jp_tunnel[i])});
-        if (r.lowestPoint < 0 || total < r.lowest) {
-            r.lowest = total;
-            r.lowestPoint = i;
-        }
-        if (r.highestPoint < 0 || total > r.highest) {
-            r.highest = total;
-            r.highestPoint = i;
+    std::array<double, MAX_LAYERS> F{};
+    for (int l = 0; l < cp.number_of_layers && l < MAX_LAYERS; ++l)
+        F[l] = kElementaryCharge * cp.scales.density[l] * cp.scales.diffusion / cp.scales.length;
+    return F;
+}
+
+RecombinationCurrents RecombinationCurrentsOf(const CalculationVariables& cv, const CurrentProfiles& profiles,
+                                              const std::array<double, MAX_LAYERS>& F)
+{
+    RecombinationCurrents r;
+    const Mesh& mesh = cv.mesh;
+    const int N = mesh.n_points;
+    const int layers = cv.cp != nullptr ? cv.cp->number_of_layers : mesh.n_layers;
+    if (N < 2 || N > MAX_MESH_POINTS || layers < 1 || layers > MAX_LAYERS) return r;
+
+    // Interfaces: net electron capture from both sides, each in its own layer's scale.
+    for (int i = 0; i + 1 < layers; ++i) {
+        r.interfaces += kElementaryCharge * cv.ifrec.Rn_left_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i] +
+                        kElementaryCharge * cv.ifrec.Rn_right_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i + 1];
+    }
+
+    // Minority carriers at the contacts. The profiles count positive from left to right, so a flow
+    // into the left contact is a negative hole current and a flow into the right contact a negative
+    // electron current.
+    const int left = cv.cp != nullptr ? cv.cp->conduction_type_left_contact : 0;
+    const int right = cv.cp != nullptr ? cv.cp->conduction_type_right_contact : 0;
+    r.leftMinority = left == -1 ? -profiles.j_p[0] : profiles.j_n[0];
+    r.rightMinority = right == 1 ? -profiles.j_n[N - 1] : profiles.j_p[N - 1];
+
+    // Bulk by the box rule; each point of a double point takes half of its one real neighbouring
+    // interval (the interval between the two is 0 wide).
+    const double* G = cv.gp != nullptr ? cv.gp->totalGeneration.data() : nullptr;
+    double all = 0.0, srh = 0.0, rad = 0.0, auger = 0.0, gen = 0.0;
+    for (int l = 0; l < layers; ++l) {
+        for (int j = mesh.first_point[l]; j <= mesh.last_point[l]; ++j) {
+            double w = 0.0;
+            if (j == 0) {
+                w = 0.5 * mesh.h[0];
+            } else if (j == N - 1) {
+                w = 0.5 * mesh.h[N - 2];
+            } else {
+                w = 0.5 * (mesh.h[j] + mesh.h[j - 1]);
+            }
+            const double f = w * F[l];
+            all += f * cv.rec_total.R[j];
+            srh += f * cv.rec_srh.R[j];
+            rad += f * cv.rec_rad.R[j];
+            auger += f * cv.rec_auger.R[j];
+            if (G) gen += f * G[j];
         }
     }
-    if (r.lowestPoint < 0) return r;
-    const double to_um = kMetreToMicrometre * cv.cp->scales.length;
-    r.lowestAt = to_um * m.x[r.lowestPoint];
-    r.highestAt = to_um * m.x[r.highestPoint];
-    // A spread below the currents the iteration resolves is no departure.
-    const double scale = std::max(r.largest, kUnresolvedCurrent / kCurrentContinuityTolerance);
-    const double spread = r.highest - r.lowest;
-    if (!finite) r.departure = std::numeric_limits<double>::infinity();
-    else if (scale > 0.0) r.departure = spread / scale;
-    else r.departure = spread > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
+    r.bulk = all;
+    r.srh = srh;
+    r.radiative = rad;
+    r.auger = auger;
+    r.generation = kAmperePerSquareMetreToMilliamperePerSquareCentimetre * gen;
     return r;
+}
+
+double TotalRecombination(double bulk, double interfaces, double leftMinority, double rightMinority)
+{
+    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
+    return to_mA * bulk + to_mA * interfaces + leftMinority + rightMinority;
 }

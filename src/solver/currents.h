@@ -26,3 +26,25 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
 // The same, with the terminal current, spread and uniformity also stored in cv.
 void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out);
 
+// q N_l D / L (A/m2) of every layer of the device, from the normalisation scales.
+std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp);
+
+// Where the current of a state goes: q times the rates integrated over the device by the box rule,
+//   J_rec = sum over points j of w_j F_l R_j   (A/m2),
+// with w_j half of each neighbouring interval (normalised widths summing to 1) and F_l the layer's
+// factor (LayerCurrentFactors); the interfaces q (T_left N_i + T_right N_(i+1)) D/L each, from the
+// normalised net electron capture on either side; the minority carriers flowing into each contact
+// (holes at an n-type contact, electrons at a p-type one), from the current profiles. In steady
+// state the terminal current equals their sum less the generation current, formed by the same
+// rule from the generation of the state (current continuity).
+struct RecombinationCurrents {
+    double bulk = 0.0, srh = 0.0, radiative = 0.0, auger = 0.0;  // A/m2, all mechanisms and each
+    double interfaces = 0.0;                                      // A/m2
+    double leftMinority = 0.0, rightMinority = 0.0;               // mA/cm2, positive into the contact
+    double generation = 0.0;                                      // mA/cm2
+};
+RecombinationCurrents RecombinationCurrentsOf(const CalculationVariables& cv, const CurrentProfiles& profiles,
+                                              const std::array<double, MAX_LAYERS>& factors);
+// j_total_rec (mA/cm2): bulk and interfaces (A/m2) with the two contacts' minority currents (mA/cm2).
+double TotalRecombination(double bulk, double interfaces, double leftMinority, double rightMinority);
+

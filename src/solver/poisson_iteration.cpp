@@ -56,6 +56,13 @@ inline double charge_of(double Fp, double v, double v0, double emp, double Fn, d
     return Fp * (v + v0) * emp - Fn * (u + u0) * ep + doping + Q;
 }
 
+// The sum of the magnitudes of the parts of that charge.
+inline double charge_size_of(double Fp, double v, double v0, double emp, double Fn, double u, double u0, double ep,
+                             double doping, double Q)
+{
+    return std::fabs(Fp * (v + v0) * emp) + std::fabs(Fn * (u + u0) * ep) + std::fabs(doping) + std::fabs(Q);
+}
+
 inline double charge_derivative_of(double Fp, double v, double v0, double emp, double Fn, double u, double u0,
                                    double ep, double Q_psi)
 {
@@ -78,6 +85,15 @@ __attribute__((target_clones("avx2", "default"))) void charge_derivative_rows(
     const double* __restrict Q_psi, double* __restrict out)
 {
     for (int j = 0; j < n; ++j) out[j] = charge_derivative_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q_psi[j]);
+}
+
+// The sizes of the parts of the charge of points 0..n-1.
+__attribute__((target_clones("avx2", "default"))) void charge_size_rows(
+    int n, const double* __restrict Fp, const double* __restrict v, double v0, const double* __restrict emp,
+    const double* __restrict Fn, const double* __restrict u, double u0, const double* __restrict ep,
+    const double* __restrict doping, const double* __restrict Q, double* __restrict out)
+{
+    for (int j = 0; j < n; ++j) out[j] = charge_size_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], doping[j], Q[j]);
 }
 
 // Both at once, each carrier array read once.
@@ -259,6 +275,18 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
     }
     cv.iter_psi = count;
     return result;
+}
+
+void PoissonResidualSizes(const CalculationVariables& cv, double resolution, double* F, double* M)
+{
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    if (n < 2 || cv.cp == nullptr) return;
+    std::array<double, MAX_MESH_POINTS> rho, rho_size;
+    space_charge(cv, n, rho.data());
+    charge_size_rows(n, cv.mat.p_coef_x.data(), cv.v.data(), cv.v0, cv.exp_min_psi.data(), cv.mat.n_coef_x.data(),
+                     cv.u.data(), cv.u0, cv.exp_psi.data(), cv.mat.doping_x.data(), cv.rec_total.Q.data(),
+                     rho_size.data());
+    poisson_residual_sizes(grid_of(cv), cv.psi.data(), rho.data(), rho_size.data(), resolution, F, M);
 }
 
 double PotentialCorrection(CalculationVariables& cv)

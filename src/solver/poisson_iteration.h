@@ -35,3 +35,8 @@ int RecombinationTotals(CalculationVariables& cv);
 // formed (a residual or a step that is not a number, a zero pivot). Writes only the potential
 // loop's working arrays; O(n), nothing allocated once the loop has run on this mesh.
 double PotentialCorrection(CalculationVariables& cv);
+
+// The residual F of every row of Poisson's equation at the state cv holds (the trapped charge of the
+// recombination totals as they stand), with the sum of the magnitudes of each row's terms in M
+// (poisson_residual_sizes); n doubles each, nothing else written.
+void PoissonResidualSizes(const CalculationVariables& cv, double resolution, double* F, double* M);

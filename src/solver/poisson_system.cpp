@@ -98,13 +98,22 @@ void scale_poisson_rows(int n, int m, const int* last_point, TriMatrix& A, doubl
     scale_plain_rows(from, n, A[0], F);
 }
 
-// The row of a point j of a layer's inside, written once.
+// The row of a point j of a layer's inside, written once: its charge term and its two fluxes. With
+// `size` given, the sum of their magnitudes goes there too (the charge counted by the magnitudes of
+// its parts, rsize; each flux with `resolution` times the potentials at its ends, what the potential
+// resolves).
 inline double residual_row(double hl, double hr, double el, double ej, double er, double pl, double pj, double pr,
-                           double r, double epsbar, double lambda)
+                           double r, double epsbar, double lambda, double rsize = 0.0, double resolution = 0.0,
+                           double* size = nullptr)
 {
     const double hs = hl + hr;
-    return r * hs * hs / (4.0 * lambda) + 0.25 * (ej + er) / epsbar * hs / hr * (pr - pj)
-         + 0.25 * (ej + el) / epsbar * hs / hl * (pl - pj);
+    const double charge = hs * hs / (4.0 * lambda);
+    const double right = 0.25 * (ej + er) / epsbar * hs / hr;
+    const double left = 0.25 * (ej + el) / epsbar * hs / hl;
+    if (size)
+        *size = std::fabs(charge) * rsize + std::fabs(right) * (std::fabs(pr - pj) + resolution) +
+                std::fabs(left) * (std::fabs(pl - pj) + resolution);
+    return r * hs * hs / (4.0 * lambda) + right * (pr - pj) + left * (pl - pj);
 }
 
 inline void jacobian_row(double hl, double hr, double el, double ej, double er, double d, double epsbar,
@@ -127,6 +136,20 @@ __attribute__((target_clones("avx2", "default"))) void interior_residual_rows(
     for (int j = first; j <= last; ++j)
         F[j] = residual_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1], rho[j],
                             epsbar, lambda);
+}
+
+// The same with the sizes of the rows' terms into M.
+__attribute__((target_clones("avx2", "default"))) void interior_residual_size_rows(
+    int first, int last, const double* __restrict h, const double* __restrict eps, const double* __restrict psi,
+    const double* __restrict rho, const double* __restrict rho_size, double epsbar, double lambda, double resolution,
+    double* __restrict F, double* __restrict M)
+{
+    for (int j = first; j <= last; ++j) {
+        double size;
+        F[j] = residual_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1], rho[j],
+                            epsbar, lambda, rho_size[j], resolution, &size);
+        M[j] = size;
+    }
 }
 
 // `rows` holds the matrix row after row, (lower, main, upper) each.
@@ -171,6 +194,45 @@ __attribute__((target_clones("avx2", "default"))) bool interior_system_rows(
         F[j] = f * inv;
     }
     return bad == 0.0;
+}
+
+// The Gauss's-law row of the interface after layer k, at its last point l: both one-sided fluxes are
+// taken from psi_l (row l + 1 ties psi_(l+1) to it), with the interface charge and, with box
+// weighting, the charge of the two half intervals. With `size` given, the sum of the magnitudes of
+// its terms goes there too, as residual_row gives it.
+double interface_row(const PoissonGrid& g, int k, const double* psi, const double* rho, double K, double Qscale,
+                     const double* rho_size = nullptr, double resolution = 0.0, double* size = nullptr)
+{
+    const double* h = g.h;
+    const double* eps = g.eps;
+    const int l = g.last_point[k];
+    const int fn = l + 1;  // first point of the next layer
+    const double wl = interface_weight(eps[l - 1], eps[l]);
+    const double wf = interface_weight(eps[fn + 1], eps[fn]);
+    const double left = eps[l] / h[l - 1];
+    const double right = eps[fn] / h[fn];
+    double S = left * (psi[l - 1] - psi[l]) * wl + right * (psi[fn + 1] - psi[l]) * wf + Qscale * g.Qif[k];
+    const double boxL = h[l - 1] * eps[l] * g.density[k];
+    const double boxR = h[fn] * eps[fn] * g.density[k + 1];
+    if (g.box_weighting != 0) {
+        S += K * (boxL * (0.375 * rho[l] / eps[l] + 0.125 * rho[l - 1] / eps[l - 1])
+                  + boxR * (0.375 * rho[fn] / eps[fn] + 0.125 * rho[fn + 1] / eps[fn + 1]));
+    }
+    const double scale = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
+    if (size) {
+        auto flux = [&](double c, double a, double b) {
+            return std::fabs(c) * (std::fabs(a - b) + resolution);
+        };
+        double t = flux(left * wl, psi[l - 1], psi[l]) + flux(right * wf, psi[fn + 1], psi[l]) +
+                   std::fabs(Qscale * g.Qif[k]);
+        if (g.box_weighting != 0)
+            t += std::fabs(K) * (std::fabs(boxL) * (0.375 * rho_size[l] / std::fabs(eps[l]) +
+                                                   0.125 * rho_size[l - 1] / std::fabs(eps[l - 1])) +
+                                 std::fabs(boxR) * (0.375 * rho_size[fn] / std::fabs(eps[fn]) +
+                                                   0.125 * rho_size[fn + 1] / std::fabs(eps[fn + 1])));
+        *size = std::fabs(scale) * t;
+    }
+    return S * (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
 }
 
 // Whether the layers follow each other without gap or overlap from point 0 to point n-1.
@@ -251,23 +313,36 @@ void build_residual(const PoissonGrid& g, const double* psi, const double* rho, 
         const double lambda = g.poisson_factor[k];
         if (k > 0) F[f] = psi[f - 1] - psi[f];
         if (interior) interior_residual_rows(f + 1, l - 1, h, eps, psi, rho, epsbar, lambda, F);
-        if (k < m - 1) {
-            const int fn = l + 1;  // first point of the next layer
-            const double wl = interface_weight(eps[l - 1], eps[l]);
-            const double wf = interface_weight(eps[fn + 1], eps[fn]);
-            // Both one-sided fluxes are taken from psi_l; row fn ties psi_fn to it.
-            double S = eps[l] / h[l - 1] * (psi[l - 1] - psi[l]) * wl
-                     + eps[fn] / h[fn] * (psi[fn + 1] - psi[l]) * wf + Qscale * g.Qif[k];
-            if (g.box_weighting != 0) {
-                S += K * (h[l - 1] * eps[l] * g.density[k]
-                              * (0.375 * rho[l] / eps[l] + 0.125 * rho[l - 1] / eps[l - 1])
-                          + h[fn] * eps[fn] * g.density[k + 1]
-                              * (0.375 * rho[fn] / eps[fn] + 0.125 * rho[fn + 1] / eps[fn + 1]));
-            }
-            F[l] = S * (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
-        }
+        if (k < m - 1) F[l] = interface_row(g, k, psi, rho, K, Qscale);
     }
     F[n - 1] = 0.0;
+}
+
+// The residual with the sizes of its rows (poisson_residual_sizes).
+void build_residual_sizes(const PoissonGrid& g, const double* psi, const double* rho, const double* rho_size,
+                          double resolution, double* F, double* M)
+{
+    const int n = g.n;
+    const int m = g.m;
+    const double* h = g.h;
+    const double* eps = g.eps;
+    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
+    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+    for (int j = 0; j < n; ++j) F[j] = M[j] = 0.0;  // the contacts hold their potentials exactly
+    for (int k = 0; k < m; ++k) {
+        const int f = g.first_point[k];
+        const int l = g.last_point[k];
+        const double epsbar = 0.5 * (eps[f] + eps[l]);
+        const double lambda = g.poisson_factor[k];
+        if (k > 0) {
+            F[f] = psi[f - 1] - psi[f];
+            M[f] = std::fabs(F[f]) + resolution;
+        }
+        interior_residual_size_rows(f + 1, l - 1, h, eps, psi, rho, rho_size, epsbar, lambda, resolution, F, M);
+        if (k < m - 1) F[l] = interface_row(g, k, psi, rho, K, Qscale, rho_size, resolution, &M[l]);
+    }
+    F[0] = F[n - 1] = 0.0;
+    M[0] = M[n - 1] = 0.0;
 }
 
 }  // namespace
@@ -276,6 +351,13 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
 {
     if (g.n <= 0) return;
     build_residual(g, psi, rho, F, true);
+}
+
+void poisson_residual_sizes(const PoissonGrid& g, const double* psi, const double* rho, const double* rho_size,
+                            double resolution, double* F, double* M)
+{
+    if (g.n <= 0) return;
+    build_residual_sizes(g, psi, rho, rho_size, resolution, F, M);
 }
 
 void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra)

@@ -36,6 +36,13 @@ struct PoissonGrid {
 // F (n doubles) at potential psi with charge rho (n doubles, units of the layer density).
 void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F);
 
+// F as poisson_residual gives it, with the sum of the magnitudes of each row's terms in M (n doubles):
+// the charge counted by the magnitudes of its parts rho_size (n doubles: holes, electrons, doping
+// and trapped charge apart), each flux with `resolution` times the potentials at its ends. The
+// contact rows, which hold their potentials exactly, are 0 in both.
+void poisson_residual_sizes(const PoissonGrid& g, const double* psi, const double* rho, const double* rho_size,
+                            double resolution, double* F, double* M);
+
 // Tridiagonal matrix (n rows) and `extra` (m doubles; entry m-1 left untouched) from
 // drho = d rho / d psi at every point.
 void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra);

@@ -1,45 +1,155 @@
 // VORNA - one-dimensional thin-film device simulator
 #include "solver/solution_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/core.h>
 
+#include "model/calcrecords.h"
+#include "model/physical_constants.h"
+#include "solver/continuity.h"
 #include "solver/currents.h"
+#include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 
-bool SolutionCheck::currentHolds() const { return current.departure <= kCurrentContinuityTolerance; }
+namespace {
 
-bool SolutionCheck::potentialHolds() const { return potentialCorrection <= kPotentialCorrectionTolerance; }
+constexpr double kNotANumber = std::numeric_limits<double>::infinity();
+
+// Each row's departure |F| / M into D: 0 for a row without terms whose residual is 0 too, infinite for
+// one with a residual but no terms or with anything not a number. A plain loop the compiler vectorises.
+__attribute__((target_clones("avx2", "default"))) void departures(const double* __restrict F,
+                                                                  const double* __restrict M, double* __restrict D,
+                                                                  int n)
+{
+    for (int j = 0; j < n; ++j) {
+        const double r = std::fabs(F[j]), m = M[j];
+        const double d = r / m;  // 0/0 and x/0 are sorted out below
+        const bool number = (r == r) & (m == m);
+        const double quiet = r > 0.0 ? kNotANumber : 0.0;
+        D[j] = number ? (m > 0.0 ? d : quiet) : kNotANumber;
+    }
+}
+
+// The row of F (residuals) and M (sizes of their terms) that departs most; D is working space.
+RowDeparture worst_row(const CalculationVariables& cv, const double* F, const double* M, double* D, int n)
+{
+    RowDeparture worst;
+    if (n <= 0) return worst;
+    departures(F, M, D, n);
+    worst.point = 0;
+    worst.departure = D[0];
+    for (int j = 1; j < n; ++j)
+        if (D[j] > worst.departure) {
+            worst.departure = D[j];
+            worst.point = j;
+        }
+    worst.at = kMetreToMicrometre * cv.cp->scales.length * cv.mesh.x[worst.point];
+    return worst;
+}
+
+// The terminal current against j_total_rec - j_total_gen. The two sums are one law when the left
+// contact takes the electrons and the right one the holes as minority carriers (or the other way
+// round, the current then counted the other way); contacts of one type give no such law.
+CurrentBalance balance_of(const CalculationVariables& cv, const CurrentProfiles& profiles)
+{
+    CurrentBalance b;
+    const int left = cv.cp->conduction_type_left_contact;
+    const int right = cv.cp->conduction_type_right_contact;
+    double orientation = 0.0;
+    if (left != -1 && right != 1) orientation = 1.0;
+    else if (left == -1 && right == 1) orientation = -1.0;
+    if (orientation == 0.0) return b;
+    const RecombinationCurrents r = RecombinationCurrentsOf(cv, profiles, LayerCurrentFactors(*cv.cp));
+    b.formed = true;
+    b.terminal = profiles.current;
+    b.recombination = TotalRecombination(r.bulk, r.interfaces, r.leftMinority, r.rightMinority);
+    b.generation = r.generation;
+    // The profiles resolve the currents to their spread: near a heavily doped contact a majority
+    // carrier's flux is a small difference of large densities, and the contacts' minority currents
+    // come from those profiles.
+    const double largest = std::max({std::fabs(b.terminal), std::fabs(b.recombination), std::fabs(b.generation)}) +
+                           profiles.spread;
+    const double gap = std::fabs(b.terminal - orientation * (b.recombination - b.generation));
+    if (!(gap == gap) || !(largest == largest)) b.departure = kNotANumber;
+    else if (largest > 0.0) b.departure = gap / largest;
+    return b;
+}
+
+const char* equation_name(int e)
+{
+    switch (e) {
+    case 0: return "Poisson's equation";
+    case 1: return "the electron continuity equation";
+    default: return "the hole continuity equation";
+    }
+}
+
+}  // namespace
+
+bool SolutionCheck::holds() const
+{
+    for (int e = 0; e < 3; ++e)
+        if (!(rows[e].departure <= EquationTolerance(e))) return false;
+    return potentialCorrection <= kPotentialCorrectionTolerance;
+}
+
+
 
 SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles)
 {
     SolutionCheck check;
-    if (profiles != nullptr) check.current = CheckCurrentContinuity(cv, *profiles);
+    check.voltage = cv.V;
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    if (n < 2 || cv.cp == nullptr) return check;
+    // The residuals and sizes go to the loops' working arrays, which hold nothing between loops.
     check.potentialCorrection = PotentialCorrection(cv);
+    IterationScratch& s = cv.psi_scratch;
+    s.reserve(n, true);
+    PoissonResidualSizes(cv, kPotentialResolution, s.F.data(), s.delta.data());
+    check.rows[0] = worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
+    if (profiles == nullptr) return check;
+    for (int e = 1; e <= 2; ++e) {
+        continuity_residual_sizes(cv, e == 1 ? -1 : 1, kCarrierResolution, s.F.data(), s.delta.data());
+        check.rows[e] = worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
+    }
+    // The balance goes with the verdict on a state that is no solution.
+    if (!check.holds()) check.balance = balance_of(cv, *profiles);
     return check;
 }
 
-std::string SolutionCheckText(const SolutionCheck& check)
+std::string SolutionVerdict(const SolutionCheck& check, double voltageSign)
 {
-    std::string text;
-    if (!check.currentHolds()) {
-        const CurrentContinuity& c = check.current;
-        text = std::isfinite(c.departure)
-                   ? fmt::format("The total current is not the same through the device: {:.6g} mA/cm2 at x = "
-                                 "{:.4g} um, {:.6g} mA/cm2 at x = {:.4g} um, a departure of {:.3g} of the largest "
-                                 "current ({:.4g} mA/cm2) where at most {:g} is allowed",
-                                 c.lowest, c.lowestAt, c.highest, c.highestAt, c.departure, c.largest,
-                                 kCurrentContinuityTolerance)
-                   : std::string("The current through the device is not a number");
+    if (check.holds()) return {};
+    std::string text = fmt::format("The solution at V = {:.4f} Volt has not converged", check.voltage * voltageSign);
+    const char* joint = ": ";
+    for (int e = 0; e < 3; ++e) {
+        const RowDeparture& r = check.rows[e];
+        if (r.departure <= EquationTolerance(e)) continue;
+        text += joint;
+        joint = "; ";
+        if (std::isfinite(r.departure))
+            text += fmt::format("{} departs by {:.3g} of the size of its terms at x = {:.4g} um (mesh point {}), where "
+                                "at most {:g} is allowed",
+                                equation_name(e), r.departure, r.at, r.point + 1, EquationTolerance(e));
+        else
+            text += fmt::format("{} is not a number at x = {:.4g} um (mesh point {})", equation_name(e), r.at,
+                                r.point + 1);
     }
-    if (!check.potentialHolds()) {
-        if (!text.empty()) text += ". ";
+    if (!(check.potentialCorrection <= kPotentialCorrectionTolerance)) {
+        text += joint;
+        joint = "; ";
         text += std::isfinite(check.potentialCorrection)
-                    ? fmt::format("The potential does not satisfy Poisson's equation: it lies up to {:.3g} kT "
-                                  "from its solution, where at most {:g} kT is allowed",
+                    ? fmt::format("the potential lies up to {:.3g} kT from solving Poisson's equation, where at most "
+                                  "{:g} kT is allowed",
                                   check.potentialCorrection, kPotentialCorrectionTolerance)
-                    : std::string("Poisson's equation cannot be formed at the state");
+                    : std::string("Poisson's equation cannot be solved for a correction at the state");
     }
-    return text;
+    const CurrentBalance& b = check.balance;
+    if (b.formed)
+        text += fmt::format(" (terminal current {:.6g} mA/cm2, j_total_rec {:.6g} mA/cm2, j_total_gen {:.6g} mA/cm2)",
+                            b.terminal, b.recombination, b.generation);
+    return text + ".";
 }

@@ -2,68 +2,104 @@
 #pragma once
 
 // Whether the state a solve ended on is a solution. The loops stop on the size of their last
-// step, which says little where a quasi-Fermi level is flat (a tiny step there still moves the
-// current a lot) or where the tolerance is loose; the state itself is judged here against the two
-// laws every steady state obeys:
-// - Charge conservation. The electron and hole continuity equations add up to dJ/dx = 0: the total
-//   current (electrons, holes and tunnelling) is the same through every interval, whatever the
-//   recombination and generation. Its departure is the spread of the total current over the mesh
-//   points (as the current profiles place it) over the largest electron, hole or tunnelling
-//   current, or over what the carrier variables can resolve where that is larger.
-// - Gauss's law. Poisson's equation holds in every box: its departure is the largest Newton
-//   correction of the potential at the state, in kT.
+// step, which says little where a step was clamped or the termination is loose; the state itself
+// is judged here by the equations the solver forms, row by row, as the loops form them:
+// - every row of the discretised Poisson equation and of the electron and hole continuity
+//   equations (inside the layers, at the interfaces and at the contacts; generation,
+//   recombination, tunnelling and the interface and contact rates included): its residual divided
+//   by the sum of the magnitudes of the row's own terms. A row whose terms balance departs by 0, a
+//   row one of whose terms is missing by about 1, whatever the doping and the mesh;
+// - the current as a whole: the terminal current against the recombination balance
+//   (j_total_rec - j_total_gen, with the contacts' minority currents), over the largest of the
+//   three.
+// A difference of two values of a variable is counted in its row's terms with what the variable
+// resolves (kPotentialResolution, kCarrierResolution times the values at its ends), so that
+// rounding never counts as a departure: near a heavily doped contact a majority carrier's flux is
+// a small difference of large densities.
 //
-// The tolerances. Gauss's law: 5e-3 kT, 0.13 mV at 300 K, about the 0.1 mV to which an open-circuit
-// voltage is given (an error of d kT in the potential moves the carrier densities by a fraction d);
-// the potential loop stops at 1e-3 kT by default, and every cell we ship or test ends within
-// 1.1e-3 kT. Current: 5e-2 of the largest current. A solution spreads by at most 5e-4 on the
-// shipped and test cells (a thick silicon cell in high injection at 1 V, 47 A/cm2; 1e-5 or less
-// elsewhere) and by up to 2e-2 where tunnelling paths join the currents at the sub-steps of a
-// voltage step; a state that is no solution spreads by the size of the current itself (0.3 to
-// 1.1 in the cases that used to pass unseen).
+// The tolerances and resolutions, from the departures measured on solved states (the shipped
+// example's 281 states of three cells, and the solved states of the reproducers of the check's
+// faults: a plain n+/p diode with a 5e18 cm-3 contact layer, the CdTe cell written window-first,
+// the silicon cell with a Schottky front contact) and on states that are no solution:
+// - continuity rows: a difference of the carrier variables resolves (u0 + u) - (u0 + u') to some
+//   1e-16 of |u0| + |u| (the offset u0 is carried in every value), and the loops stop on steps of
+//   their termination (1e-3 kT), not on residuals: a carrier far below its own offset, or a rate of
+//   1e-40, is left unsolved by 1e-10 of the variable and departs by 1 of its own tiny terms (a dark
+//   cell with metastable defects). A difference is counted with kCarrierResolution = 1e-6 of the
+//   variables at its ends (and a rate with its derivatives times that), a change of 1e-6 kT in a
+//   quasi-Fermi level. Solved states then depart by at most 9e-5 (the n+/p diode; 5e-5 in the
+//   window-first cell, 3e-8 in the shipped example), states a loop leaves after a clamped step by 1,
+//   a row spoiled by 1 kT by 0.1 to 1: kContinuityTolerance = 1e-3.
+// - Poisson rows: a flux is counted with kPotentialResolution = 1 kT besides its own size. Solved
+//   states depart by at most 8e-4 (6e-5 in the shipped example); a potential spoiled by 1 kT at
+//   one point by 0.2 or more: kPoissonTolerance = 1e-2. How far the potential must still move is
+//   the Newton correction of those rows: the loops leave it within about their termination (1e-3
+//   kT by default; no solved state above is refused by it), while a potential loop stopped at 1e-2
+//   kT leaves 8e-3 kT in the CdTe cell and moves its open-circuit voltage by 2e-4:
+//   kPotentialCorrectionTolerance = 5e-3 kT, 0.13 mV at 300 K.
+// - The balance of the currents is formed for the reports. It is not judged: the contacts'
+//   minority currents come from the current profiles, which do not resolve a current below their
+//   rounding near a heavily doped contact (the n+/p diode's solved dark states at reverse bias,
+//   3e-9 mA/cm2, depart from it by up to 0.8 of the largest current), and it leaves out contact
+//   tunnelling; the shipped example's states satisfy it within 2e-5.
 
+#include <array>
 #include <string>
 
 struct CalculationVariables;
 struct CurrentProfiles;
 
-struct CurrentContinuity {
-    double largest = 0.0;       // mA/cm2, the largest electron, hole or tunnelling current through an interval
-    double lowest = 0.0;        // mA/cm2, the smallest total current through an interval ...
-    double highest = 0.0;       // mA/cm2, ... and the largest
-    int lowestPoint = -1;       // the mesh point of the smallest; -1 no point
-    int highestPoint = -1;      // the mesh point of the largest
-    double lowestAt = 0.0;      // um, the position of that point
-    double highestAt = 0.0;     // um, the position of the point of the largest
-    // (highest - lowest) / max(largest, kUnresolvedCurrent / kCurrentContinuityTolerance): within
-    // the tolerance when the spread is within it of the largest current or below
-    // kUnresolvedCurrent. Infinite when a current is not a number.
+// The three equations of a state, in the order SolutionCheck::rows holds them.
+enum class SolutionEquation : int { Poisson = 0, Electrons = 1, Holes = 2 };
+
+// The row of one equation that departs most.
+struct RowDeparture {
+    double departure = 0.0;  // |residual| / (sum of the magnitudes of its terms); infinite: not a number
+    int point = -1;          // its mesh point; -1: no row
+    double at = 0.0;         // um, the position of that point
+};
+
+// The terminal current against the recombination balance (reported, not judged).
+struct CurrentBalance {
+    bool formed = false;         // false: not formed (a solution, or a state without current profiles)
+    double terminal = 0.0;       // mA/cm2, the terminal current (positive left to right)
+    double recombination = 0.0;  // mA/cm2, j_total_rec
+    double generation = 0.0;     // mA/cm2, j_total_gen
+    // |terminal - orientation (recombination - generation)| over the largest of the three sizes and the
+    // spread of the current profiles.
     double departure = 0.0;
 };
 
 struct SolutionCheck {
-    CurrentContinuity current;
-    double potentialCorrection = 0.0;   // kT, the largest Newton correction of the potential; infinite: none formed
-    bool currentHolds() const;
-    bool potentialHolds() const;
-    bool holds() const { return currentHolds() && potentialHolds(); }
+    std::array<RowDeparture, 3> rows;  // by SolutionEquation; the carrier rows unjudged without profiles
+    CurrentBalance balance;
+    // kT, the largest Newton correction of the potential at the state: how far the potential lies from
+    // solving the Poisson rows, whose departures say how well each box balances but not how far the
+    // potential must still move (a small departure in a steep potential can be a large correction).
+    // Infinite: no correction could be formed.
+    double potentialCorrection = 0.0;
+    double voltage = 0.0;  // V, the bias of the state (internal convention)
+    bool holds() const;
 };
 
-// Largest departure of the total current through the intervals, relative to the largest current.
-inline constexpr double kCurrentContinuityTolerance = 5e-2;
-// mA/cm2 (10 nA/cm2): a spread below it says nothing. In a barrier where a carrier is very many
-// its flux is a small difference of large terms, and the carrier variables there do not resolve
-// currents of this size (a Schottky emitter of the Si diode spreads by 1.6e-6 mA/cm2 in the dark).
-inline constexpr double kUnresolvedCurrent = 1e-5;
+// Largest departure of a row of a solution, of Poisson's equation and of the continuity equations.
+inline constexpr double kPoissonTolerance = 1e-2;
+inline constexpr double kContinuityTolerance = 1e-3;
+constexpr double EquationTolerance(int equation) { return equation == 0 ? kPoissonTolerance : kContinuityTolerance; }
 // Largest Newton correction of the potential of a solution, kT.
 inline constexpr double kPotentialCorrectionTolerance = 5e-3;
+// What a flux of Poisson's equation is counted with besides its own size (kT times its coefficient),
+// and a carrier flux (a fraction of |u0| + |u| at either end, what the variables resolve).
+inline constexpr double kPotentialResolution = 1.0;
+inline constexpr double kCarrierResolution = 1e-6;
 
-// The current profiles of cv's state (ExtractCurrentProfiles) judged; O(N), no allocation.
-CurrentContinuity CheckCurrentContinuity(const CalculationVariables& cv, const CurrentProfiles& profiles);
-// Both laws at cv's state, with its current profiles; without them (a state in equilibrium, whose
-// quasi-Fermi levels are flat and carry no current) Gauss's law alone. Writes only the potential
-// loop's working arrays.
+// The state cv holds judged (its current profiles, ExtractCurrentProfiles; without them, a state
+// in equilibrium whose quasi-Fermi levels are flat, Poisson's equation alone), with the rates and
+// tunnel currents as the state holds them. Writes only the loops' working arrays; O(N), nothing
+// allocated once the loops have run on this mesh.
 SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles);
-// What a check found, for the reports: a sentence (without its full stop) for each law that does
-// not hold, by how much, where, and the tolerance.
-std::string SolutionCheckText(const SolutionCheck& check);
+
+// The verdict on a check, for the reports: empty where the state is a solution; else what does not
+// hold, at which bias (the internal voltage times voltageSign, as shown), which equation, where and
+// by how much, against what is allowed.
+std::string SolutionVerdict(const SolutionCheck& check, double voltageSign);

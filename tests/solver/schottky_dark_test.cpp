@@ -37,7 +37,6 @@ struct SchottkySweep {
     std::vector<BiasPoint> points;
     double failed_at = 0.0;  // bias of the first failed step, 0 when none failed
     double thermionic_limit = 0.0;  // q Sn Nc exp(-barrier/kT) of the right contact, mA/cm2
-    int not_a_solution = 0;  // points whose state the solution check rejected
 };
 
 SchottkySweep schottky_sweep(int method, double step, double vmax, int substeps)
@@ -74,20 +73,7 @@ SchottkySweep schottky_sweep(int method, double step, double vmax, int substeps)
     double V = 0.0;
     for (int k = 1; V + 1e-9 < vmax; ++k) {
         const double next = step * k;
-        // The loops converge; the check of the state finds the hole current inside the barrier
-        // unresolved (its spread is of the size of the current) and calls the state no solution,
-        // which ends the stepping there. The contacts' currents are what this test judges, so the
-        // stepping goes on from such a state to the bias point.
-        SolveReport r = volgende_iv_punt(*cv, V, next, substeps);
-        for (int guard = 0; r.outcome == SolveOutcome::NotASolution && guard < substeps; ++guard) {
-            ++out.not_a_solution;
-            cv->iter_total = r.iterations;
-            if (std::fabs(cv->V - next) < 1e-12) {
-                r.outcome = SolveOutcome::Converged;
-                break;
-            }
-            r = volgende_iv_punt(*cv, cv->V, next, 2);
-        }
+        const SolveReport r = volgende_iv_punt(*cv, V, next, substeps);
         if (!r.converged()) {
             out.failed_at = next;
             break;

@@ -167,56 +167,96 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
     }
 }
 
-// The re-meshing switch the solve follows is the one of the record it solves with: a switch
-// changed in parameter set 1 after parameter set 3 was made has no say.
-// A solution obeys both laws of a steady state: one total current through every interval and
-// Poisson's equation in every box. The same state moved away from the solution at one point breaks
-// the law that the moved variable enters, there, and by about as much as it was moved; a solve
-// that stops on such a state reports it as no solution.
-TEST(SolutionCheck, ASolutionHoldsAndAStateMovedFromItDoesNot)
+// A solution satisfies every row of its three equations: each row's residual is a rounding of the
+// size of its terms. The same state moved away from the solution at one point, inside a layer or
+// on a contact or interface row, breaks the row of the equation whose variable was moved, there,
+// by a large part of the row's own terms; a solve that stops on such a state reports it as no
+// solution.
+TEST(SolutionCheck, ASolutionHoldsAndAStateSpoiledInOneRowDoesNot)
 {
+    struct Spoil {
+        const char* name;
+        SolutionEquation equation;
+        bool boundary;  // the contact row (carriers) or the interface row (Poisson) instead of an inner one
+    };
+    const Spoil spoils[] = {
+        {"potential inside", SolutionEquation::Poisson, false},
+        {"potential at the interface", SolutionEquation::Poisson, true},
+        {"electrons inside", SolutionEquation::Electrons, false},
+        {"electrons at the contact", SolutionEquation::Electrons, true},
+        {"holes inside", SolutionEquation::Holes, false},
+        {"holes at the contact", SolutionEquation::Holes, true},
+    };
+    for (const Spoil& spoil : spoils) {
+        SCOPED_TRACE(spoil.name);
+        Junction j(kP, kN, 300.0, 1e26);
+        CalculationVariables& cv = j.cv();
+        ASSERT_TRUE(onder_belichting(cv).converged());
+        const SolutionCheck solved = CheckSolution(cv, testdevice::currents_of(cv).get());
+        EXPECT_TRUE(solved.holds());
+        for (int e = 0; e < 3; ++e) EXPECT_LT(solved.rows[e].departure, 0.1 * EquationTolerance(e)) << e;
+        EXPECT_TRUE(SolutionVerdict(solved, 1.0).empty());
+
+        const int e = static_cast<int>(spoil.equation);
+        const int middle = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
+        int k = middle;
+        if (spoil.boundary) k = e == 0 ? cv.mesh.last_point[0] : 0;
+        if (e == 0) {
+            cv.psi[k] += 1.0;
+            update_psivar(cv);
+        } else if (e == 1) {
+            cv.phi_n[k] += 1.0;
+            cv.u[k] = std::exp(cv.phi_n[k]) - cv.u0;
+        } else {
+            cv.phi_p[k] -= 1.0;
+            cv.v[k] = std::exp(-cv.phi_p[k]) - cv.v0;
+        }
+        const SolutionCheck spoiled = CheckSolution(cv, testdevice::currents_of(cv).get());
+        EXPECT_FALSE(spoiled.holds());
+        const RowDeparture& r = spoiled.rows[e];
+        EXPECT_GT(r.departure, 10.0 * EquationTolerance(e));
+        EXPECT_LE(std::abs(r.point - k), 2) << r.point << " for " << k;
+        const std::string verdict = SolutionVerdict(spoiled, 1.0);
+        const char* names[] = {"Poisson", "electron continuity", "hole continuity"};
+        EXPECT_NE(verdict.find(names[e]), std::string::npos) << verdict;
+        EXPECT_NE(verdict.find("has not converged"), std::string::npos) << verdict;
+    }
+
+    // With every loop stopping on a step below 1 kT, a solve from a state whose potential is moved
+    // by less than that at one point stops on it at once, and says that it is no solution.
     Junction j(kP, kN, 300.0, 1e26);
     CalculationVariables& cv = j.cv();
     ASSERT_TRUE(onder_belichting(cv).converged());
-    const SolutionCheck solved = CheckSolution(cv, testdevice::currents_of(cv).get());
-    EXPECT_TRUE(solved.holds());
-    EXPECT_GT(solved.current.largest, 0.0);
-    EXPECT_LT(solved.current.departure, 1e-6);
-    EXPECT_LE(solved.potentialCorrection, 1.1 * cv.cp->convergence.termination_psi);
-
-    // The electron quasi-Fermi level raised by 1 kT at one point of the p layer, where electrons
-    // are the minority: the electron current of its two intervals jumps.
-    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
-    const double phi_n = cv.phi_n[k], u = cv.u[k];
-    cv.phi_n[k] += 1.0;
-    cv.u[k] = std::exp(cv.phi_n[k]) - cv.u0;
-    const SolutionCheck moved = CheckSolution(cv, testdevice::currents_of(cv).get());
-    EXPECT_FALSE(moved.currentHolds());
-    EXPECT_GT(moved.current.departure, 2.0 * kCurrentContinuityTolerance);
-    for (int at : {moved.current.lowestPoint, moved.current.highestPoint}) EXPECT_TRUE(at >= k - 1 && at <= k + 1) << at;
-    EXPECT_NE(SolutionCheckText(moved).find("total current"), std::string::npos);
-    cv.phi_n[k] = phi_n;
-    cv.u[k] = u;
-
-    // The potential moved by 0.05 kT at that point: the correction that satisfies Poisson's
-    // equation again is about that.
-    cv.psi[k] += 0.05;
-    update_psivar(cv);
-    const SolutionCheck shifted = CheckSolution(cv, nullptr);
-    EXPECT_FALSE(shifted.potentialHolds());
-    EXPECT_NEAR(shifted.potentialCorrection, 0.05, 0.025);
-    EXPECT_NE(SolutionCheckText(shifted).find("Poisson"), std::string::npos);
-
-    // With every loop stopping at its first step (tolerances of 1 kT), a solve from a state moved
-    // that far stops on it, and says that it is no solution.
     ConvergenceParameters& conv = j.set3().convergence;
     conv.termination_psi = conv.termination_Fn = conv.termination_Fp = 1.0;
-    cv.phi_n[k] += 0.5;
-    cv.u[k] = std::exp(cv.phi_n[k]) - cv.u0;
+    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
+    cv.psi[k] += 0.9;
+    update_psivar(cv);
     const SolveReport report = onder_belichting(cv);
     EXPECT_EQ(report.outcome, SolveOutcome::NotASolution);
     EXPECT_FALSE(report.check.holds());
     EXPECT_EQ(cv.iter_total, -1);
+}
+
+// A heavily doped contact layer (5e18 cm-3 on 5e16): its majority carriers' fluxes are small
+// differences of large densities, which the carrier variables resolve only to their rounding. The
+// solved states, dark at forward and reverse bias and lit at short circuit, are solutions.
+TEST(SolutionCheck, AHeavilyDopedContactLayerPasses)
+{
+    const Layer nPlus{0.3e-6, 0.0, 5e24};
+    const Layer p{5e-6, 5e22, 0.0};
+    for (const double G : {0.0, 1e27}) {
+        for (const double V : {0.0, 0.3, -0.3}) {
+            SCOPED_TRACE(testing::Message() << "G " << G << " V " << V);
+            Junction j(nPlus, p, 300.0, G);
+            ASSERT_TRUE(j.equilibrium_report.converged());
+            CalculationVariables& cv = j.cv();
+            const SolveReport r = V == 0.0 ? onder_belichting(cv) : volgende_iv_punt(cv, 0.0, V, 10);
+            ASSERT_TRUE(r.converged()) << SolutionVerdict(r.check, 1.0);
+            const SolutionCheck c = CheckSolution(cv, testdevice::currents_of(cv).get());
+            EXPECT_TRUE(c.holds()) << SolutionVerdict(c, 1.0);
+        }
+    }
 }
 
 TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
