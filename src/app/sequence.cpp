@@ -134,15 +134,20 @@ void LightRamp(CalculationVariables& cv, int n)
     GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
     const int points = cv.mesh.n_points;
     std::vector<double> g0(gp.totalGeneration.begin(), gp.totalGeneration.begin() + points);
+    std::vector<double> box0(gp.boxGeneration.begin(), gp.boxGeneration.begin() + points);
     for (int k = 0; k < n; ++k) {
         const double f = 1e-10 * std::pow(1e-10, -static_cast<double>(k) / (n - 1));
-        for (int i = 0; i < points; ++i) gp.totalGeneration[i] = f * g0[i];
+        for (int i = 0; i < points; ++i) {
+            gp.totalGeneration[i] = f * g0[i];
+            gp.boxGeneration[i] = f * box0[i];
+        }
         SolveUnderLight(cv);
         if (runOutcome.CONVERGENTIEFALING != 0) break;
     }
     // The device's generation is the full light again, also after a ramp that failed on the way:
     // the results and the files written after the pass must not show a fraction of it.
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
+    std::copy(box0.begin(), box0.end(), gp.boxGeneration.begin());
 }
 
 // The sweeps of this calculation, from the sweep record; each switched-on sweep says on the console

@@ -50,11 +50,14 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
     record.flux.clear();
     record.rowFacts = FluxRowFacts{};
     record.spectralGeneration.clear();
+    record.spectralBoxAbsorption.clear();
+    record.boxGenerationPoints = 0;
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
         record.alfa_us[k].clear();
         record.alfa[k].clear();
         record.lambdaGap[k] = 0.0;
         record.totalGeneration[k] = 0.0;
+        record.boxGeneration[k] = 0.0;
     }
     record.absorptionTables = AbsorptionTables{};
     record.alfaSource.fill(AbsorptionRowSource{});
@@ -73,6 +76,7 @@ GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
     std::vector<double>().swap(record.leftFilter);
     std::vector<double>().swap(record.rightFilter);
     WrittenWholeArray().swap(record.spectralGeneration);
+    WrittenWholeArray().swap(record.spectralBoxAbsorption);
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
         record.alfa_us[k].clear();
         record.alfa[k].clear();

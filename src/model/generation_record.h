@@ -152,6 +152,10 @@ struct OpticsWorkspace {
     // past the last run's end.
     std::vector<double> alpha, depthLeft, depthRight, scale;
     std::vector<int> scaleRuns;
+    // Per point: the part of one wavelength's flux that came back from the far contact, the flux
+    // travelling away from it, the band-to-band absorption (beside sub-gap light), and the
+    // working room of the boxes' absorption (two per point).
+    std::vector<double> returned, onward, band, boxWork;
     // Without sub-gap light, the optical depths of every wavelength up to the last one some point
     // absorbs, point by point: wavelength a at point k is element k * depthRows + a, from the left
     // end and from the right end. Only the entrance's are formed where no light returns from the
@@ -181,6 +185,11 @@ struct FluxRowFacts {
     std::vector<unsigned char> fluxPlain;
     int generationPoints = -1;
     std::vector<unsigned char> generationZero;
+    // Whether the photons the boxes absorb are held for every row on the mesh of boxPoints points
+    // (formed with the fluxes), and per row whether they are held as numbers (0: the row absorbs
+    // nothing, its elements are left as they lie).
+    int boxPoints = -1;
+    std::vector<unsigned char> boxHeld;
 };
 
 struct GenerationParameters {
@@ -200,10 +209,19 @@ struct GenerationParameters {
     std::vector<double> incomingFlux_us;
     std::array<double, MAX_MESH_POINTS> lambdaGap{};
     std::array<double, MAX_MESH_POINTS> totalGeneration{};
+    // The generation the continuity rows take: per point, the photons its box absorbs (from the
+    // middle of the interval before it to the middle of the one after it) over the box's width,
+    // summed over the spectrum. Formed with totalGeneration from the spectrum, for a mesh of
+    // boxGenerationPoints points; 0 when not formed (a generation file, a profile carried to a
+    // new mesh): the rows then take the rates at the points.
+    std::array<double, MAX_MESH_POINTS> boxGeneration{};
+    int boxGenerationPoints = 0;
     double idealLightCurrent = 0.0;   // mA/cm2: q times the integral of the generation
     // Wavelength i at mesh point k is element i * N + k, N the mesh points of the calculation.
     WrittenWholeArray flux;
     WrittenWholeArray spectralGeneration;
+    // Wavelength i: the photons the box of mesh point k absorbs, at i * N + k (see BoxAbsorption).
+    WrittenWholeArray spectralBoxAbsorption;
     // Per mesh point, one value per wavelength (per metre, and times the length scale); empty
     // outside the device's layers. Points of one source refer to one row.
     std::array<AbsorptionRow, MAX_MESH_POINTS> alfa_us;

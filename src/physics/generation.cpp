@@ -182,6 +182,10 @@ void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
     w.scale.assign(N, 1.0);
     w.depthLeft.resize(N);
     w.depthRight.resize(N);
+    w.returned.resize(N);
+    w.onward.resize(N);
+    w.band.resize(N);
+    w.boxWork.resize(2 * static_cast<size_t>(N));
     for (int L = 0; L < Layers(cv); ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
         const double s = DensityScale(cv, 0) / DensityScale(cv, L);
@@ -253,6 +257,46 @@ void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
     ResizeToWrite(f.flux, f.rows, N);
 }
 
+// The photons every box absorbs of wavelength a, from its flux row (`flux`) and the part of it
+// that came back from the far contact (`returned`, null where none did), into the record's box
+// table: its row is left as it lies when the table is not held for every row of this mesh. With
+// the depths prepared the light decays with the record's absorption rows, else with w.alpha, which
+// beside sub-gap light holds the defects' absorption too: then only the band-to-band share of
+// what each box absorbs generates.
+void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, bool prepared, const double* flux,
+            const double* returned)
+{
+    const int N = MeshPoints(cv);
+    FluxRowFacts& facts = gp.rowFacts;
+    const size_t row = static_cast<size_t>(a) * N;
+    if (facts.boxPoints != N || a < 0 || a >= static_cast<int>(facts.boxHeld.size()) ||
+        gp.spectralBoxAbsorption.size() < row + N)
+        return;
+    OpticsWorkspace& w = gp.work;
+    double* band = w.band.data();
+    std::fill_n(band, N, 0.0);
+    ForEachLayerPoint(cv, [&](int, int k) { band[k] = 0.0 + At(gp.alfa[k], a, 0.0); });
+    const double* alpha = prepared ? band : w.alpha.data();
+    const bool subgap = !prepared && cv.cp->settings.subgapLight == 1;
+    // The beam travelling away from the entrance and the one coming back.
+    const double* onward = flux;
+    if (returned) {
+        for (int k = 0; k < N; ++k) w.onward[k] = flux[k] - returned[k];
+        onward = w.onward.data();
+    }
+    const bool fromLeft = gp.illuminationSide == -1;
+    BoxAbsorption(N, cv.mesh.h.data(), alpha, subgap ? band : nullptr, fromLeft ? onward : returned,
+                  fromLeft ? returned : onward, gp.spectralBoxAbsorption.data() + row, w.boxWork.data());
+    facts.boxHeld[a] = 1;
+}
+
+// The row of wavelength a absorbs nothing in any box.
+void NoBoxRow(GenerationParameters& gp, int a)
+{
+    FluxRowFacts& facts = gp.rowFacts;
+    if (a >= 0 && a < static_cast<int>(facts.boxHeld.size())) facts.boxHeld[a] = 0;
+}
+
 // One wavelength's flux row on rows prepared by PrepareFluxRows. In a whole-spectrum calculation
 // (whole), a row that no light returns to is formed from the depths from the entrance alone.
 // With the depths prepared (no sub-gap light), the row's are read from them, and a row without
@@ -274,6 +318,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     if (h == 0.0 || mode == 1) {
         SetPlusZero(out, N);
         if (plain) *plain = 1;
+        NoBoxRow(gp, a);
         return;
     }
     const CalculationParameters& cp = *cv.cp;
@@ -335,6 +380,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
             optics_loops::Fill(out + k + 1, w.scaleRuns[r + 1] - k - 1, out[k]);
         }
         if (plain) *plain = finite ? 1 : 0;
+        NoBoxRow(gp, a);
         return;
     }
     // The row's depths from the left and from the right end, element k at k * stride.
@@ -355,8 +401,10 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
                 w.depthRight[k] = right[k * stride];
             }
         }
+        double* returned = R != 0.0 ? w.returned.data() : nullptr;
         FluxFromDepths(N, w.depthLeft.data(), w.depthRight.data(), h, w.scale.data(), side, R,
-                       cp.settings.frontReflection, out);
+                       cp.settings.frontReflection, out, returned);
+        BoxRow(cv, gp, a, prepared, out, returned);
         return;
     }
     const double* inward = side == -1 ? left : right;
@@ -391,6 +439,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         }
         for (; k < N; ++k) form(k);
     }
+    BoxRow(cv, gp, a, prepared, out, nullptr);
     FluxMemo& f = w.fresh;
     if (prepared && a < f.rows && f.points == N) {
         std::copy_n(out, N, f.flux.data() + static_cast<size_t>(a) * N);
@@ -400,7 +449,65 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     }
 }
 
+// The width of point k's box: half of each interval beside it.
+double BoxWidth(const CalculationVariables& cv, int k)
+{
+    const int N = MeshPoints(cv);
+    const double* h = cv.mesh.h.data();
+    return 0.5 * ((k > 0 ? h[k - 1] : 0.0) + (k + 1 < N ? h[k] : 0.0));
+}
+
+// Whether the record holds the boxes' absorption of every wavelength on the mesh of cv.
+bool BoxRowsHeld(const CalculationVariables& cv, const GenerationParameters& gp)
+{
+    const int N = MeshPoints(cv);
+    const size_t nw = static_cast<size_t>(std::max(gp.numberOfWavelengths, 0));
+    const FluxRowFacts& facts = gp.rowFacts;
+    return N > 0 && facts.boxPoints == N && facts.boxHeld.size() == nw &&
+           gp.spectralBoxAbsorption.size() >= nw * static_cast<size_t>(N);
+}
+
+// The record's box generation from every box's photons summed over the spectrum; a box of no
+// width takes the rate at its point.
+void BoxGenerationFromSums(const CalculationVariables& cv, GenerationParameters& gp, const double* sums)
+{
+    const int N = MeshPoints(cv);
+    for (int k = 0; k < N; ++k) {
+        const double width = BoxWidth(cv, k);
+        gp.boxGeneration[k] = width > 0.0 ? sums[k] / width : gp.totalGeneration[k];
+    }
+    gp.boxGenerationPoints = N;
+}
+
 } // namespace
+
+void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* boxes)
+{
+    const int N = MeshPoints(cv);
+    std::copy_n(G, N, boxes);
+    if (N < 2) return;
+    // The half box next to a contact or an interface: the rate changes linearly to the interval's
+    // other point, whose quarter it takes there.
+    const auto half = [&](int b, int other) {
+        if (other >= 0 && other < N) boxes[b] = 0.75 * G[b] + 0.25 * G[other];
+    };
+    half(0, 1);
+    half(N - 1, N - 2);
+    const int L = Layers(cv);
+    for (int l = 0; l < L; ++l) {
+        if (l >= 1) half(cv.mesh.first_point[l], cv.mesh.first_point[l] + 1);
+        if (l <= L - 2) half(cv.mesh.last_point[l], cv.mesh.last_point[l] - 1);
+    }
+}
+
+const double* RowGeneration(const CalculationVariables& cv, const GenerationParameters& gp,
+                            std::array<double, MAX_MESH_POINTS>& scratch)
+{
+    const int N = MeshPoints(cv);
+    if (N > 0 && gp.boxGenerationPoints == N) return gp.boxGeneration.data();
+    BoxesOfPointRates(cv, gp.totalGeneration.data(), scratch.data());
+    return scratch.data();
+}
 
 void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode)
 {
@@ -465,6 +572,9 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     ResizeToWrite(gp.flux, nw, N);
     facts.fluxPoints = N;
     facts.fluxPlain.assign(nw, 0);
+    ResizeToWrite(gp.spectralBoxAbsorption, nw, N);
+    facts.boxPoints = N;
+    facts.boxHeld.assign(nw, 0);
     for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true);
     if (prepared) {
         // The depths from the entrance become the kept ones as they stand; the next calculation
@@ -478,7 +588,9 @@ void ForgetSpectralRows(GenerationParameters& gp)
 {
     gp.flux.clear();
     gp.spectralGeneration.clear();
+    gp.spectralBoxAbsorption.clear();
     gp.rowFacts = FluxRowFacts{};
+    gp.boxGenerationPoints = 0;
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
@@ -544,6 +656,16 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
             gp.totalGeneration[k] += g[k];
         }
     }
+    // The generation of the boxes, from the photons each absorbs.
+    if (!BoxRowsHeld(cv, gp)) {
+        gp.boxGenerationPoints = 0;
+        return;
+    }
+    std::array<double, MAX_MESH_POINTS> sums;
+    std::fill_n(sums.data(), N, 0.0);
+    for (int i = 0; i < nw; ++i)
+        if (facts.boxHeld[i] != 0) AddRow(sums.data(), gp.spectralBoxAbsorption.data() + static_cast<size_t>(i) * N, N);
+    BoxGenerationFromSums(cv, gp, sums.data());
 }
 
 double SpectralGenerationAt(const GenerationParameters& gp, int row, int point, int points)
@@ -598,14 +720,20 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
             last = std::max(last, i);
         }
     double* total = gp.totalGeneration.data();
+    // The boxes' photons are summed alongside, the same way.
+    const bool boxes = BoxRowsHeld(cv, gp);
+    std::array<double, MAX_MESH_POINTS> sums;
     const bool resume = partial != nullptr && partial->row >= 0 && partial->row <= first && partial->points == N &&
-                        partial->total.size() >= static_cast<size_t>(N);
+                        partial->total.size() >= static_cast<size_t>(N) &&
+                        (!boxes || partial->box.size() >= static_cast<size_t>(N));
     int from = 0;
     if (resume) {
         std::copy_n(partial->total.data(), N, total);
+        if (boxes) std::copy_n(partial->box.data(), N, sums.data());
         from = partial->row;
     } else {
         std::fill_n(total, N, 0.0);
+        std::fill_n(sums.data(), N, 0.0);
     }
     // Where the next call will start: before the last row changed now (or where this one started).
     const int keep = partial == nullptr ? -1 : last >= 0 ? last : resume ? from : -1;
@@ -613,12 +741,18 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
     for (int i = from; i < nw; ++i) {
         if (i == keep) {
             partial->total.assign(total, total + N);
+            if (boxes) partial->box.assign(sums.data(), sums.data() + N);
+            else partial->box.clear();
             partial->points = N;
             partial->row = i;
         }
+        if (boxes && facts.boxHeld[i] != 0)
+            AddRow(sums.data(), gp.spectralBoxAbsorption.data() + static_cast<size_t>(i) * N, N);
         if (facts.generationZero[i] != 0) continue;
         AddRow(total, gp.spectralGeneration.data() + static_cast<size_t>(i) * N, N);
     }
+    if (boxes) BoxGenerationFromSums(cv, gp, sums.data());
+    else gp.boxGenerationPoints = 0;
 }
 
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
@@ -626,6 +760,17 @@ void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters&
 {
     const int N = MeshPoints(cv);
     for (int k = 0; k < N; ++k) total.totalGeneration[k] = bias.totalGeneration[k] + probe.totalGeneration[k];
+    // The rows take the sum of what each light's rows take; the bias's own (a generation file's
+    // rates) then enter as they do without the probe, so that the probe alone makes the difference.
+    if (bias.boxGenerationPoints != N && probe.boxGenerationPoints != N) {
+        total.boxGenerationPoints = 0;
+        return;
+    }
+    std::array<double, MAX_MESH_POINTS> biasScratch, probeScratch;
+    const double* b = RowGeneration(cv, bias, biasScratch);
+    const double* p = RowGeneration(cv, probe, probeScratch);
+    for (int k = 0; k < N; ++k) total.boxGeneration[k] = b[k] + p[k];
+    total.boxGenerationPoints = N;
 }
 
 void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
@@ -634,6 +779,9 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
     // Takes the probe back out, leaving the bias generation in the total.
     const int N = MeshPoints(cv);
     for (int k = 0; k < N; ++k) total.totalGeneration[k] -= probe.totalGeneration[k];
+    // The rows take the bias's own again.
+    total.boxGenerationPoints = bias.boxGenerationPoints == N ? N : 0;
+    if (total.boxGenerationPoints == N) std::copy_n(bias.boxGeneration.data(), N, total.boxGeneration.data());
 }
 
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
@@ -788,6 +936,8 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
 {
     const int N = MeshPoints(cv);
     const WorkPoint& wp = cv.cp->settings.workPoint;
+    // A file gives rates at points: the rows take them there.
+    gp.boxGenerationPoints = 0;
     if (wp.dark == 1) {
         for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
         return 1;

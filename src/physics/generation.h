@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 // Photon fluxes through the device and the optical generation profile, sub-gap
@@ -22,7 +23,8 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
 // spectral generation, nothing known of either. Readers of the fluxes take a missing row as no
 // light; a later spectral calculation sizes them again.
 void ForgetSpectralRows(GenerationParameters& gp);
-// spectralGeneration = alfa x flux per wavelength, totalGeneration their sum.
+// spectralGeneration = alfa x flux per wavelength, totalGeneration their sum; boxGeneration
+// from the photons each box absorbs (held with the fluxes by CalculateFluxes).
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
 // The same after only the flux rows `rows` (wavelength indices) changed since the last full
 // CalculateGeneration on this mesh: those rows' spectral generation is formed again and the
@@ -40,12 +42,24 @@ struct GenerationPartialSum {
     int row = -1;          // the sum of the rows before this one is held; -1: none
     int points = 0;        // on a mesh of this many points
     std::vector<double> total;
+    std::vector<double> box;   // the same of the boxes' photons (empty where they are not held)
 };
 void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows,
                              GenerationPartialSum* partial = nullptr);
 // Wavelength row `row`'s spectral generation at mesh point `point` of a mesh of `points` points: a
 // row marked +0 everywhere reads +0 (its elements are not held).
 double SpectralGenerationAt(const GenerationParameters& gp, int row, int point, int points);
+// The generation each point's box takes in the continuity rows. The record's boxGeneration where
+// it is formed for the mesh of cv (the photons each box absorbs, from the spectrum); else the
+// rates at the points as a box takes them (BoxesOfPointRates), formed in scratch.
+const double* RowGeneration(const CalculationVariables& cv, const GenerationParameters& gp,
+                            std::array<double, MAX_MESH_POINTS>& scratch);
+// Rates at the points G as boxes take them: a point inside a layer its own rate over its whole
+// box; the half box of a contact or interface point the mean of the rate changing linearly over
+// it (3/4 of its own and 1/4 of the interval's other point).
+void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* boxes);
+// The total's generation the sum of the bias's and the probe's (also what the rows take); Remove
+// takes the probe back out.
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total);
 void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,

@@ -20,7 +20,7 @@ constexpr double kUnderflowDepth = kFluxUnderflowDepth;
 }  // namespace
 
 void FluxFromDepths(int N, const double* D, const double* E, double h, const double* scale,
-                    int side, double R, double Rfront, double* flux)
+                    int side, double R, double Rfront, double* flux, double* returned)
 {
     if (N <= 0) return;
     // A round trip to the far contact and back crosses the device twice.
@@ -40,6 +40,7 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
         // is formed in the same order as below, and multiplying by 1 changes no bit).
         const double* inward = side == -1 ? D : E;
         for (int k = 0; k < N; ++k) flux[k] = FluxWithoutReturn(h, scale[k], inward[k], repeated);
+        if (returned) std::fill_n(returned, N, 0.0);
         return;
     }
     for (int k = 0; k < N; ++k) {
@@ -51,7 +52,43 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
             inward = E[k];
             back = E[0] + D[k] - E[k];
         }
-        const double returning = back >= negligibleBack ? 1.0 : 1.0 + R * std::exp(-back);
-        flux[k] = h * scale[k] * entering(inward) * returning * repeated;
+        const double back_part = back >= negligibleBack ? 0.0 : R * std::exp(-back);
+        const double returning = back >= negligibleBack ? 1.0 : 1.0 + back_part;
+        const double in = entering(inward);
+        flux[k] = h * scale[k] * in * returning * repeated;
+        if (returned) returned[k] = h * scale[k] * in * back_part * repeated;
     }
+}
+
+void BoxAbsorption(int N, const double* width, const double* alpha, const double* band, const double* rightward,
+                   const double* leftward, double* box, double* work)
+{
+    if (N <= 0) return;
+    // Per interval k: what its half next to k gives box k (toLeftPoint) and what its half next to
+    // k + 1 gives box k + 1 (toRightPoint). A beam entering a half interval of optical depth d
+    // with flux F loses F (1 - e^-d) there and leaves with F e^-d; -expm1 keeps the loss exact
+    // where d is small.
+    double* toLeftPoint = work;
+    double* toRightPoint = work + N;
+    for (int k = 0; k + 1 < N; ++k) {
+        const double d = 0.5 * alpha[k] * width[k];
+        const double lost = -std::expm1(-d);
+        const double share = band == nullptr ? 1.0 : alpha[k] > 0.0 ? band[k] / alpha[k] : 0.0;
+        const double F = rightward ? rightward[k] * share : 0.0;
+        toLeftPoint[k] = F * lost;
+        toRightPoint[k] = F * (1.0 - lost) * lost;
+    }
+    if (leftward) {
+        for (int k = 0; k + 1 < N; ++k) {
+            const double d = 0.5 * alpha[k + 1] * width[k];
+            const double lost = -std::expm1(-d);
+            const double share = band == nullptr ? 1.0 : alpha[k + 1] > 0.0 ? band[k + 1] / alpha[k + 1] : 0.0;
+            const double F = leftward[k + 1] * share;
+            toRightPoint[k] += F * lost;
+            toLeftPoint[k] += F * (1.0 - lost) * lost;
+        }
+    }
+    box[0] = N > 1 ? toLeftPoint[0] : 0.0;
+    for (int k = 1; k + 1 < N; ++k) box[k] = toRightPoint[k - 1] + toLeftPoint[k];
+    if (N > 1) box[N - 1] = toRightPoint[N - 2];
 }

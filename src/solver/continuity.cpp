@@ -11,6 +11,7 @@
 
 #include "model/errors.h"
 #include "model/generation_record.h"
+#include "physics/generation.h"
 #include "model/calcrecords.h"
 #include "physics/recombination_interface.h"
 #include "physics/recombination_point.h"
@@ -114,16 +115,16 @@ void clear(ContinuityRowDerivatives& d)
 }
 
 // The generation and recombination of the half interval next to a contact or interface row b
-// (b2 the other point of that interval), weighted 3/8 at b and 1/8 at b2:
-//     F_b -= w h eps_b (3/8 (R_b - G_b) + 1/8 (R_b2 - G_b2)).
+// (b2 the other point of that interval): the recombination weighted 3/8 at b and 1/8 at b2, the
+// generation that of b's half box (G the rows' generation, RowGeneration):
+//     F_b -= w h eps_b (3/8 R_b + 1/8 R_b2 - 1/2 G_b).
 // k2 is the column index (0 or 2) of b2 in the row derivatives.
 void box_weighting(const CalculationVariables& cv, const Carrier& c, const double* G, int b, int b2, int k2,
                    double w, double h, double eps_b, double* F, ContinuityRowDerivatives* d)
 {
     const RecDCTerms& R = cv.rec_total;
     const double g_b = G ? G[b] : 0.0;
-    const double g_b2 = G ? G[b2] : 0.0;
-    const double bracket = 0.375 * (R.R[b] - g_b) + 0.125 * (R.R[b2] - g_b2);
+    const double bracket = 0.375 * R.R[b] + 0.125 * R.R[b2] - 0.5 * g_b;
     const double f = w * h * eps_b;
     if (F) F[b] -= f * bracket;
     if (!d) return;
@@ -184,7 +185,9 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     const Carrier c = carrier_of(cv, carrier);
     const double* h = cv.mesh.h.data();
     const double* D = c.D;
-    const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
+    // Each box's generation: the photons it absorbs where they are known, else the rates at the points.
+    std::array<double, MAX_MESH_POINTS> pointBoxes;
+    const double* G = cv.gp ? RowGeneration(cv, *cv.gp, pointBoxes) : nullptr;
     const RecDCTerms& R = cv.rec_total;
     const int box = cp.convergence.boxWeights;
     const double s = c.s;

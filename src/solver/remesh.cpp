@@ -251,6 +251,7 @@ int generation_from_file(CalculationVariables& cv, Workspace& w, GenerationParam
         if (bereken_generatie_uit_file(cv, gp) == 1) return 1;
         std::copy_n(gp.totalGeneration.begin(), w.oldMesh.n_points, w.oldValues.begin());
         InterpolateAndCopy(gp.totalGeneration.data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
+        gp.boxGenerationPoints = 0;   // rates at the new points
         return 0;
     }
     return bereken_generatie_uit_file(cv, gp);
@@ -264,6 +265,7 @@ void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationPara
     if (gp.numberOfWavelengths <= 0) {
         std::copy_n(gp.totalGeneration.begin(), w.oldMesh.n_points, w.oldValues.begin());
         InterpolateAndCopy(gp.totalGeneration.data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
+        gp.boxGenerationPoints = 0;   // rates at the new points
         return;
     }
     bepaal_alfa(cv, gp);
@@ -301,8 +303,7 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
         generation_from_file(cv, w, *bias, layers);
         optics_from_spectrum(cv, w, *probe, layers);
         optics_for_file(cv, *sum);
-        for (int k = 0; k < cv.mesh.n_points; ++k)
-            sum->totalGeneration[k] = bias->totalGeneration[k] + probe->totalGeneration[k];
+        AddQEGeneration(cv, *bias, *probe, *sum);
         return;
     }
     for (GenerationParameters* g : {sum, bias}) {

@@ -68,16 +68,19 @@ struct ShippedCell {
         for (int k = 0; k < cv->mesh.n_points; ++k) Eg = std::min(Eg, cv->mat.Eg_x[k]);
         return Eg;
     }
-    // q int G dx over the device on its present mesh (mA/cm2), the trapezoid sum of every layer.
+    // q int G dx over the device on its present mesh (mA/cm2): the photons every box of the rows
+    // absorbs, summed over the layers.
     double generation_current() const
     {
         const Mesh& m = cv->mesh;
         const NormalisationScales& s = p.set3->scales;
         double sum = 0.0;   // m^-2 s^-1
         for (int L = 0; L < m.n_layers; ++L)
-            for (int k = m.first_point[L]; k < m.last_point[L]; ++k)
-                sum += 0.5 * (gp->totalGeneration[k] + gp->totalGeneration[k + 1]) * m.h[k] * s.length *
-                       s.density[L] / s.time;
+            for (int k = m.first_point[L]; k <= m.last_point[L]; ++k) {
+                const double width = 0.5 * ((k > m.first_point[L] ? m.h[k - 1] : 0.0) +
+                                            (k < m.last_point[L] ? m.h[k] : 0.0));
+                sum += gp->boxGeneration[k] * width * s.length * s.density[L] / s.time;
+            }
         return 0.1 * kQ * sum;
     }
     // q times the photon flux of the spectrum at wavelengths that the smallest gap absorbs

@@ -203,3 +203,77 @@ TEST(OpticalFlux, SkippedExponentialsChangeNoBit)
         }
     }
 }
+
+// The photons the boxes absorb: each box (from the middle of the interval before its point to the
+// middle of the one after) absorbs the flux entering it minus the flux leaving it, so on a slab of
+// one absorption the boxes hold the exact integral of the exponential on any spacing, and the
+// boxes together absorb what Lambert-Beer gives the slab, however coarse the mesh. The rate at the
+// point times the box's width (what the rows took before) misses it on a coarse mesh.
+TEST(BoxAbsorption, ASlabsBoxesHoldTheExactIntegralOnAnySpacing)
+{
+    const double F0 = 1e21, alpha = 5.0;   // alpha d = 5
+    for (const int N : {3, 6, 41}) {
+        UniformSlab s(N, 1.0, alpha);
+        FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), -1, 0.0, 0.0, s.flux.data());
+        std::vector<double> box(N), work(2 * N);
+        BoxAbsorption(N, s.width.data(), s.a.data(), nullptr, s.flux.data(), nullptr, box.data(), work.data());
+        double sum = 0.0, pointRates = 0.0;
+        const double h = s.width[0];
+        for (int k = 0; k < N; ++k) {
+            const double from = std::max(s.x(k) - 0.5 * h, 0.0), to = std::min(s.x(k) + 0.5 * h, s.d);
+            EXPECT_NEAR(box[k], F0 * (std::exp(-alpha * from) - std::exp(-alpha * to)), 1e-13 * F0) << N << " " << k;
+            sum += box[k];
+            pointRates += alpha * s.flux[k] * (to - from);
+        }
+        const double lambertBeer = F0 * (1.0 - std::exp(-alpha * s.d));
+        EXPECT_NEAR(sum, lambertBeer, 1e-13 * F0) << N;
+        if (N < 41) {
+            EXPECT_GT(std::fabs(pointRates - lambertBeer), 1e-2 * lambertBeer) << N;
+        }
+    }
+}
+
+// Both beams, either side, graded absorption, an interface (a double point) and an uneven mesh:
+// the boxes together absorb what enters less what leaves through either contact; the band share
+// keeps its part of each box.
+TEST(BoxAbsorption, TheBoxesTogetherAbsorbWhatTheBeamsLose)
+{
+    // Two layers of 6 and 5 points; the interface is points 5 and 6 (no width between them).
+    const std::vector<double> width = {0.05, 0.2, 0.01, 0.3, 0.14, 0.0, 0.4, 0.02, 0.07, 0.5};
+    const std::vector<double> alpha = {9.0, 7.5, 6.0, 4.0, 3.0, 2.5, 0.8, 0.7, 0.9, 1.4, 2.0};
+    const int N = static_cast<int>(alpha.size());
+    std::vector<double> D(N), E(N), scale(N, 1.0), flux(N), returned(N), onward(N), box(N), work(2 * N);
+    OpticalDepths(N, alpha.data(), width.data(), D.data(), E.data());
+    struct Case { int side; double R, Rfront; };
+    for (const Case c : {Case{-1, 0.0, 0.0}, Case{-1, 0.6, 0.3}, Case{+1, 0.0, 0.2}, Case{+1, 0.9, 0.5}}) {
+        const double F0 = 3e20;
+        FluxFromDepths(N, D.data(), E.data(), F0, scale.data(), c.side, c.R, c.Rfront, flux.data(), returned.data());
+        for (int k = 0; k < N; ++k) onward[k] = flux[k] - returned[k];
+        const bool fromLeft = c.side == -1;
+        BoxAbsorption(N, width.data(), alpha.data(), nullptr, fromLeft ? onward.data() : returned.data(),
+                      fromLeft ? returned.data() : onward.data(), box.data(), work.data());
+        // One way through, D[N-1] from the left and E[0] from the right: the same sum of depths.
+        const double across = fromLeft ? D[N - 1] : E[0], back = fromLeft ? E[0] : D[N - 1];
+        const double repeated = 1.0 / (1.0 - c.R * c.Rfront * std::exp(-across - back));
+        const double arriving = F0 * repeated * std::exp(-across);
+        const double lost = F0 * repeated * (1.0 - std::exp(-across)) + c.R * arriving * (1.0 - std::exp(-back));
+        double sum = 0.0;
+        for (int k = 0; k < N; ++k) {
+            EXPECT_GE(box[k], 0.0) << k;
+            sum += box[k];
+        }
+        EXPECT_NEAR(sum, lost, 1e-13 * F0) << c.side << " R " << c.R;
+        // The double point's two boxes end at the interface: the layers' shares are the layers' own.
+        double first = 0.0;
+        for (int k = 0; k <= 5; ++k) first += box[k];
+        const double inFirst = fromLeft ? F0 * repeated * (1.0 - std::exp(-D[5])) + c.R * arriving * (std::exp(-E[5]) - std::exp(-back))
+                                        : F0 * repeated * (std::exp(-E[5]) - std::exp(-across)) + c.R * arriving * (1.0 - std::exp(-D[5]));
+        EXPECT_NEAR(first, inFirst, 1e-13 * F0) << c.side << " R " << c.R;
+        // A band-to-band share of a third at every point keeps a third of every box.
+        std::vector<double> band(alpha), third(N);
+        for (double& b : band) b /= 3.0;
+        BoxAbsorption(N, width.data(), alpha.data(), band.data(), fromLeft ? onward.data() : returned.data(),
+                      fromLeft ? returned.data() : onward.data(), third.data(), work.data());
+        for (int k = 0; k < N; ++k) EXPECT_NEAR(third[k], box[k] / 3.0, 1e-14 * F0) << k;
+    }
+}

@@ -86,11 +86,14 @@ void expect_fine_mesh_current(double V)
     CdTeCell adaptive(1, 1);
     const int before = adaptive.cv->mesh.n_points;
     const double Jadaptive = adaptive.current_at(V);
-    // The generator's mesh alone misses the fine mesh's current by more than the tolerance.
-    EXPECT_GT(std::fabs(Jcoarse - Jfine), 2e-3 * std::fabs(Jfine));
+    // Every box generates the photons it absorbs on either mesh, so the generator's mesh alone is
+    // near already (some 3e-5 of the current at short circuit, 4e-4 at 0.8 V); what re-meshing
+    // resolves besides (the carriers' collection and recombination) takes the current several
+    // times closer to the fine mesh's.
     EXPECT_GT(adaptive.cv->mesh.n_points, before);
     EXPECT_EQ(adaptive.cv->iter_total > 0, true);
-    EXPECT_NEAR(Jadaptive, Jfine, 1e-3 * std::fabs(Jfine));
+    EXPECT_NEAR(Jadaptive, Jfine, 2e-4 * std::fabs(Jfine));
+    EXPECT_GT(std::fabs(Jcoarse - Jfine), 4.0 * std::fabs(Jadaptive - Jfine));
 }
 
 TEST(RemeshCdTe, ShortCircuitCurrentOfTheFineMesh) { expect_fine_mesh_current(0.0); }
