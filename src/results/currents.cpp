@@ -88,10 +88,19 @@ void ExtractGeneration(const CalculationVariables* cv, GenerationParameters* gp,
             for (int i = std::max(m.first_point[layer], 0); i <= std::min(m.last_point[layer], N - 1); ++i)
                 (*profile)[i] = gp->totalGeneration[i] * scales.density[layer] * scale * factor;
     }
+    // The ideal light current: each point's box (half the intervals beside it) times its
+    // generation; where the boxes' photons are known (light from the spectrum) those are what a box
+    // generates, so the current is the photon current the layers absorb, as the equations take it.
+    std::vector<double> boxes(*profile);
+    if (gp && gp->boxGenerationPoints == N) {
+        for (int layer = 0; layer < std::clamp(m.n_layers, 0, MAX_LAYERS); ++layer)
+            for (int i = std::max(m.first_point[layer], 0); i <= std::min(m.last_point[layer], N - 1); ++i)
+                boxes[i] = gp->boxGeneration[i] * scales.density[layer] * scale * factor;
+    }
     double S = 0.0;
     if (N >= 2) {
         const auto& x = m.x;
-        const auto& g = *profile;
+        const auto& g = boxes;
         S = (x[1] - x[0]) * g[0] + (x[N - 1] - x[N - 2]) * g[N - 1];
         for (int i = 1; i <= N - 2; ++i) S += (x[i + 1] - x[i - 1]) * g[i];
     }

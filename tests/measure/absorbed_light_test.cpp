@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct Case {
     const char* file;
     double ratio;   // 0: the file's own
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file << " at ratio " << c.ratio; }
 
 // The cell solved at short circuit under the AM1.5G spectrum, on the mesh its neighbour ratio gives.
 struct LitCell {
@@ -120,7 +123,9 @@ struct LitCell {
         gp->qePower = 1.0;   // W/m^2, 0.1 mW/cm^2
         SweepAction a{1, first, last, n, 0};
         QESweepSetup setup;
-        setup.sign = SolvedCell::Current(*sc) < 0.0 ? 1 : -1;
+        auto profiles = std::make_unique<CurrentProfiles>();
+        ExtractCurrentProfiles(*sc, *profiles);
+        setup.sign = profiles->current < 0.0 ? 1 : -1;
         setup.workPoint = sc.get();
         setup.set1 = p.set1.get();
         SweepControl quiet;

@@ -336,7 +336,16 @@ TEST(GenerationFileRoundTrip, TheShippedCellsProfileComesBackOnItsMesh) {
     const int N = m.n_points, layers = p.set3->number_of_layers;
     ASSERT_GE(layers, 2);
     const std::vector<double> G(gp->totalGeneration.begin(), gp->totalGeneration.begin() + N);
-    const double ideal = IdealLightCurrentOfState(*cv);
+    // The file holds the rates at the points, not the photons each box absorbs: its ideal light
+    // current is that of the rates at the points.
+    double ideal = 0.0;
+    {
+        auto atPoints = std::make_unique<GenerationParameters>(*gp);
+        atPoints->boxGenerationPoints = 0;
+        cv->gp = atPoints.get();
+        ideal = IdealLightCurrentOfState(*cv);
+        cv->gp = gp.get();
+    }
     // Generation steps at an interface: the written file has two different values at one position.
     ASSERT_NE(G[m.last_point[0]] / p.set3->scales.density[0], G[m.first_point[1]] / p.set3->scales.density[1]);
 
