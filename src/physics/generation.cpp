@@ -185,7 +185,6 @@ void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
     w.returned.resize(N);
     w.onward.resize(N);
     w.band.resize(N);
-    w.boxWork.resize(2 * static_cast<size_t>(N));
     for (int L = 0; L < Layers(cv); ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
         const double s = DensityScale(cv, 0) / DensityScale(cv, L);
@@ -259,10 +258,9 @@ void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
 
 // The photons every box absorbs of wavelength a, from its flux row (`flux`) and the part of it
 // that came back from the far contact (`returned`, null where none did), into the record's box
-// table: its row is left as it lies when the table is not held for every row of this mesh. With
-// the depths prepared the light decays with the record's absorption rows, else with w.alpha, which
-// beside sub-gap light holds the defects' absorption too: then only the band-to-band share of
-// what each box absorbs generates.
+// table: its row is left as it lies when the table is not held for every row of this mesh. Beside
+// sub-gap light (not prepared), w.alpha holds the defects' absorption too: then only the
+// band-to-band share of what each box absorbs generates.
 void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, bool prepared, const double* flux,
             const double* returned)
 {
@@ -273,11 +271,14 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
         gp.spectralBoxAbsorption.size() < row + N)
         return;
     OpticsWorkspace& w = gp.work;
-    double* band = w.band.data();
-    std::fill_n(band, N, 0.0);
-    ForEachLayerPoint(cv, [&](int, int k) { band[k] = 0.0 + At(gp.alfa[k], a, 0.0); });
-    const double* alpha = prepared ? band : w.alpha.data();
+    // Beside sub-gap light the band-to-band share of what the light loses generates.
     const bool subgap = !prepared && cv.cp->settings.subgapLight == 1;
+    double* band = w.band.data();
+    if (subgap) {
+        std::fill_n(band, N, 0.0);
+        ForEachLayerPoint(cv, [&](int, int k) { band[k] = 0.0 + At(gp.alfa[k], a, 0.0); });
+    }
+    const double* alpha = w.alpha.data();
     // The beam travelling away from the entrance and the one coming back.
     const double* onward = flux;
     if (returned) {
@@ -286,7 +287,7 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
     }
     const bool fromLeft = gp.illuminationSide == -1;
     BoxAbsorption(N, cv.mesh.h.data(), alpha, subgap ? band : nullptr, fromLeft ? onward : returned,
-                  fromLeft ? returned : onward, gp.spectralBoxAbsorption.data() + row, w.boxWork.data());
+                  fromLeft ? returned : onward, gp.spectralBoxAbsorption.data() + row);
     facts.boxHeld[a] = 1;
 }
 
@@ -489,7 +490,7 @@ void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* 
     // The half box next to a contact or an interface: the rate changes linearly to the interval's
     // other point, whose quarter it takes there.
     const auto half = [&](int b, int other) {
-        if (other >= 0 && other < N) boxes[b] = 0.75 * G[b] + 0.25 * G[other];
+        if (b >= 0 && b < N && other >= 0 && other < N) boxes[b] = 0.75 * G[b] + 0.25 * G[other];
     };
     half(0, 1);
     half(N - 1, N - 2);

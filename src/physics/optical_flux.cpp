@@ -60,35 +60,48 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
     }
 }
 
+namespace {
+
+// One beam's part of the boxes (added to box when add is set): B its flux at the points, decaysWith
+// 0 where it crosses an interval with its left point's absorption, 1 with its right point's.
+// Within an interval the beam decays exponentially, so its flux at the middle is the geometric
+// mean of its fluxes at the two ends; each half loses the difference of its end fluxes (no
+// exponential is needed, and the halves add up to what the beam loses between the contacts).
+void BeamIntoBoxes(int N, const double* width, const double* alpha, const double* band, const double* B,
+                   int decaysWith, bool add, double* box)
+{
+    double fromBefore = 0.0;       // what the interval before point k gives box k
+    double root = std::sqrt(B[0]);
+    for (int k = 0; k + 1 < N; ++k) {
+        const double a = B[k], b = B[k + 1];
+        const double rootNext = std::sqrt(b);
+        const double middle = std::clamp(root * rootNext, std::min(a, b), std::max(a, b));
+        // The two points of a double point (an interface) hold no interval between them.
+        double share = width[k] > 0.0 ? 1.0 : 0.0;
+        if (band != nullptr) {
+            const int j = k + decaysWith;
+            share = alpha[j] > 0.0 ? share * (band[j] / alpha[j]) : 0.0;
+        }
+        const double own = fromBefore + share * std::fabs(a - middle);
+        box[k] = add ? box[k] + own : own;
+        fromBefore = share * std::fabs(middle - b);
+        root = rootNext;
+    }
+    box[N - 1] = add ? box[N - 1] + fromBefore : fromBefore;
+}
+
+}  // namespace
+
 void BoxAbsorption(int N, const double* width, const double* alpha, const double* band, const double* rightward,
-                   const double* leftward, double* box, double* work)
+                   const double* leftward, double* box)
 {
     if (N <= 0) return;
-    // Per interval k: what its half next to k gives box k (toLeftPoint) and what its half next to
-    // k + 1 gives box k + 1 (toRightPoint). A beam entering a half interval of optical depth d
-    // with flux F loses F (1 - e^-d) there and leaves with F e^-d; -expm1 keeps the loss exact
-    // where d is small.
-    double* toLeftPoint = work;
-    double* toRightPoint = work + N;
-    for (int k = 0; k + 1 < N; ++k) {
-        const double d = 0.5 * alpha[k] * width[k];
-        const double lost = -std::expm1(-d);
-        const double share = band == nullptr ? 1.0 : alpha[k] > 0.0 ? band[k] / alpha[k] : 0.0;
-        const double F = rightward ? rightward[k] * share : 0.0;
-        toLeftPoint[k] = F * lost;
-        toRightPoint[k] = F * (1.0 - lost) * lost;
+    if (!rightward && !leftward) {
+        std::fill_n(box, N, 0.0);
+        return;
     }
-    if (leftward) {
-        for (int k = 0; k + 1 < N; ++k) {
-            const double d = 0.5 * alpha[k + 1] * width[k];
-            const double lost = -std::expm1(-d);
-            const double share = band == nullptr ? 1.0 : alpha[k + 1] > 0.0 ? band[k + 1] / alpha[k + 1] : 0.0;
-            const double F = leftward[k + 1] * share;
-            toRightPoint[k] += F * lost;
-            toLeftPoint[k] += F * (1.0 - lost) * lost;
-        }
-    }
-    box[0] = N > 1 ? toLeftPoint[0] : 0.0;
-    for (int k = 1; k + 1 < N; ++k) box[k] = toRightPoint[k - 1] + toLeftPoint[k];
-    if (N > 1) box[N - 1] = toRightPoint[N - 2];
+    // The rightward beam crosses an interval with the absorption of its left point, the leftward
+    // one with that of its right point.
+    if (rightward) BeamIntoBoxes(N, width, alpha, band, rightward, 0, false, box);
+    if (leftward) BeamIntoBoxes(N, width, alpha, band, leftward, 1, rightward != nullptr, box);
 }

@@ -24,15 +24,15 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
 
 // The photons each point's box absorbs, per unit area and time, from a beam travelling to the
 // right (its flux `rightward` at the points) and one travelling to the left (`leftward`); either
-// is null where there is none. A point's box reaches from the middle of the interval before it to the
-// middle of the interval after it; width[k] is the interval from k to k+1, and within it the
-// rightward beam decays with alpha[k] and the leftward one with alpha[k+1], as the depths of
-// OpticalDepths are summed. Each half interval's share is the flux entering it minus the flux
-// leaving it, so the boxes together absorb exactly what the beams lose over the mesh, whatever its
-// spacing. Of a beam's loss the box keeps the share band / alpha of the point whose absorption it
-// decays with (all of it where band is null). work holds 2 N doubles.
+// is null where there is none. A point's box reaches from the middle of the interval before it to
+// the middle of the one after it; width[k] is the interval from k to k+1, within which each beam
+// decays exponentially (the rightward one with alpha[k], the leftward one with alpha[k+1], as the
+// depths of OpticalDepths are summed). Each half interval's share is the flux entering it minus
+// the flux leaving it, so the boxes together absorb exactly what the beams lose over the mesh,
+// whatever its spacing. Of a beam's loss the box keeps the share band / alpha of the point whose
+// absorption it decays with (all of it where band is null; alpha is read only with band).
 void BoxAbsorption(int N, const double* width, const double* alpha, const double* band, const double* rightward,
-                   const double* leftward, double* box, double* work);
+                   const double* leftward, double* box);
 
 // Beyond this optical depth exp(-depth) is exactly zero (the smallest subnormal double is exp(-745.13)).
 inline constexpr double kFluxUnderflowDepth = 746.0;

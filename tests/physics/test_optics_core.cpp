@@ -215,8 +215,8 @@ TEST(BoxAbsorption, ASlabsBoxesHoldTheExactIntegralOnAnySpacing)
     for (const int N : {3, 6, 41}) {
         UniformSlab s(N, 1.0, alpha);
         FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), -1, 0.0, 0.0, s.flux.data());
-        std::vector<double> box(N), work(2 * N);
-        BoxAbsorption(N, s.width.data(), s.a.data(), nullptr, s.flux.data(), nullptr, box.data(), work.data());
+        std::vector<double> box(N);
+        BoxAbsorption(N, s.width.data(), s.a.data(), nullptr, s.flux.data(), nullptr, box.data());
         double sum = 0.0, pointRates = 0.0;
         const double h = s.width[0];
         for (int k = 0; k < N; ++k) {
@@ -242,7 +242,7 @@ TEST(BoxAbsorption, TheBoxesTogetherAbsorbWhatTheBeamsLose)
     const std::vector<double> width = {0.05, 0.2, 0.01, 0.3, 0.14, 0.0, 0.4, 0.02, 0.07, 0.5};
     const std::vector<double> alpha = {9.0, 7.5, 6.0, 4.0, 3.0, 2.5, 0.8, 0.7, 0.9, 1.4, 2.0};
     const int N = static_cast<int>(alpha.size());
-    std::vector<double> D(N), E(N), scale(N, 1.0), flux(N), returned(N), onward(N), box(N), work(2 * N);
+    std::vector<double> D(N), E(N), scale(N, 1.0), flux(N), returned(N), onward(N), box(N);
     OpticalDepths(N, alpha.data(), width.data(), D.data(), E.data());
     struct Case { int side; double R, Rfront; };
     for (const Case c : {Case{-1, 0.0, 0.0}, Case{-1, 0.6, 0.3}, Case{+1, 0.0, 0.2}, Case{+1, 0.9, 0.5}}) {
@@ -251,7 +251,7 @@ TEST(BoxAbsorption, TheBoxesTogetherAbsorbWhatTheBeamsLose)
         for (int k = 0; k < N; ++k) onward[k] = flux[k] - returned[k];
         const bool fromLeft = c.side == -1;
         BoxAbsorption(N, width.data(), alpha.data(), nullptr, fromLeft ? onward.data() : returned.data(),
-                      fromLeft ? returned.data() : onward.data(), box.data(), work.data());
+                      fromLeft ? returned.data() : onward.data(), box.data());
         // One way through, D[N-1] from the left and E[0] from the right: the same sum of depths.
         const double across = fromLeft ? D[N - 1] : E[0], back = fromLeft ? E[0] : D[N - 1];
         const double repeated = 1.0 / (1.0 - c.R * c.Rfront * std::exp(-across - back));
@@ -273,7 +273,7 @@ TEST(BoxAbsorption, TheBoxesTogetherAbsorbWhatTheBeamsLose)
         std::vector<double> band(alpha), third(N);
         for (double& b : band) b /= 3.0;
         BoxAbsorption(N, width.data(), alpha.data(), band.data(), fromLeft ? onward.data() : returned.data(),
-                      fromLeft ? returned.data() : onward.data(), third.data(), work.data());
+                      fromLeft ? returned.data() : onward.data(), third.data());
         for (int k = 0; k < N; ++k) EXPECT_NEAR(third[k], box[k] / 3.0, 1e-14 * F0) << k;
     }
 }
