@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "physics/optics_loops.h"
+
 void OpticalDepths(int N, const double* alpha, const double* width, double* D, double* E)
 {
     if (N <= 0) return;
@@ -60,38 +62,6 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
     }
 }
 
-namespace {
-
-// One beam's part of the boxes (added to box when add is set): B its flux at the points, decaysWith
-// 0 where it crosses an interval with its left point's absorption, 1 with its right point's.
-// Within an interval the beam decays exponentially, so its flux at the middle is the geometric
-// mean of its fluxes at the two ends; each half loses the difference of its end fluxes (no
-// exponential is needed, and the halves add up to what the beam loses between the contacts).
-void BeamIntoBoxes(int N, const double* width, const double* alpha, const double* band, const double* B,
-                   int decaysWith, bool add, double* box)
-{
-    double fromBefore = 0.0;       // what the interval before point k gives box k
-    double root = std::sqrt(B[0]);
-    for (int k = 0; k + 1 < N; ++k) {
-        const double a = B[k], b = B[k + 1];
-        const double rootNext = std::sqrt(b);
-        const double middle = std::clamp(root * rootNext, std::min(a, b), std::max(a, b));
-        // The two points of a double point (an interface) hold no interval between them.
-        double share = width[k] > 0.0 ? 1.0 : 0.0;
-        if (band != nullptr) {
-            const int j = k + decaysWith;
-            share = alpha[j] > 0.0 ? share * (band[j] / alpha[j]) : 0.0;
-        }
-        const double own = fromBefore + share * std::fabs(a - middle);
-        box[k] = add ? box[k] + own : own;
-        fromBefore = share * std::fabs(middle - b);
-        root = rootNext;
-    }
-    box[N - 1] = add ? box[N - 1] + fromBefore : fromBefore;
-}
-
-}  // namespace
-
 void BoxAbsorption(int N, const double* width, const double* alpha, const double* band, const double* rightward,
                    const double* leftward, double* box)
 {
@@ -102,6 +72,8 @@ void BoxAbsorption(int N, const double* width, const double* alpha, const double
     }
     // The rightward beam crosses an interval with the absorption of its left point, the leftward
     // one with that of its right point.
-    if (rightward) BeamIntoBoxes(N, width, alpha, band, rightward, 0, false, box);
-    if (leftward) BeamIntoBoxes(N, width, alpha, band, leftward, 1, rightward != nullptr, box);
+    if (rightward) optics_loops::BeamIntoBoxes(N, width, band ? alpha : nullptr, band, rightward, false, box);
+    if (leftward)
+        optics_loops::BeamIntoBoxes(N, width, band ? alpha + 1 : nullptr, band ? band + 1 : nullptr, leftward,
+                                    rightward != nullptr, box);
 }

@@ -8,6 +8,8 @@ void AddInterval(const double* __restrict from, const double* __restrict alpha, 
                  double* __restrict to);
 void AddGeneration(double* __restrict total, double* __restrict g, const double* __restrict flux, double alpha, int n);
 void AddRow(double* __restrict total, const double* __restrict row, int n);
+void BeamIntoBoxes(int N, const double* __restrict width, const double* __restrict alpha, const double* __restrict band,
+                   const double* __restrict B, bool add, double* __restrict box);
 void Scale(double* __restrict x, int n, double factor);
 
 }  // namespace optics_loops

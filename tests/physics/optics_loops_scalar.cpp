@@ -2,6 +2,9 @@
 // -fno-tree-vectorize (tests/CMakeLists.txt).
 #include "optics_loops_scalar.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace optics_loops_scalar {
 #include "physics/optics_loops_body.h"
 }  // namespace optics_loops_scalar

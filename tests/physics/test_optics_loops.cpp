@@ -106,3 +106,28 @@ TEST(OpticsLoops, GenerationSumsAndScalingAreTheScalarOnes)
             }
         }
 }
+
+// The boxes' loop against its scalar build, over the four ways it is called (with and without the
+// band share, setting or adding), for fluxes, widths and absorptions with zeros of both signs,
+// infinities and NaN; the band's absorption and share start off the vectors' alignment as the
+// returning beam's do.
+TEST(OpticsLoops, BeamIntoBoxesIsTheScalarOne)
+{
+    std::mt19937_64 rng(14);
+    for (int n : kLengths)
+        for (int o : kOffsets) {
+            const Values flux = Draw(rng, n + o), width = Draw(rng, n + o), alpha = Draw(rng, n + o + 1),
+                         band = Draw(rng, n + o + 1), start = Draw(rng, n + o + 1);
+            for (const bool banded : {false, true})
+                for (const bool add : {false, true}) {
+                    Values box = start, ref = start;
+                    const double* a = banded ? alpha.data() + o + 1 : nullptr;
+                    const double* b = banded ? band.data() + o + 1 : nullptr;
+                    optics_loops::BeamIntoBoxes(n, width.data() + o, a, b, flux.data() + o, add, box.data() + o);
+                    optics_loops_scalar::BeamIntoBoxes(n, width.data() + o, a, b, flux.data() + o, add, ref.data() + o);
+                    EXPECT_EQ(DifferingBits(box, ref), 0) << n << " " << o << " " << banded << " " << add;
+                    // Nothing beyond the n boxes is written.
+                    EXPECT_EQ(DifferingBits(Values(box.begin() + o + n, box.end()), Values(start.begin() + o + n, start.end())), 0);
+                }
+        }
+}
