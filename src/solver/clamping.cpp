@@ -92,7 +92,7 @@ void step_densities(const double* __restrict delta, double* __restrict carrier, 
 
 }  // namespace
 
-int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration)
+int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration, double* wanted_out)
 {
     const int n = cv.mesh.n_points;
     const ConvergenceParameters& conv = cv.cp->convergence;
@@ -159,7 +159,9 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
             c.carrier[i] = std::exp(c.s * c.qf[i]) - c.c0;
         }
     }
-    return std::max(std::fabs(*c.maxstep), wanted) > c.tolerance ? 1 : 0;
+    const double step = std::max(std::fabs(*c.maxstep), wanted);
+    if (wanted_out) *wanted_out = step;
+    return step > c.tolerance ? 1 : 0;
 }
 
 void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n)

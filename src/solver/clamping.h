@@ -32,8 +32,11 @@ double ApplyClamping(double* values, int n, const ConvergenceParameters& setting
 
 // Applies the step delta (n doubles) of u (type -1) or v (type 1) to the carrier and its
 // quasi-Fermi level, records the step in maxstep_u / maxstep_v, and returns 1 while that step
-// exceeds termination_Fn / termination_Fp, else 0. In mode 1 delta is rescaled in place.
-int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration);
+// exceeds termination_Fn / termination_Fp, else 0. In mode 1 delta is rescaled in place. With
+// `wanted` given, it receives the largest quasi-Fermi-level step (kT) the loop asked for, before
+// any clamp.
+int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration,
+                    double* wanted = nullptr);
 
 // Rewrites the decreases of a carrier step (delta_i < 0) in the exponential form
 // (c0 + carrier_i)(e^r - 1) of the quasi-Fermi-level step r = delta_i / (c0 + carrier_i):

@@ -21,6 +21,7 @@
 #include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
+#include "solver/solution_check.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
@@ -665,6 +666,27 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
     return 0;
 }
 
+namespace {
+
+// A loop whose update leaves out the far elements of non-local tunnelling (a sparse mode that never
+// uses the sparse elimination, while far elements exist) takes Newton steps with part of the
+// Jacobian missing. Its steps shrink by a steady ratio, not quadratically, and where carriers
+// tunnel through a conduction-band spike the elements left out tie the rows at the two ends of the
+// spike together about as strongly as the rows' own terms: the ratio is 0.97-0.98 a step, and the
+// first step below the termination leaves the state some fifty such steps from the solution, its
+// rows at both ends of the spike departing by up to 1e-2 of their terms. A ratio measured from a
+// few steps does not tell this (the first steps of a loop shrink fast, as the modes the band does
+// hold die out). Such a loop therefore stops only on a step below the termination taken from a
+// state whose rows of its own equation depart by at most kBandOnlyDeparture, a hundredth of what a
+// solution may: the steps of the other loops after it (below their terminations) then leave the
+// state a solution, and its current comes within 2e-4 of the one the sparse update reaches at
+// every bias from -0.3 to 0.3 V (a tenth left 1.3e-3 at 0.3 V; each tenth less costs the spike
+// device some 115 more steps). The departures are judged only once the steps are below the
+// termination.
+constexpr double kBandOnlyDeparture = 0.01 * kContinuityTolerance;
+
+}  // namespace
+
 int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
 {
     return u_or_v_iteratie_Gummel(cv, carrier, false);
@@ -698,6 +720,8 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     counter = 0;
     int it = 0;
     int result = 0;
+    const double tolerance = electrons ? conv.termination_Fn : conv.termination_Fp;
+    bool small_steps = true;  // the step before was below the termination (or none was taken)
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
         // Totals kept from the loop before still hold its trap-assisted tunnel currents, which
@@ -722,6 +746,11 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         // uses it when far elements exist, mode 3 always, other modes never.
         const int sparse_mode = electrons ? sparse_mode_u(conv) : sparse_mode_v(conv);
         const bool sparse = cv.cp->settings.misMode == 0 && (sparse_mode == 3 || (sparse_mode == 1 && count > 0));
+        // The far elements left out of the update: how far the state the step starts from departs
+        // from a solution of this equation, where that may decide (kBandOnlyDeparture).
+        const bool band_only = cv.cp->settings.misMode == 0 && !sparse && count > 0;
+        const bool judged = band_only && small_steps;
+        const double departure = judged ? ContinuityDeparture(cv, carrier).departure : 0.0;
         const int solved = sparse ? bereken_delta_u_of_v_Gummel_sparse(cv, J, F.data(), values.data(), pairs.data(),
                                                                        count, delta.data())
                                   : bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data(),
@@ -737,8 +766,10 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
             result = -1;
             break;
         }
-        const int going_on = clamping_u_or_v(cv, delta.data(), clamp, carrier, it);
-        if (going_on == 0) break;
+        double step = 0.0;
+        const int going_on = clamping_u_or_v(cv, delta.data(), clamp, carrier, it, &step);
+        small_steps = step <= tolerance;
+        if (going_on == 0 && (!band_only || (judged && departure <= kBandOnlyDeparture))) break;
         ++it;
         if (it > limit) {
             if (mode == 1 || mode == 3) {

@@ -96,7 +96,15 @@ bool SolutionCheck::holds() const
     return potentialCorrection <= kPotentialCorrectionTolerance;
 }
 
-
+RowDeparture ContinuityDeparture(CalculationVariables& cv, int carrier)
+{
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    if (n < 2 || cv.cp == nullptr) return {};
+    IterationScratch& s = cv.psi_scratch;
+    s.reserve(n, true);
+    continuity_residual_sizes(cv, carrier, kCarrierResolution, s.F.data(), s.delta.data());
+    return worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
+}
 
 SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles)
 {
@@ -111,10 +119,7 @@ SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* pro
     PoissonResidualSizes(cv, kPotentialResolution, s.F.data(), s.delta.data());
     check.rows[0] = worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
     if (profiles == nullptr) return check;
-    for (int e = 1; e <= 2; ++e) {
-        continuity_residual_sizes(cv, e == 1 ? -1 : 1, kCarrierResolution, s.F.data(), s.delta.data());
-        check.rows[e] = worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
-    }
+    for (int e = 1; e <= 2; ++e) check.rows[e] = ContinuityDeparture(cv, e == 1 ? -1 : 1);
     // The balance goes with the verdict on a state that is no solution.
     if (!check.holds()) check.balance = balance_of(cv, *profiles);
     return check;

@@ -99,6 +99,12 @@ inline constexpr double kCarrierResolution = 1e-6;
 // allocated once the loops have run on this mesh.
 SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles);
 
+// The largest departure of a row of the electron (carrier -1) or hole (carrier 1) continuity equation
+// at the state cv holds, with its rates and tunnel currents as they stand, as CheckSolution judges it.
+// Uses the potential loop's working arrays; O(N), nothing allocated once the loops have run on this
+// mesh.
+RowDeparture ContinuityDeparture(CalculationVariables& cv, int carrier);
+
 // The verdict on a check, for the reports: empty where the state is a solution; else what does not
 // hold, at which bias (the internal voltage times voltageSign, as shown), which equation, where and
 // by how much, against what is allowed.

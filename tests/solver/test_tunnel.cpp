@@ -518,12 +518,15 @@ struct SolvedPoint {
     double J;       // mA/cm2
     double spread;  // largest deviation of the total current profile
     int failed;
+    int solves;     // DC solves taken: 3 when each of the three steps was solved at its first try
 };
 
 SolvedPoint solve_point(TunnelCell& cell, double V)
 {
     SolvedPoint r{};
-    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
+    const SolveReport report = volgende_iv_punt(cell.cv(), 0.0, V, 4);
+    r.failed = report.converged() ? 0 : 1;
+    r.solves = report.solves;
     const auto currents = testdevice::currents_of(cell.cv());
     r.J = cell.cv().current;
     for (int i = 0; i < cell.cv().mesh.n_points; ++i)
@@ -565,14 +568,22 @@ TEST(SpikeDevice, TunnellingThroughTheSpikeRaisesTheCurrent)
     EXPECT_LT(on.spread, 3e-10 * std::fabs(on.J));
 }
 
+// The band update leaves out the far elements that tie the two ends of the spike together: its
+// steps shrink by only some 2 % each, and fall below the tolerance on a state whose rows at the
+// ends of the spike are not solved. Its loops stop on a solution all the same, each step at its
+// first try (a state refused and taken further, at tighter terminations or in smaller steps,
+// takes more solves than the three steps), and reach the state of the sparse update.
 TEST(SpikeDevice, SparseUpdateAndBandUpdateReachTheSameState)
 {
-    const SpikeResult with_far = solve_spike(4.2, 1, 1, 0.05);
-    const SpikeResult band_only = solve_spike(4.2, 1, 2, 0.05);
-    ASSERT_EQ(with_far.failed, 0);
-    // The band update leaves out the far elements: its steps can fall below the tolerance on a
-    // state whose current is not continuous, and such a state is reported as not converged.
-    if (band_only.failed == 0) EXPECT_NEAR(with_far.J, band_only.J, 1e-3 * std::fabs(with_far.J));
+    for (double V : {-0.2, 0.05}) {
+        const SpikeResult with_far = solve_spike(4.2, 1, 1, V);
+        const SpikeResult band_only = solve_spike(4.2, 1, 2, V);
+        ASSERT_EQ(with_far.failed, 0) << V;
+        ASSERT_EQ(band_only.failed, 0) << V;
+        EXPECT_EQ(band_only.solves, 3) << V;
+        EXPECT_NEAR(band_only.J, with_far.J, 1e-3 * std::fabs(with_far.J)) << V;
+        EXPECT_LT(band_only.spread, 1e-3 * std::fabs(band_only.J)) << V;
+    }
 }
 
 TEST(SpikeDevice, WithoutTheSpikeTunnellingChangesNothing)
