@@ -685,9 +685,13 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
                     difference = CurrentDifference(currents, *reference->profiles, cv.mesh.n_points, work);
                     known = convergence.next(difference);
                 }
-                // The probe's equations hold as well as its reference's do, less the square of
-                // the difference: the reference was judged when it was solved.
+                // The probe's state judged as every solved state is; one that is no solution is
+                // solved the long way below, which reports it where it fails too.
                 report = SolveReport{};
+                if (known) {
+                    report.check = CheckDifferenceState(cv, currents);
+                    known = report.check.holds();
+                }
                 if (!known) {
                     StartFrom(cv, *reference->state, *total, *probe);
                     illuminate();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/calcrecords.h"
 #include "solver/calcvars.h"
@@ -198,4 +199,18 @@ double DifferenceStep(CalculationVariables& cv, DifferenceSystem& s)
         }
     }
     return largest;
+}
+
+SolutionCheck CheckDifferenceState(CalculationVariables& cv, const CurrentProfiles& profiles)
+{
+    InitialiseTunnelCurrent(cv, 0);
+    if (RecombinationTotals(cv) == -1) {
+        // No rates at the state: no row of the carriers can hold.
+        SolutionCheck failed;
+        failed.voltage = cv.V;
+        failed.rows[1].departure = failed.rows[2].departure = std::numeric_limits<double>::infinity();
+        return failed;
+    }
+    if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
+    return CheckSolution(cv, &profiles);
 }

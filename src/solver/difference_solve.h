@@ -28,8 +28,10 @@
 #include "model/limits.h"
 #include "model/structures.h"
 #include "solver/coupled_iteration.h"
+#include "solver/solution_check.h"
 
 struct CalculationVariables;
+struct CurrentProfiles;
 
 struct DifferenceSystem {
     PhiuvTriMatrix T = Phiuv_trimatrix(MAX_MESH_POINTS);       // the reference's Jacobian, scaled
@@ -50,6 +52,14 @@ struct DifferenceSystem {
 // Keeps the equations of cv's state (the reference) under its present light. False when its
 // recombination cannot be formed or its Jacobian is singular; no reference is kept then.
 bool KeepReferenceEquations(CalculationVariables& cv, DifferenceSystem& s);
+
+// The state the difference steps left judged as every solved state is (CheckSolution, with the
+// state's current profiles): its recombination and tunnelling formed anew first, since the steps
+// leave those of the state before their last step. O(N); nothing allocated once the loops have
+// run on this mesh. The probe's equations equal its reference's to second order in the difference,
+// but a reference whose kept residual or Jacobian is not its own's, or a step that went astray,
+// leaves a state whose current may still settle: that one is refused here.
+SolutionCheck CheckDifferenceState(CalculationVariables& cv, const CurrentProfiles& profiles);
 
 // One step of the difference from cv's state, on the reference's mesh: the largest change it made
 // to the potential or a quasi-Fermi level (kT), or -1 when there is no step to take (no reference
