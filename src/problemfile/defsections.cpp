@@ -48,9 +48,13 @@ void DefSectionWalker::ReportCutShort() {
     ReportProblemFileError(kLineReaderErrorTitle, text);
 }
 
-void DefSectionWalker::Fail(const std::string& what) {
+void DefSectionWalker::Report(const std::string& what) {
     ReportProblemFileError(style_.contentErrorTitle, what + "\nFile: " + path_ + ", line " +
                                                          std::to_string(lineNumber_) + "\nLine: \"" + line_ + "\"");
+}
+
+void DefSectionWalker::Fail(const std::string& what) {
+    Report(what);
     throw DefReadFailure{};
 }
 
@@ -249,9 +253,18 @@ void DefSectionWalker::WorkingPoint() {
 
 // ---- the lines of a cell record ----------------------------------------------------------------
 
-void CellSectionReader::ReadProfile(Profile& profile, const ValueCheck& range) {
+bool CellSectionReader::ReadProfile(Profile& profile, const ValueCheck& range) {
     Profile read = profile;
-    InputLineToProfile(Line(), read);
+    try {
+        InputLineToProfile(Line(), read);
+    } catch (const BadNumber& bad) {
+        if (!bad.missing) throw;
+        // A graded line with no value ("chi" alone) tells nothing about the quantity, but nothing
+        // about the rest of the device is in doubt: the file is read on, and the quantity keeps the
+        // value it had, as if the line were not there.
+        Report(bad.What() + "\nThe line is passed over: the quantity keeps its value.");
+        return false;
+    }
     for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(Line(), v, range);
     for (double v : {read.par1, read.par2, read.par3}) CheckValueRange(Line(), v, ValueRange::Any);
     if (read.law < 0 || read.law > 13)
@@ -259,6 +272,7 @@ void CellSectionReader::ReadProfile(Profile& profile, const ValueCheck& range) {
     if (read.gradedOn < 0 || read.gradedOn > 2)
         Fail(Fmt("The kind of grading of a graded quantity must be 0, 1 or 2 (read %i).", read.gradedOn));
     profile = read;
+    return true;
 }
 
 void CellSectionReader::CheckUnit(const DeviceQuantity& q) {
@@ -385,22 +399,22 @@ void CellSectionReader::LayerLine() {
         if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
         gradingGate_ = false;
     } else if (anyCase("composition")) {
-        ReadProfile(layer.composition, InSIUnits(Quantity(QuantityRow::composition)));
+        if (!ReadProfile(layer.composition, InSIUnits(Quantity(QuantityRow::composition)))) return;
         layer.composition.gradedOn = 1;
         const int law = layer.composition.law;
         layer.compositionMode = law == 10 ? 20 : law == 11 ? 21 : law == 0 ? 0 : 1;
         m.compositionMode = layer.compositionMode;
         gradingGate_ = true;
     } else if (anyCase("v_th :")) {
-        ReadProfile(m.v_th_n, InSIUnits(Quantity(QuantityRow::v_th_n)));
-        ReadProfile(m.v_th_p, InSIUnits(Quantity(QuantityRow::v_th_p)));
+        if (ReadProfile(m.v_th_n, InSIUnits(Quantity(QuantityRow::v_th_n))))
+            ReadProfile(m.v_th_p, InSIUnits(Quantity(QuantityRow::v_th_p)));
     } else if (WholeProblem() && anyCase("Tunneling in layer")) {
         CheckedSwitch(l, m.tunnelingInLayer, kOffOn);
         AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (const DeviceQuantity* q = GradedMaterialLine(l, WholeProblem())) {
         // A graded quantity of the material by its row; the tunnelling masses belong to whole
         // problems only.
-        ReadProfile(*MaterialProfile(m, *q), InSIUnits(*q));
+        if (!ReadProfile(*MaterialProfile(m, *q), InSIUnits(*q))) return;
         CheckUnit(*q);
         // The absorption edge follows the band gap unless a later "absorption grading" line
         // gives it; a band gap that is not positive has no edge and leaves the values as they are.
@@ -409,8 +423,7 @@ void CellSectionReader::LayerLine() {
             if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
         }
     } else if (exact(Quantity(QuantityRow::absorption_grading).fileKey)) {
-        ReadProfile(a.profile, InSIUnits(Quantity(QuantityRow::absorption_grading)));
-        a.profile.gradedOn = 0;
+        if (ReadProfile(a.profile, InSIUnits(Quantity(QuantityRow::absorption_grading)))) a.profile.gradedOn = 0;
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
                anyCase("absorption pure B material (y=1), model")) {
         absorptionTarget_ = anyCase("absorptionmodel :")                        ? AbsorptionTarget::Both
@@ -538,7 +551,7 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("Nt(x)") || anyCase("Nt(y)") || (WholeProblem() && anyCase("Nt(uniform)"))) {
         // Refuses a law or kind of grading out of range before any record changes.
         Profile nt = levels[0].Nt;
-        ReadProfile(nt, kDensity);
+        if (!ReadProfile(nt, kDensity)) return;
         all([&](BulkRecombinationParameters& r) {
             Profile keep = r.Nt;
             r.Nt = nt;

@@ -75,6 +75,9 @@ protected:
     const std::string& Line() const { return line_; }
     void Next(bool reportEof = true);
     void ReportCutShort();
+    // Reports what is wrong with the current line, naming the file, the line number and the line;
+    // Fail also ends the read.
+    void Report(const std::string& what);
     [[noreturn]] void Fail(const std::string& what);
     int CurrentLayerIndex() { return LayerCount() - 1; }
     // The comments of a definition file go to `remarks` rather than to the remarks box.
@@ -138,7 +141,9 @@ protected:
     bool WholeProblem() const { return kind_ == CellReadKind::WholeProblem; }
     // Reads the current line as a graded profile; the four values of the profile (pure A, pure
     // B, left, right) must lie in `range`.
-    void ReadProfile(Profile& profile, const ValueCheck& range = ValueRange::Finite);
+    // The line into the profile; false when the line gives it no value (reported; the profile is
+    // as it was).
+    bool ReadProfile(Profile& profile, const ValueCheck& range = ValueRange::Finite);
     // Refuses the current line when it names a unit other than the quantity's in a definition file.
     void CheckUnit(const DeviceQuantity& q);
 

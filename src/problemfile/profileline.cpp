@@ -123,7 +123,7 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
     int read = CheckedReals(line, 0, slot.data(), 9, end);
     // A line that holds its key alone gives no value: it is refused, not read as the marker of a slot
     // the line did not fill.
-    if (read == 0) RefuseValue(line, "is missing (the line holds its key alone)");
+    if (read == 0) RefuseMissingValue(line, "is missing (the line holds its key alone)");
     // A line is read whole or not at all. It carries one number (a uniform value), seven or eight
     // (the older forms, which files of earlier versions hold: the law last, graded over y) or
     // nine; two to six numbers fit no form, and reading them as one would put values into the

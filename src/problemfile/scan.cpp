@@ -169,7 +169,7 @@ std::string NumberText(double v) {
         if (!what.text.empty() && what.text[0] != '[')
             RefuseValue(line, "cannot be read as a number (" + Quoted(what) + ")");
         [[fallthrough]];
-    default: RefuseValue(line, "is missing (no number after the colon)");
+    default: RefuseMissingValue(line, "is missing (no number after the colon)");
     }
 }
 
@@ -206,6 +206,11 @@ std::string KeyOfLine(std::string_view line) {
 }
 
 void RefuseValue(std::string_view line, const std::string& problem) { throw BadNumber{KeyOfLine(line), problem}; }
+
+void RefuseMissingValue(std::string_view line, const std::string& problem)
+{
+    throw BadNumber{KeyOfLine(line), problem, true};
+}
 
 ValueCheck InSIUnits(const DeviceQuantity& q) { return InSIUnits(q, q.range); }
 ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range) { return {range, q.userToSI, q.userUnit}; }

@@ -75,6 +75,7 @@ int LastTableWordInLine(std::string_view line, const char* const* words, int cou
 struct BadNumber {
     std::string key;       // the key of the line (KeyOfLine)
     std::string problem;   // what is wrong, with the text or value read
+    bool missing = false;  // no value stood where it belongs (the key alone, or its unit)
     // "The value of \"<key>\" <problem>."
     std::string What() const;
 };
@@ -85,6 +86,8 @@ std::string KeyOfLine(std::string_view line);
 
 // Throws BadNumber for the line's key with the given problem.
 [[noreturn]] void RefuseValue(std::string_view line, const std::string& problem);
+// Throws BadNumber, marked missing, for a line that gives its key no value at all.
+[[noreturn]] void RefuseMissingValue(std::string_view line, const std::string& problem);
 // The range a value of a line is judged by, and, for a value a definition file gives in SI units,
 // the factor and unit of its quantity: the range holds in the user unit, so that a value is judged
 // the same way in either file and by every other way in.

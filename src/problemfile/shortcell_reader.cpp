@@ -5,6 +5,7 @@
 // law are looked at, and the reading ends with the front contact.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/batchrecords.h"
@@ -36,8 +37,10 @@ public:
     }
 
 private:
-    int LawOfLine();
-    ShortProfile ShortProfileOfLine();
+    // The law (and kind of grading) of a graded line; nothing when the line gives no value: what it
+    // would set keeps its value, as the full read keeps the quantity (and reports the line).
+    std::optional<int> LawOfLine();
+    std::optional<ShortProfile> ShortProfileOfLine();
 
     void ContactLine(bool front) override;
     int& LayerCount() override { return s_.numberOfLayers; }
@@ -56,14 +59,24 @@ private:
     Profile scratch_;   // the law of a line is read into it
 };
 
-int ShortReader::LawOfLine() {
-    InputLineToProfile(Line(), scratch_);
+std::optional<int> ShortReader::LawOfLine() {
+    try {
+        InputLineToProfile(Line(), scratch_);
+    } catch (const BadNumber& bad) {
+        if (!bad.missing) throw;
+        return std::nullopt;
+    }
     return scratch_.law;
 }
 
-ShortProfile ShortReader::ShortProfileOfLine() {
+std::optional<ShortProfile> ShortReader::ShortProfileOfLine() {
     ShortProfile p;
-    InputLineToShortProfile(Line(), p);
+    try {
+        InputLineToShortProfile(Line(), p);
+    } catch (const BadNumber& bad) {
+        if (!bad.missing) throw;
+        return std::nullopt;
+    }
     return p;
 }
 
@@ -91,15 +104,16 @@ void ShortReader::LayerLine() {
     auto& p = layer.materialProfile;
 
     if (anyCase("composition")) {
-        layer.compositionLaw = LawOfLine();
+        if (const auto law = LawOfLine()) layer.compositionLaw = *law;
     } else if (const DeviceQuantity* q = GradedMaterialLine(l, false); q != nullptr && q->shortSlot >= 0) {
-        p[q->shortSlot] = ShortProfileOfLine();
+        if (const auto read = ShortProfileOfLine()) p[q->shortSlot] = *read;
     } else if (anyCase("v_th :")) {
-        p[Quantity(QuantityRow::v_th_n).shortSlot] = p[Quantity(QuantityRow::v_th_p).shortSlot] = ShortProfileOfLine();
+        if (const auto read = ShortProfileOfLine())
+            p[Quantity(QuantityRow::v_th_n).shortSlot] = p[Quantity(QuantityRow::v_th_p).shortSlot] = *read;
     } else if (exact("Tunneling in layer")) {
         CheckedSwitch(l, layer.tunnelingInLayer, kOffOn);
     } else if (exact("absorption grading")) {
-        layer.absorptionLaw = LawOfLine();
+        if (const auto law = LawOfLine()) layer.absorptionLaw = *law;
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
                anyCase("absorption pure B material (y=1), model")) {
         const bool toA = !anyCase("absorption pure B material (y=1), model");
@@ -139,11 +153,11 @@ void ShortReader::BulkLine() {
         if (ContainsNoCase(l, "conductionband")) d = ENERGYDISTR_CBTAIL;
         if (d >= 0) all([&](ShortLevel& v) { v.distribution = d; });
     } else if (BeginsWithNoCase(l, "Nt(x)") || BeginsWithNoCase(l, "Nt(y)")) {
-        const ShortProfile nt = ShortProfileOfLine();
-        all([&](ShortLevel& v) {
-            v.NtLaw = nt.law;
-            v.NtGradedOn = nt.gradedOn;
-        });
+        if (const auto nt = ShortProfileOfLine())
+            all([&](ShortLevel& v) {
+                v.NtLaw = nt->law;
+                v.NtGradedOn = nt->gradedOn;
+            });
     }
 
     // Optical capture, per level; the file numbers levels from 1.
@@ -194,9 +208,10 @@ void ShortReader::MetastableLine() {
     ShortMetaDefect& m = *metastable_;
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Nt(x)") || BeginsWithNoCase(l, "Nt(y)")) {
-        const ShortProfile nt = ShortProfileOfLine();
-        m.NtotalLaw = nt.law;
-        m.NtotalGradedOn = nt.gradedOn;
+        if (const auto nt = ShortProfileOfLine()) {
+            m.NtotalLaw = nt->law;
+            m.NtotalGradedOn = nt->gradedOn;
+        }
     } else if (BeginsWithNoCase(l, "UserDefined Activation Energies")) {
         int flags[5];
         const int read = CheckedInts(l, 0, flags, 5);

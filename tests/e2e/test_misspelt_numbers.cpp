@@ -4,6 +4,7 @@
 // ends with 1. What a data line holds after its last number is not the number's ("400 1.5;").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -113,23 +114,54 @@ TEST_F(MisspeltNumbers, AKeyLineValueIsReportedAndNotTakenOnEveryRoad)
     }
 }
 
-// The graded line of a quantity that holds its key alone gives it no value: it is reported, and the
-// quantity keeps its value (the load is refused as for any line that cannot be read whole).
-TEST_F(MisspeltNumbers, AGradedLineWithItsKeyAloneIsReported)
+// A graded line that gives its quantity no value ("chi" alone, "chi :", "Eg :  [eV]") is reported with
+// the file and the line and passed over: the rest of the file is the device loaded, the run ends with
+// 1, and the quantity is what the file without that line gives it. A graded line whose value is
+// misspelt is still refused with the file, and the cell loaded before stays.
+TEST_F(MisspeltNumbers, AGradedLineWithNoValueIsReportedAndPassedOver)
 {
     const std::string cell = ShippedCell();
     const std::string load = "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n";
-    for (const char* key : {"chi", "Eg"}) {
-        SCOPED_TRACE(key);
-        const std::string start = std::string(key) + " :\t";
-        const std::string before = LineOf(cell, start);
-        ASSERT_FALSE(before.empty());
-        write("bad.def", Replaced(cell, start, key));
+    // The first layer 3 um thick, not the 4 um of the cell loaded before: the file read is this one.
+    const std::string other = Replaced(cell, "d : 4.000e-06 [m]", "d : 3.000e-06 [m]");
+    const struct {
+        const char* start;   // the line's beginning in the file
+        const char* alone;   // the line without its value
+        const char* key;
+    } cases[] = {
+        {"chi :\t", "chi", "chi"},
+        {"chi :\t", "chi :", "chi"},
+        {"Eg :\t", "Eg :\t[eV]", "Eg"},
+        {"v_th_n :\t", "v_th_n", "v_th_n"},
+        {"composition grading :\t", "composition grading :", "composition grading"},
+        {"Nt(y) :\t", "Nt(y) :", "Nt(y)"},
+    };
+    // The layer part of a saved file: its head names the file it was read from.
+    const auto device = [](const std::string& text) { return text.substr(text.find("\nlayer")); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alone);
+        const std::size_t at = LineStart(other, c.start);
+        ASSERT_NE(at, std::string::npos);
+        const long number = 1 + std::count(other.begin(), other.begin() + static_cast<long>(at), '\n');
+        std::string without = other;
+        without.erase(at, other.find('\n', at) + 1 - at);
+        write("without.def", without);
+        write("bad.def", Replaced(other, c.start, c.alone));
+        ASSERT_EQ(run(load + "load definition ./without.def\nsave setting.definition ./expected.def\n"), 0) << log;
         EXPECT_EQ(run(load + "load definition ./bad.def\nsave setting.definition ./out.def\n"), 1) << log;
-        EXPECT_NE(log.find("The value of \"" + std::string(key) + "\" is missing"), std::string::npos) << log;
+        EXPECT_NE(log.find("The value of \"" + std::string(c.key) + "\" is missing"), std::string::npos) << log;
+        EXPECT_NE(log.find("bad.def, line " + std::to_string(number)), std::string::npos) << log;
         EXPECT_EQ(log.find("read -2"), std::string::npos) << log;
         const std::string out = ReadFile(dir / "out.def");
-        EXPECT_EQ(LineOf(out, start), LineOf(ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def"), start));
+        EXPECT_EQ(LineOf(out, "d : "), "d : 3.000e-06 [m]");
+        EXPECT_EQ(device(out), device(ReadFile(dir / "expected.def")));
+    }
+    {
+        SCOPED_TRACE("a misspelt value");
+        write("bad.def", Replaced(other, "chi :\t", "chi :\t1,5"));
+        EXPECT_EQ(run(load + "load definition ./bad.def\nsave setting.definition ./out.def\n"), 1) << log;
+        EXPECT_NE(log.find("The value of \"chi\""), std::string::npos) << log;
+        EXPECT_EQ(LineOf(ReadFile(dir / "out.def"), "d : "), "d : 4.000e-06 [m]");
     }
 }
 

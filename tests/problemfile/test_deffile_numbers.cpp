@@ -121,8 +121,6 @@ std::vector<DamagedLine> DamagedLines() {
          "Nc :\t0\t0\t0\t1\t1\t0\t0\t0\t2\t[/m^3]", "Nc", "greater than 0"},
         {"an unreadable number inside a profile", "Eg :\t1.15\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]",
          "Eg :\t1.15\t1.15\t1e\t1\t1\t1.15\t1.15\t0\t2\t[eV]", "Eg", "cannot be read"},
-        {"a profile without numbers", "eps :\t13.6\t13.6\t13.6\t1\t1\t13.6\t13.6\t0\t2\t[-]", "eps :\t[-]", "eps",
-         "missing"},
         {"a word for a number", "Sp :  1.000e+05 [m/s]", "Sp :  fast [m/s]", "Sp", "cannot be read"},
         // (A numerical setting given a fraction is refused by its row's range: tests/e2e/test_numerical_settings.cpp.)
         {"a fraction for a whole number", "flatband : 1 (1: flatband contact imposed; 0: fixed Phi_m value)",
@@ -207,6 +205,44 @@ TEST_F(NumberChecks, BatchReadersRefuseTheDamagedLines) {
             EXPECT_EQ(ReadShortCeldefVariableFromDefFile(path, summary), -1);
             EXPECT_EQ(popups_.size(), 1u);
         }
+    }
+}
+
+// A graded line with no number ("eps :  [-]", "eps" alone) is no damage to the rest of the file: each
+// reader reports it (file, line, key) or, the short one, passes it over, and reads the file as if the
+// line were not there.
+TEST_F(NumberChecks, AGradedLineWithNoValueIsPassedOverByEveryReader) {
+    const std::string from = "eps :\t13.6\t13.6\t13.6\t1\t1\t13.6\t13.6\t0\t2\t[-]";
+    InputParameters without = Fresh();
+    ASSERT_EQ(LoadProblemDefinition(Create("without.def", Replaced(kProblem, from + "\n", "")), without), 1);
+    const std::string expected = Saved(without);
+    for (const char* to : {"eps :\t[-]", "eps :", "eps"}) {
+        SCOPED_TRACE(to);
+        const std::string text = Replaced(kProblem, from, to);
+        const int lineNumber = LineNumberOf(text, to);
+        ASSERT_GT(lineNumber, 0);
+        const std::string path = Create("novalue.def", text);
+        popups_.clear();
+        InputParameters target = Fresh();
+        EXPECT_EQ(LoadProblemDefinition(path, target), 1);
+        ASSERT_EQ(popups_.size(), 1u);
+        const std::string& report = popups_[0].message;
+        EXPECT_NE(report.find("\"eps\" is missing"), std::string::npos) << report;
+        EXPECT_NE(report.find("File: " + path + ", line " + std::to_string(lineNumber) + "\n"), std::string::npos)
+            << report;
+        EXPECT_EQ(Saved(target), expected);
+
+        popups_.clear();
+        CellParameters cell;
+        EXPECT_EQ(ReadCeldefVariableFromDefFile(path, cell), 1);
+        EXPECT_EQ(popups_.size(), 1u);
+        EXPECT_EQ(cell.numberOfLayers, 2);
+
+        popups_.clear();
+        ShortCellDefinition summary;
+        EXPECT_GE(ReadShortCeldefVariableFromDefFile(path, summary), 0);
+        EXPECT_TRUE(popups_.empty());
+        EXPECT_EQ(summary.numberOfLayers, 2);
     }
 }
 
