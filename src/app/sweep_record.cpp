@@ -160,31 +160,6 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
     return text + ")";
 }
 
-std::optional<std::string> SweepStepRefusal(int sweep, double step, double slack)
-{
-    if (!Known(sweep) || !std::isfinite(step) || !(step > 0.0)) return std::nullopt;
-    const SweepKind& k = kKinds[sweep];
-    const SweepSetting& s = record.sweep[sweep];
-    // The points the step asks for, and the fewest that any value within the slack asks for: only a
-    // step that asks for too many whichever way its digits are read is refused.
-    const auto pointsOf = [&](double perDecade, double increment) {
-        if (k.logarithmic) {
-            const double decades = s.start > 0.0 && s.stop > 0.0 ? std::fabs(std::log10(s.stop / s.start)) : 0.0;
-            return decades * perDecade + 1.0;
-        }
-        return std::fabs(s.stop - s.start) / increment + 1.0;
-    };
-    slack = std::fabs(slack);
-    if (RoundedSweepCount(pointsOf(std::max(step - slack, 0.0), step + slack)) <= MAX_SWEEP_POINTS) return std::nullopt;
-    const double implied = pointsOf(step, step);
-    const int points = RoundedSweepCount(implied);
-    std::string text = std::string(k.name) + " " + k.stepName + ": " + Short(step) + " asks for ";
-    text += implied > 1e9 ? std::string("more than 1e9") : std::to_string(points);
-    text += " points from " + Short(s.start) + " to " + Short(s.stop) + " " + k.unit + "; a sweep has at most " +
-            std::to_string(MAX_SWEEP_POINTS);
-    return text;
-}
-
 bool SweepStepAgrees(int sweep, int points, double step, double slack)
 {
     if (!Known(sweep)) return false;

@@ -41,14 +41,6 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
 // wavelength or frequency not below 0.
 std::string SweepRangeText(int sweep, SweepField field);
 
-// Why a step (an increment, or C-f's points per decade) is refused for the sweep as the record now
-// holds its start and stop: one that asks for more points than a sweep can have ("I-V increment: 1e-07
-// asks for 10000001 points from 0 to 1 V; a sweep has at most 2001"); nothing when it is taken. Every
-// way a step enters goes through it. `slack` is how far the step may lie from the number given: a
-// number read from a file stands for every value its written digits round to, so a step the program
-// wrote for 2001 points reads back.
-std::optional<std::string> SweepStepRefusal(int sweep, double step, double slack = 0.0);
-
 // Whether a step read from a file (an increment, or C-f's points per decade) stands for the step that
 // `points` make with the record's start and stop, to within the `slack` its written digits leave: then
 // the file's points are the sweep's, and the step only their rounded view.

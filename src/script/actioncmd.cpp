@@ -220,13 +220,9 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         std::string why;
         if (!SetSweepPoints(sweep, SweepField::Points, n, &why)) refuse(why);
     };
-    // A step is refused when it would ask for more points than a sweep can have: the sweep would
-    // otherwise be cut to its largest number of points without a word.
+    // A step that asks for more points than a sweep can have gives the sweep its largest number of
+    // points, with the warning that says so.
     const auto setStep = [&](int sweep, double step) {
-        if (auto why = SweepStepRefusal(sweep, step)) {
-            refuse(*why);
-            return;
-        }
         if (!(step > 0.0)) {
             ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + ShortNumber(step) +
                                                    " is no step: it must be more than 0: not set\n" + ScriptPlace());

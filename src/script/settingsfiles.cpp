@@ -364,10 +364,10 @@ void ApplyHeldSweep(int sweep, const HeldSweep& h, const LineRefusal& refuse)
             points = static_cast<int>(h.points->value);
     }
     if (h.step && !(points && SweepStepAgrees(sweep, *points, h.step->value, h.step->slack))) {
-        // A step that asks for more points than a sweep can have is refused as the script refuses it.
+        // A step that asks for more points than a sweep can have gives it its largest number of
+        // points, with the warning, as the script's step does.
         std::string why;
-        if (const auto refused = SweepStepRefusal(sweep, h.step->value, h.step->slack)) why = *refused;
-        else if (SetSweepPoints(sweep, SweepField::Step, h.step->value, &why)) return;
+        if (SetSweepPoints(sweep, SweepField::Step, h.step->value, &why)) return;
         refuse(BadNumber{KeyOfLine(h.step->line), why}.What(), h.step->number, h.step->line);
     }
     if (points || h.endsRead) SetSweepPoints(sweep, SweepField::Points, points ? *points : SweepRecord().sweep[sweep].points, nullptr);

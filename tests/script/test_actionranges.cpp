@@ -1,7 +1,8 @@
 // The action command never changes a value behind the user's back: a value outside its quantity's
-// range or its control's range, or a step that asks for more points than a sweep can have, is
-// refused with its reason, the run fails and the setting keeps its value. What it takes, the
-// action-list writer writes in lines its own reader reads.
+// range or its control's range is refused with its reason, the run fails and the setting keeps its
+// value; a step that asks for more points than a sweep can have gives the sweep its largest number
+// of points, with the warning that says so. What it takes, the action-list writer writes in lines
+// its own reader reads.
 #include <cmath>
 #include <string>
 
@@ -54,12 +55,8 @@ TEST_F(ScriptTest, ActionValuesOutOfRangeAreRefusedNotClamped)
         {"action cv.startV -1e105", 0, PANEL_ACTIE_CV_START, "lies outside its range"},
         {"action cf.stopf 1e308", 0, PANEL_ACTIE_CF_STOP, "lies outside its range"},
         {"action qe.stoplambda 1e308", 0, PANEL_ACTIE_QE_STOP, "lies outside its range"},
-        // 0 V to 1 V in steps of 1 uV would be a million points.
-        {"action iv.increment 1e-6", 0, PANEL_ACTIE_IV_STEP, "a sweep has at most 2001"},
         {"action iv.increment 0", 0, PANEL_ACTIE_IV_STEP, "must be more than 0"},
         {"action cv.increment -0.1", 0, PANEL_ACTIE_CV_STEP, "must be more than 0"},
-        // Six decades at 1000 points a decade.
-        {"action cf.pointsperdecade 1000", 0, PANEL_ACTIE_CF_PERDECADE, "a sweep has at most 2001"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.command);
@@ -107,45 +104,57 @@ TEST_F(ScriptTest, ActionValuesAtTheEndsOfTheirRangesAreTakenAndWrittenReadably)
     EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY), 1e18);
 }
 
-// A step that asks for more points than a sweep can have is refused the same way whether a script,
-// an action list or an all-settings file gives it: the same words, a failed run, and the sweep as
-// it was (never cut to 2001 points behind the user's back).
-TEST_F(ScriptTest, AStepBeyondTheLargestSweepIsRefusedOnEveryWayIn)
+// A step that asks for more points than a sweep can have gives the sweep its largest number of points
+// the same way whether a script, an action list or an all-settings file gives it: 2001 points, the
+// step they make from start to stop, and the warning that the points are limited. A step that asks for
+// exactly the largest number is taken as given, without a word.
+TEST_F(ScriptTest, AStepBeyondTheLargestSweepGivesItsLargestOnEveryWayIn)
 {
     const struct {
         int sweep;
         const char* ends;        // the script lines that set start and stop
         const char* scriptKey;   // the action command's name of the step
         const char* fileKey;     // its line in an action list
-        const char* step;
-        const char* words;       // the refusal, the same on every way in
+        const char* beyond;      // a step that asks for more than 2001 points
+        const char* largest;     // one that asks for exactly 2001
+        double largestStep;      // the step 2001 points make
     } cases[] = {
-        {SWEEP_IV, "action iv.startV 0\naction iv.stopV 1\n", "iv.increment", "IV_increment :", "1e-7",
-         "I-V increment: 1e-07 asks for 10000001 points from 0 to 1 V; a sweep has at most 2001"},
+        {SWEEP_IV, "action iv.startV 0\naction iv.stopV 1\n", "iv.increment", "IV_increment :", "1e-7", "0.0005",
+         1.0 / 2000.0},
         {SWEEP_CV, "action cv.startV -0.25\naction cv.stopV 0.25\n", "cv.increment", "CV_increment :", "1e-9",
-         "C-V increment: 1e-09 asks for 500000001 points from -0.25 to 0.25 V; a sweep has at most 2001"},
+         "0.00025", 0.5 / 2000.0},
         {SWEEP_QE, "action qe.startlambda 300\naction qe.stoplambda 900\n", "qe.increment", "QE_increment :",
-         "0.001", "QE increment: 0.001 asks for 600001 points from 300 to 900 nm; a sweep has at most 2001"},
+         "0.001", "0.3", 600.0 / 2000.0},
+        // Six decades: 2000 intervals are 333.33 per decade.
         {SWEEP_CF, "action cf.startf 100\naction cf.stopf 1e8\n", "cf.pointsperdecade", "Cf_points per decade :",
-         "1000", "C-f points per decade: 1000 asks for 6001 points from 100 to 1e+08 Hz; a sweep has at most 2001"},
+         "1000", "333.3333333333333", 2000.0 / 6.0},
     };
+    const std::string warning = "Number of calculation points is limited to 2001!";
     for (const auto& c : cases) {
-        const std::string line = std::string(c.fileKey) + " " + c.step + "\n";
-        write("def/step.act", line);
-        write("def/step.vorna", ">> begin of action list file\n" + line + ">> end of action list file\n");
-        const std::string ways[] = {std::string("action ") + c.scriptKey + " " + c.step + "\n",
-                                    "load action step.act\n", "load allvorna step.vorna\n"};
-        for (const std::string& way : ways) {
-            SCOPED_TRACE(way);
-            run(c.ends);
-            const SweepSetting before = SweepRecord().sweep[c.sweep];
-            ResetWorstOutcome();
-            reports.clear();
-            run(way);
-            EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
-            EXPECT_TRUE(reported(c.words)) << allReports();
-            EXPECT_EQ(SweepRecord().sweep[c.sweep].step, before.step);
-            EXPECT_EQ(SweepRecord().sweep[c.sweep].points, before.points);
+        for (const bool beyond : {true, false}) {
+            const std::string step = beyond ? c.beyond : c.largest;
+            const std::string line = std::string(c.fileKey) + " " + step + "\n";
+            write("def/step.act", line);
+            write("def/step.vorna", ">> begin of action list file\n" + line + ">> end of action list file\n");
+            const std::string ways[] = {std::string("action ") + c.scriptKey + " " + step + "\n",
+                                        "load action step.act\n", "load allvorna step.vorna\n"};
+            for (const std::string& way : ways) {
+                SCOPED_TRACE(way);
+                run(c.ends + std::string("action iv.points 11\naction cv.points 11\naction qe.points 11\n"
+                                         "action cf.totalpoints 11\n"));
+                ASSERT_EQ(SweepRecord().sweep[c.sweep].points, 11);
+                ResetWorstOutcome();
+                reports.clear();
+                run(way);
+                EXPECT_EQ(SweepRecord().sweep[c.sweep].points, 2001);
+                EXPECT_NEAR(SweepRecord().sweep[c.sweep].step, c.largestStep, 1e-12 * c.largestStep);
+                EXPECT_EQ(reported(warning), beyond) << allReports();
+                // (An all-settings file of one section is said to lack the others.)
+                if (!beyond && way.find("allvorna") == std::string::npos) {
+                    EXPECT_TRUE(reports.empty()) << allReports();
+                    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
+                }
+            }
         }
     }
 }
