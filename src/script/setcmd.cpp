@@ -2,6 +2,7 @@
 // internal front reflection, script variables, the illumination side, the QE probe, analysis
 // and mesh settings, and device fields by argument path.
 #include <cmath>
+#include <cstdio>
 
 #include "app/numpanels.h"
 #include "app/panels.h"
@@ -112,6 +113,15 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
     };
     if (const auto why = NumericalGivenRefusal(*row, value, v)) {
         refuse(*why);
+        return true;
+    }
+    // A setting of the mesh adaptation switches the adaptation on: from a script it takes a value
+    // above 0 only, so that a limit of 0 (every interval with any rate refined) is never chosen by a
+    // slip of a script; a file or the panel may give it.
+    if (row->scriptAlso == NumericalField::RecalculateMesh && !(v > 0.0)) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%g", v);
+        refuse(std::string(row->name) + ": " + shown + " is not above 0");
         return true;
     }
     NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,12 +213,15 @@ TEST_P(NumericalSettingsWays, EachEndIsTakenAndBeyondIsRefusedOnEveryWayIn)
         // The script gives the value in the unit of the panel.
         const auto given = [&](double v) { return Number(v * r.panelFactor); };
         const std::string set = std::string("set ") + r.scriptPath + " ";
-        ASSERT_EQ(run("load definition " + cell + "\n" + set + given(c.low) + "\nsave setting.definition " +
+        // A mesh setting a script gives switches the adaptation on and is above 0 (files may give 0).
+        const bool aboveZero = r.scriptAlso == NumericalField::RecalculateMesh && c.low <= 0.0;
+        const double low = aboveZero ? 1e-300 : c.low;
+        ASSERT_EQ(run("load definition " + cell + "\n" + set + given(low) + "\nsave setting.definition " +
                       Path("low2.def") + "\n" + set + given(c.high) + "\nsave setting.definition " +
                       Path("high2.def") + "\n"),
                   0)
             << log;
-        ExpectCarries(ReadFile(File("low2.def")), r, c.low, "low end");
+        ExpectCarries(ReadFile(File("low2.def")), r, low, "low end");
         ExpectCarries(ReadFile(File("high2.def")), r, c.high, "high end");
 
         if (c.field == NumericalField::RecalculateMesh) {
@@ -240,6 +242,14 @@ TEST_P(NumericalSettingsWays, EachEndIsTakenAndBeyondIsRefusedOnEveryWayIn)
         for (const double v : {c.belowLow, c.aboveHigh})
             EXPECT_EQ(Count(*NumericalGivenRefusal(r, given(v), std::stod(given(v)))), 1u) << log;
         ExpectCarries(ReadFile(File("after.def")), r, base, "kept");
+        if (aboveZero) {
+            // The low end of the files is refused from a script, in words of its own.
+            EXPECT_EQ(run("load definition " + cell + "\n" + set + given(c.low) + "\nsave setting.definition " +
+                          Path("zero.def") + "\n"),
+                      1);
+            EXPECT_EQ(Count(std::string(r.name) + ": 0 is not above 0"), 1u) << log;
+            ExpectCarries(ReadFile(File("zero.def")), r, base, "kept");
+        }
     }
 }
 

@@ -294,6 +294,55 @@ TEST_F(SettingsReach, ARefusedNumericalValueIsRefusedTheSameWayEverywhere)
     }
 }
 
+// A mesh-adaptation setting given by a script switches the adaptation on and takes a value above 0
+// only: a limit of 0 (or below) is refused, and neither the limit nor the switch moves. The smallest
+// value above 0 is taken, and a definition file may still give a limit of 0.
+TEST_F(SettingsReach, AMeshLimitFromAScriptIsAboveZero)
+{
+    const struct {
+        const char* path;
+        const char* defKey;
+        NumericalField field;
+    } cases[] = {
+        {"generation_limit", "generation limit", NumericalField::GenerationLimit},
+        {"recombination_limit", "recombination limit", NumericalField::RecombinationLimit},
+    };
+    ErrorMessageMode = 0;   // reports reach the popup responder
+    for (const auto& c : cases) {
+        for (const char* given : {"0", "-0.5", "-1e-300"}) {
+            SCOPED_TRACE(std::string(c.path) + " " + given);
+            Load(ShippedCell());
+            popups.clear();
+            Given("set numerical.recalculate_mesh 0");
+            const double before = NumericalValue(parameterset1.conv, c.field);
+            Given(std::string("set numerical.recalculate_mesh.") + c.path + " " + given);
+            EXPECT_TRUE(Reported("Value not recognised as a positive number")) << Reports();
+            EXPECT_TRUE(Reported(std::string(": not set"))) << Reports();
+            EXPECT_EQ(NumericalValue(parameterset1.conv, c.field), before);
+            EXPECT_EQ(parameterset1.conv.recalculateMesh, 0);
+        }
+        {
+            SCOPED_TRACE(std::string(c.path) + " 1e-300");
+            Load(ShippedCell());
+            popups.clear();
+            Given(std::string("set numerical.recalculate_mesh 0\nset numerical.recalculate_mesh.") + c.path +
+                  " 1e-300");
+            EXPECT_TRUE(popups.empty()) << Reports();
+            EXPECT_EQ(NumericalValue(parameterset1.conv, c.field), 1e-300);
+            EXPECT_EQ(parameterset1.conv.recalculateMesh, 1);
+        }
+        {
+            SCOPED_TRACE(std::string(c.defKey) + " : 0 in a definition file");
+            popups.clear();
+            const std::filesystem::path file = dir / "zero.def";
+            WriteWithNumericalLine(file, std::string(c.defKey) + " :  0.00e+00 microA/cm2");
+            Load(file.string());
+            EXPECT_TRUE(popups.empty()) << Reports();
+            EXPECT_EQ(NumericalValue(parameterset1.conv, c.field), 0.0);
+        }
+    }
+}
+
 namespace {
 
 // What one batch step ran with: its number, the batch's count, the working point's temperature, the
