@@ -530,6 +530,82 @@ TEST_F(Journeys, SaveProblemShowsTheSavedFilesDate) {
     }
 }
 
+// A number typed into the layer editor with all the digits a user may type comes back from the file Save
+// problem wrote: typed into one field of each kind (a thickness, an energy, a ratio, a density, a mobility,
+// a velocity, a radiative and an Auger constant), accepted and saved, then loaded with "Load problem", each
+// field shows the number typed, and the device holds what it held before the save, to the last bit.
+TEST_F(Journeys, ANumberTypedInTheLayerEditorComesBackFromItsSavedFile) {
+    struct Typed {
+        int control;
+        const char* text;
+    };
+    const Typed typed[] = {
+        {PANEL_LAYERDEF_THICKNESS, "3.14159265358979"}, {PANEL_LAYERDEF_CHIA, "4.28731946502817"},
+        {PANEL_LAYERDEF_EPSA, "9.41237865091234"},      {PANEL_LAYERDEF_NAA, "2.71828182845905e+15"},
+        {PANEL_LAYERDEF_MUNA, "321.987654321098"},      {PANEL_LAYERDEF_VTHNA, "1.23456789012345e+07"},
+        {PANEL_LAYERDEF_KRADA, "1.98765432109876e-10"}, {PANEL_LAYERDEF_AUGNA, "3.45678901234567e-31"},
+    };
+    const int layer = PanelHandle(PanelId::layerdef);
+    const fs::path saved = dir / "def" / "typed digits.def";
+    Hand edit;
+    OpenTheAbsorber(edit);
+    for (const Typed& t : typed)
+        edit.then(std::string("type ") + t.text, [layer, t] { return Usable(layer, t.control); },
+                  [layer, t] { Type(layer, t.control, t.text); });
+    edit.then("accept the layer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    edit.then("save the problem",
+              [layer] { return !Shown(layer) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
+              [this, saved] {
+                  chosenFile = saved.string();
+                  Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
+              });
+    edit.then("accept the cell", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(edit.left().empty()) << edit.left().front() << " was never possible";
+    chosenFile.clear();
+    const MaterialParameters accepted = zonnecel.layer[0].material;
+
+    // The shipped cell again, then the saved file, each loaded as a user loads a problem.
+    std::map<int, double> shown;
+    Hand load;
+    for (const std::string& file : {(dir / "def" / "CdTe_SnO2_CdS_CdTe.def").string(), saved.string()}) {
+        load.then("load " + file, [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); },
+                  [this, file] {
+                      chosenFile = file;
+                      Click(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM);
+                  });
+    }
+    load.then("open the absorber", [] { return current_cell.layer[0].material.chi.valueA != 4.4 &&
+                                                    Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    load.then("read its fields", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [layer, &shown, &typed] {
+                  for (const Typed& t : typed) shown[t.control] = Value(layer, t.control);
+                  Click(layer, PANEL_LAYERDEF_CANCEL);
+              });
+    load.then("accept the cell", [layer] { return !Shown(layer) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(load.left().empty()) << load.left().front() << " was never possible";
+    chosenFile.clear();
+    for (const Typed& t : typed) EXPECT_EQ(shown[t.control], std::strtod(t.text, nullptr)) << t.text;
+    const MaterialParameters& loaded = zonnecel.layer[0].material;
+    EXPECT_EQ(loaded.thickness, accepted.thickness);
+    for (auto profile : {&MaterialParameters::chi, &MaterialParameters::eps, &MaterialParameters::Na,
+                         &MaterialParameters::mu_n, &MaterialParameters::v_th_n, &MaterialParameters::K_rad,
+                         &MaterialParameters::c_n_auger}) {
+        const Profile& a = accepted.*profile;
+        const Profile& b = loaded.*profile;
+        EXPECT_EQ(b.valueA, a.valueA);
+        EXPECT_EQ(b.left, a.left);
+        EXPECT_EQ(b.right, a.right);
+    }
+}
+
 // While the layer editor or the interface editor is open, the windows on the screen are the program's own
 // panels, each once: no copy of an editor (a dimmed duplicate, untitled) lies behind it, where a click
 // would raise it over the live one.
