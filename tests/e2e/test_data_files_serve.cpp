@@ -187,9 +187,16 @@ void PrintTo(const GuideGrading& g, std::ostream* os) { *os << g.name; }
 
 class EveryRoad : public ServingFiles, public ::testing::WithParamInterface<GuideGrading> {};
 
+// A batch whose one row gives layer 1's NA by a list of grading files: other.grd, then na.grd.
+const char* const kGradingBatch = "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\n"
+                                  "Label 4 : grading file\nsimultaneous :  0\nvalues from a list :  1\n"
+                                  "values are file names :  1\nnumber of file names :    2\n"
+                                  "file    0:other.grd\nfile    1:na.grd\n";
+
 // NA falls exponentially from 1e17 /cm3 at the back to 1e15 at 2 um: 1e16 halfway, 10^15.5 at 1.5 um,
 // whether the definition file names the file, `set` names it (before or after a calculation of a cell
-// read with another file), or a saved and reloaded file does.
+// read with another file), a saved and reloaded file does, or the last step of a batch that grades NA by
+// a list of grading files.
 TEST_P(EveryRoad, GivesTheSameAcceptorProfile)
 {
     const GuideGrading& g = GetParam();
@@ -207,8 +214,11 @@ TEST_P(EveryRoad, GivesTheSameAcceptorProfile)
                               "save setting.allvorna all.vorna\n"
                               "load definition saved.def\n" + SolveAndReadNA("saved.xls") +
                               "load allvorna all.vorna\n" + SolveAndReadNA("all.xls");
-    EXPECT_EQ(run(lines), 0) << log;
-    for (const char* road : {"named.xls", "set.xls", "reset.xls", "saved.xls", "all.xls"}) {
+    std::string batch = SolveAndReadNA("batch.xls");
+    batch.replace(batch.find("calculate\n"), 10, "load batch na.sbf\ncalculate batch\n");
+    put("bdf", "na.sbf", kGradingBatch);
+    EXPECT_EQ(run(lines + "load definition other.def\n" + batch), 0) << log;
+    for (const char* road : {"named.xls", "set.xls", "reset.xls", "saved.xls", "all.xls", "batch.xls"}) {
         const std::string na = result(road);
         EXPECT_NEAR(Variable(na, "uvalue"), 1e17, 1e17 * 1e-5) << road;
         EXPECT_NEAR(Variable(na, "vvalue"), 1e16, 1e16 * 1e-3) << road;
