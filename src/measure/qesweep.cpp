@@ -529,6 +529,8 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     auto total = std::make_unique<GenerationParameters>();
     InitialiseGenerationParameters(*probe, &bias);
     InitialiseGenerationParameters(*total, &bias);
+    // The probe's rows are formed again at every wavelength and the boxes' photons summed anew.
+    total->keepSpectralBoxRows = true;
     RestoreLinks restore{cv, cv.gp, cv.gp_qe};
     cv.gp_qe = probe.get();
     cv.gp = total.get();

@@ -51,6 +51,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
     record.rowFacts = FluxRowFacts{};
     record.spectralGeneration.clear();
     record.spectralBoxAbsorption.clear();
+    record.keepSpectralBoxRows = false;
     record.boxGenerationPoints = 0;
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
         record.alfa_us[k].clear();

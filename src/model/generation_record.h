@@ -154,7 +154,7 @@ struct OpticsWorkspace {
     std::vector<int> scaleRuns;
     // Per point: the part of one wavelength's flux that came back from the far contact, the flux
     // travelling away from it, the band-to-band absorption (beside sub-gap light), and the
-    // working room of the boxes' absorption (two per point).
+    // photons each box absorbs of that wavelength where the record keeps only their sum.
     std::vector<double> returned, onward, band, boxWork;
     // Without sub-gap light, the optical depths of every wavelength up to the last one some point
     // absorbs, point by point: wavelength a at point k is element k * depthRows + a, from the left
@@ -185,11 +185,13 @@ struct FluxRowFacts {
     std::vector<unsigned char> fluxPlain;
     int generationPoints = -1;
     std::vector<unsigned char> generationZero;
-    // Whether the photons the boxes absorb are held for every row on the mesh of boxPoints points
-    // (formed with the fluxes), and per row whether they are held as numbers (0: the row absorbs
-    // nothing, its elements are left as they lie).
+    // Whether the photons the boxes absorb are known for every row on the mesh of boxPoints points
+    // (formed with the fluxes), and per row whether they are numbers (0: the row absorbs nothing,
+    // its elements are left as they lie). With boxRowsKept they are held row by row; else only
+    // their sum over the rows is, formed as the rows were.
     int boxPoints = -1;
     std::vector<unsigned char> boxHeld;
+    bool boxRowsKept = false;
 };
 
 struct GenerationParameters {
@@ -220,8 +222,16 @@ struct GenerationParameters {
     // Wavelength i at mesh point k is element i * N + k, N the mesh points of the calculation.
     WrittenWholeArray flux;
     WrittenWholeArray spectralGeneration;
-    // Wavelength i: the photons the box of mesh point k absorbs, at i * N + k (see BoxAbsorption).
+    // Wavelength i: the photons the box of mesh point k absorbs, at i * N + k (see BoxAbsorption);
+    // held only where the record keeps them (keepSpectralBoxRows). Else spectralBoxSum holds,
+    // per box, their sum over the wavelengths in order (the rows that absorb nothing left out).
     WrittenWholeArray spectralBoxAbsorption;
+    std::array<double, MAX_MESH_POINTS> spectralBoxSum{};
+    // Whether the flux calculation keeps every wavelength's row of the boxes' photons: a light
+    // whose rows are formed a few at a time and summed anew (a QE sweep's) keeps them; any other
+    // keeps only their sum. A light with sub-gap absorption keeps them too, its rows being formed
+    // again with the states of the levels.
+    bool keepSpectralBoxRows = false;
     // Per mesh point, one value per wavelength (per metre, and times the length scale); empty
     // outside the device's layers. Points of one source refer to one row.
     std::array<AbsorptionRow, MAX_MESH_POINTS> alfa_us;

@@ -185,6 +185,7 @@ void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
     w.returned.resize(N);
     w.onward.resize(N);
     w.band.resize(N);
+    w.boxWork.resize(N);
     for (int L = 0; L < Layers(cv); ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
         const double s = DensityScale(cv, 0) / DensityScale(cv, L);
@@ -258,8 +259,9 @@ void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
 
 // The photons every box absorbs of wavelength a, from its flux row (`flux`) and the part of it
 // that came back from the far contact (`returned`, null where none did), into the record's box
-// table: its row is left as it lies when the table is not held for every row of this mesh. Beside
-// sub-gap light (not prepared), w.alpha holds the defects' absorption too: then only the
+// table, or added to their sum where the record keeps only that (the whole calculation forms the
+// rows in order): nothing is written when the boxes' photons are not being formed on this mesh.
+// Beside sub-gap light (not prepared), w.alpha holds the defects' absorption too: then only the
 // band-to-band share of what each box absorbs generates.
 void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, bool prepared, const double* flux,
             const double* returned)
@@ -268,7 +270,7 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
     FluxRowFacts& facts = gp.rowFacts;
     const size_t row = static_cast<size_t>(a) * N;
     if (facts.boxPoints != N || a < 0 || a >= static_cast<int>(facts.boxHeld.size()) ||
-        gp.spectralBoxAbsorption.size() < row + N)
+        (facts.boxRowsKept && gp.spectralBoxAbsorption.size() < row + N))
         return;
     OpticsWorkspace& w = gp.work;
     // Beside sub-gap light the band-to-band share of what the light loses generates.
@@ -286,8 +288,10 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
         onward = w.onward.data();
     }
     const bool fromLeft = gp.illuminationSide == -1;
+    double* box = facts.boxRowsKept ? gp.spectralBoxAbsorption.data() + row : w.boxWork.data();
     BoxAbsorption(N, cv.mesh.h.data(), alpha, subgap ? band : nullptr, fromLeft ? onward : returned,
-                  fromLeft ? returned : onward, gp.spectralBoxAbsorption.data() + row);
+                  fromLeft ? returned : onward, box);
+    if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
     facts.boxHeld[a] = 1;
 }
 
@@ -458,14 +462,22 @@ double BoxWidth(const CalculationVariables& cv, int k)
     return 0.5 * ((k > 0 ? h[k - 1] : 0.0) + (k + 1 < N ? h[k] : 0.0));
 }
 
-// Whether the record holds the boxes' absorption of every wavelength on the mesh of cv.
+// Whether the record holds the boxes' absorption of every wavelength on the mesh of cv, row by
+// row or summed.
 bool BoxRowsHeld(const CalculationVariables& cv, const GenerationParameters& gp)
 {
     const int N = MeshPoints(cv);
     const size_t nw = static_cast<size_t>(std::max(gp.numberOfWavelengths, 0));
     const FluxRowFacts& facts = gp.rowFacts;
     return N > 0 && facts.boxPoints == N && facts.boxHeld.size() == nw &&
-           gp.spectralBoxAbsorption.size() >= nw * static_cast<size_t>(N);
+           (!facts.boxRowsKept || gp.spectralBoxAbsorption.size() >= nw * static_cast<size_t>(N));
+}
+
+// Whether a calculation of every row keeps each row of the boxes' photons: where rows are formed
+// again a few at a time (CalculateFluxesEverywhere) and summed anew.
+bool KeepsBoxRows(const CalculationVariables& cv, const GenerationParameters& gp)
+{
+    return gp.keepSpectralBoxRows || cv.cp->settings.subgapLight == 1;
 }
 
 // The record's box generation from every box's photons summed over the spectrum; a box of no
@@ -573,7 +585,11 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     ResizeToWrite(gp.flux, nw, N);
     facts.fluxPoints = N;
     facts.fluxPlain.assign(nw, 0);
-    ResizeToWrite(gp.spectralBoxAbsorption, nw, N);
+    // The rows' photons are summed as they are formed, in row order as CalculateGeneration sums
+    // held rows: the same numbers to the bit, without the room of a row per wavelength.
+    facts.boxRowsKept = KeepsBoxRows(cv, gp);
+    if (facts.boxRowsKept) ResizeToWrite(gp.spectralBoxAbsorption, nw, N);
+    else std::fill_n(gp.spectralBoxSum.data(), N, 0.0);
     facts.boxPoints = N;
     facts.boxHeld.assign(nw, 0);
     for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true);
@@ -662,6 +678,10 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
         gp.boxGenerationPoints = 0;
         return;
     }
+    if (!facts.boxRowsKept) {
+        BoxGenerationFromSums(cv, gp, gp.spectralBoxSum.data());
+        return;
+    }
     std::array<double, MAX_MESH_POINTS> sums;
     std::fill_n(sums.data(), N, 0.0);
     for (int i = 0; i < nw; ++i)
@@ -692,8 +712,9 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
     FluxRowFacts& facts = gp.rowFacts;
     const bool zeroKnown = facts.generationPoints == N && facts.generationZero.size() == static_cast<size_t>(nw);
     // The rows marked +0 are not held as numbers: without those marks for this mesh the whole
-    // generation is formed again.
-    if (!zeroKnown) {
+    // generation is formed again; so it is where the boxes' photons are held only as their sum
+    // (no row changed since it was formed: CalculateFluxesEverywhere keeps the rows first).
+    if (!zeroKnown || (BoxRowsHeld(cv, gp) && !facts.boxRowsKept)) {
         if (partial != nullptr) partial->row = -1;
         CalculateGeneration(cv, gp);
         return;
@@ -787,6 +808,14 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
 
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
 {
+    // A record holding only the sum of the boxes' photons over the rows cannot take one row's
+    // anew: it keeps every row from now on, formed again as the whole calculation forms them.
+    const FluxRowFacts& facts = gp.rowFacts;
+    if (facts.boxPoints == MeshPoints(cv) && !facts.boxRowsKept) {
+        gp.keepSpectralBoxRows = true;
+        CalculateFluxes(cv, gp, mode);
+        return;
+    }
     PrepareFluxRows(cv, gp.work);
     FluxRow(cv, gp, a, mode, false, false);
 }

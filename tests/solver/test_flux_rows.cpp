@@ -399,3 +399,66 @@ TEST(FluxRows, GenerationIsEveryWavelengthsAbsorbedFluxSummed)
         EXPECT_GT(gp.totalGeneration[N / 2], 0.0);
     }
 }
+
+// The photons each box absorbs: a record that keeps only their sum over the spectrum gives the
+// rows' generation of a record that keeps every wavelength's row, to the bit, and holds no row;
+// one row formed again (a brighter line, as a QE probe) moves the boxes' generation, and the sum
+// record then keeps its rows and follows as the other does. With light from either side and
+// light returned by the far contact (two beams per box).
+TEST(FluxRows, TheBoxesPhotonsSummedAreTheSumOfTheKeptRows)
+{
+    struct Case {
+        double R;
+        int side;
+    };
+    for (const Case c : {Case{0.0, 1}, Case{0.6, 1}, Case{0.0, -1}, Case{0.6, -1}}) {
+        SCOPED_TRACE(testing::Message() << "R " << c.R << " side " << c.side);
+        Cell summed(c.R, c.side), kept(c.R, c.side);
+        ASSERT_TRUE(summed.loaded && kept.loaded);
+        kept.gp->keepSpectralBoxRows = true;
+        for (Cell* cell : {&summed, &kept}) {
+            // The shipped cell's left contact lets no light in: here it lets all of it in.
+            if (c.side == -1) {
+                cell->gp->leftFilter.assign(cell->gp->numberOfWavelengths, 1.0);
+                CalculateIncomingFluxes(*cell->cv, *cell->gp, kPhotonsPerJouleNm, 0);
+            }
+            CalculateFluxes(*cell->cv, *cell->gp, 0);
+            CalculateGeneration(*cell->cv, *cell->gp);
+        }
+        const int N = summed.cv->mesh.n_points, nw = summed.gp->numberOfWavelengths;
+        ASSERT_EQ(summed.gp->boxGenerationPoints, N);
+        ASSERT_EQ(kept.gp->boxGenerationPoints, N);
+        EXPECT_TRUE(summed.gp->spectralBoxAbsorption.empty());
+        EXPECT_EQ(kept.gp->spectralBoxAbsorption.size(), static_cast<size_t>(nw) * N);
+        const auto differing = [&] {
+            int count = 0;
+            for (int k = 0; k < N; ++k) count += !SameBits(summed.gp->boxGeneration[k], kept.gp->boxGeneration[k]);
+            return count;
+        };
+        EXPECT_EQ(differing(), 0);
+        // The brightest line of the spectrum that some point absorbs, made brighter still.
+        int row = -1;
+        for (int a = 0; a < nw; ++a) {
+            bool absorbed = false;
+            for (int k = 0; k < N && !absorbed; ++k) absorbed = a < static_cast<int>(summed.gp->alfa[k].size()) && summed.gp->alfa[k][a] > 0.0;
+            if (absorbed && (row < 0 || summed.gp->incomingFlux_us[a] > summed.gp->incomingFlux_us[row])) row = a;
+        }
+        ASSERT_GE(row, 0);
+        const auto before = summed.gp->boxGeneration;
+        for (Cell* cell : {&summed, &kept}) {
+            cell->gp->incomingFlux_us[row] *= 3.0;
+            CalculateFluxesEverywhere(*cell->cv, *cell->gp, row, 0);
+            CalculateGenerationRows(*cell->cv, *cell->gp, {row});
+        }
+        // Light only adds: no box takes less, and some take more.
+        int more = 0, less = 0;
+        for (int k = 0; k < N; ++k) {
+            more += summed.gp->boxGeneration[k] > before[k];
+            less += summed.gp->boxGeneration[k] < before[k];
+        }
+        EXPECT_GT(more, N / 4);
+        EXPECT_EQ(less, 0);
+        EXPECT_EQ(differing(), 0);
+        EXPECT_TRUE(summed.gp->rowFacts.boxRowsKept);
+    }
+}
