@@ -22,6 +22,11 @@ int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariabl
     meshes.add(cv.mesh);
     auto walker = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*walker, cv);
+    // A copy keeps its own initial mesh, and a new record has none: without the generator's points,
+    // which the re-mesh never removes, the walk would thin the mesh to what each step asks for and
+    // walk on another discretisation than the sweep it stands for (in the CdTe cell at 380 K on half
+    // the points, where a step at 0.4 V then fails that the sweep takes).
+    walker->initial_mesh = cv.initial_mesh;
     // Two legs from the short circuit, as a C-V sweep through the working point walks them: one
     // down to kMeshWalkBeyond below the lower of 0 V and V, one up to as far above the higher.
     for (const double sign : {-1.0, 1.0}) {

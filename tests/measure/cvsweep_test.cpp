@@ -4,6 +4,7 @@
 // junctions against the depletion law and against the first integral of Poisson's equation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -873,4 +874,45 @@ TEST(AdmittanceAnalysis, WorkingPointsFarInReverseAreReached)
                 << c.what << " " << Vr;
         }
     }
+}
+
+namespace {
+
+// The steps the walk takes, and those after which its state lacks a point of the generator's mesh.
+int g_walkSteps = 0, g_stepsOffTheFloor = 0;
+
+SolveReport StepWatchingTheFloor(CalculationVariables& cv, double from, double to, int n)
+{
+    const SolveReport report = DcSweepSolver().step(cv, from, to, n);
+    ++g_walkSteps;
+    const double* x = cv.mesh.x.data();
+    bool kept = cv.initial_mesh.n_points >= 2;
+    for (int i = 0; kept && i < cv.initial_mesh.n_points; ++i)
+        kept = std::find(x, x + cv.mesh.n_points, cv.initial_mesh.x[i]) != x + cv.mesh.n_points;
+    if (!kept) ++g_stepsOffTheFloor;
+    return report;
+}
+
+}  // namespace
+
+// The walk solves on the discretisation of the sweep it stands for: every state it steps keeps the
+// points of the generator's mesh, which the re-mesh never removes. (A state that lost them walks on
+// a mesh of its own, thinned to what each step asks for: in the CdTe cell at 380 K on half the
+// points, where a step at 0.4 V forward then fails that the sweep takes.)
+TEST(AdmittanceAnalysis, TheWalkKeepsTheGeneratorsPoints)
+{
+    const OneSidedJunction& c = kOneSidedJunctions[0];
+    Junction j(c.heavy, c.light);
+    CalculationVariables& cv = *j.device.cv;
+    ASSERT_TRUE(equilibrium(cv).converged());
+    ASSERT_GE(cv.initial_mesh.n_points, 2);
+    auto zero = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*zero, cv);
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.1, 3).converged());
+    SweepSolver watching = DcSweepSolver();
+    watching.step = StepWatchingTheFloor;
+    g_walkSteps = g_stepsOffTheFloor = 0;
+    EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *zero, watching), 1);
+    EXPECT_GE(g_walkSteps, 11);   // 0.6 V up and 0.5 V down in steps of 0.1 V
+    EXPECT_EQ(g_stepsOffTheFloor, 0);
 }
