@@ -610,7 +610,17 @@ int CfStage(DataListElement* element)
     if (currentCalcVars.iter_total != -1) {
         ProgressText("C(f): the working point on the mesh of a C-V sweep through it ...");
         FillSolveSettings(parameterset3);
-        SettleWorkPointOnWalkMesh(currentCalcVars, kortsluitcv, DcSweepSolver());
+        double refusedAt = 0.0;
+        if (SettleWorkPointOnWalkMesh(currentCalcVars, kortsluitcv, DcSweepSolver(), &refusedAt) == kWalkStepRefused) {
+            // Its capacitance would be that of another mesh: the sweep is not made.
+            VORNAErrorMessage("Error from function calccf()",
+                              Fmt("%s<Convergence failure at V = %f[p6] Volt on the walk that meshes the working "
+                                  "point as a C-V sweep through it would: the C-f sweep is not calculated.",
+                                  refusedAt * sign));
+            StatusMessage(0);
+            StageText(Fmt("%s[w79q]<No C(f) calculated; Vdc = %f Volt", wp.voltage * sign));
+            return 0;
+        }
     }
     update_eb_panel(&currentCalcVars, 1);
     NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * sign));

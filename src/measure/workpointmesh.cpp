@@ -12,7 +12,7 @@
 #include "solver/sweep_mesh.h"
 
 int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariables& shortCircuit,
-                              const SweepSolver& solver)
+                              const SweepSolver& solver, double* refusedAt)
 {
     if (cv.cp == nullptr || !RemeshOn(*cv.cp) || cv.iter_total == -1 ||
         shortCircuit.iter_total == -1 || solver.step == nullptr || solver.restore == nullptr)
@@ -36,7 +36,10 @@ int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariabl
         double at = 0.0;
         for (int k = 1; k <= steps; ++k) {
             const double next = sign * k * kMeshWalkStep;
-            if (!StepToSweepPoint(solver, *walker, at, next, restart).converged()) break;
+            if (!StepToSweepPoint(solver, *walker, at, next, restart).converged()) {
+                if (refusedAt != nullptr) *refusedAt = next;
+                return kWalkStepRefused;
+            }
             restart = nullptr;
             at = next;
             meshes.add(walker->mesh);

@@ -25,9 +25,14 @@ struct SweepSolver;
 inline constexpr double kMeshWalkStep = 0.1;     // V
 inline constexpr double kMeshWalkBeyond = 0.5;   // V
 
+inline constexpr int kWalkStepRefused = -2;
+
 // cv holds the solved working point (at cv.V), shortCircuit the stored state at 0 V it was
 // walked from. 1: cv is solved on the walk's mesh; 0: nothing to do (the re-mesh is off, no
 // solved state, no solver); -1: the mesh could not be built or the state not solved on it, and
-// cv is as it was. A step of the walk that fails ends that leg; the meshes up to it count.
+// cv is as it was; kWalkStepRefused: a step of the walk did not converge (*refusedAt, when given,
+// its voltage), and cv is as it was. A walk cut short would leave the tails beyond the cut
+// meshed as the working point's own steps left them, and the capacitance would differ from
+// that of the whole walk by the mesh alone: no mesh is made of it.
 int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariables& shortCircuit,
-                              const SweepSolver& solver);
+                              const SweepSolver& solver, double* refusedAt = nullptr);

@@ -21,6 +21,7 @@
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
+#include "model/physical_constants.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ std::string Sweep(const std::string& actions, const std::vector<std::string>& fi
     return s + "set quitscript.quitvorna\n";
 }
 
-// The rows of the table under the title line that starts with "v(V)".
-std::vector<std::vector<double>> Table(const std::string& text)
+// The rows of the table under the title line that holds `title`.
+std::vector<std::vector<double>> Table(const std::string& text, const std::string& title = "v(V)")
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     std::size_t k = 0;
-    while (k < lines.size() && lines[k].find("v(V)") == std::string::npos) ++k;
+    while (k < lines.size() && lines[k].find(title) == std::string::npos) ++k;
     std::vector<std::vector<double>> rows;
     for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
         std::istringstream row(lines[k]);
@@ -120,4 +121,52 @@ TEST_F(ReachedStates, ACutCapacitanceSweepEndsWith2)
     const auto rows = Table(Result("cut.cv"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NEAR(rows[0][0], 0.0, 1e-9);
+}
+
+// A C-f is calculated on the mesh a C-V sweep through its working point would hold it on, made by a
+// walk of 0.1 V steps from 0 V to 0.5 V beyond it. The n+/p diode at 1.5 V reverse: its walk reaches
+// 2 V. Either every step of the walk converges, and the capacitance is the junction's (the apparent
+// doping between 1.2 V and 1.5 V is the base's 5e16 cm-3 within 3 %), or a step fails and no C-f is
+// given: the run ends with 2 and names the step. A capacitance on the mesh of a walk cut short is
+// neither (it differs from the whole walk's by the mesh alone).
+TEST_F(ReachedStates, ACapacitanceIsOnTheMeshOfTheWholeWalkOrNotGiven)
+{
+    const std::string diode =
+        "set layer1.thickness 0.3\nset layer1.ND 5e+18\nset layer1.NA 0\nset layer2.thickness 20\nset layer2.ND 0\n"
+        "set layer2.NA 5e+16\nset contactleft.flat.on\nset contactright.flat.on\n";
+    const auto cf = [&](const std::string& name, double volts) {
+        const std::string body = diode + "clear action\naction workingpoint.temperature 300\naction dark\n" +
+                                 "action workingpoint.voltage " + std::to_string(volts) + "\n" +
+                                 "action workingpoint.frequency 100\naction iv.doiv 0\naction cv.docv 0\n"
+                                 "action cf.docf 1\naction cf.startf 100\naction cf.stopf 1000\n"
+                                 "action cf.totalpoints 2\naction qe.doqe 0\ncalculate\nsave result.cf " +
+                                 name + ".cf\nset quitscript.quitvorna\n";
+        return Script(name, kShippedSilicon, body);
+    };
+    // C at 100 Hz in F/cm2, or NaN where the file holds none.
+    const auto capacitance = [&](const std::string& name) {
+        const auto rows = Table(Result(name + ".cf"), "f(Hz)");
+        return rows.empty() || rows[0].size() < 2 ? NAN : rows[0][1] * 1e-9;
+    };
+    const Outcome nearer = cf("cf_1_2", 1.2);
+    ASSERT_EQ(nearer.status, 0) << nearer.log;
+    const double c12 = capacitance("cf_1_2");
+    ASSERT_TRUE(c12 > 0.0);
+    const Outcome far = cf("cf_1_5", 1.5);
+    const double c15 = capacitance("cf_1_5");
+    if (far.status == 0) {
+        // 1/C^2 = 2 (Vbi + V - 2kT/q) / (q eps N): the doping from its slope.
+        const double eps = 11.9 * kVacuumPermittivity * 1e-2;   // F/cm
+        const double slope = (1.0 / (c15 * c15) - 1.0 / (c12 * c12)) / 0.3;
+        EXPECT_NEAR(2.0 / (kElementaryCharge * eps * slope) / 5e16, 1.0, 3e-2) << c12 << " " << c15;
+    } else {
+        EXPECT_EQ(far.status, 2) << far.log;
+        EXPECT_TRUE(std::isnan(c15)) << c15;
+        const std::size_t at = far.log.find("Convergence failure at V = ");
+        ASSERT_NE(at, std::string::npos) << far.log;
+        EXPECT_NE(far.log.find("on the walk that meshes the working point", at), std::string::npos) << far.log;
+        const double refused = std::atof(far.log.c_str() + at + std::string("Convergence failure at V = ").size());
+        EXPECT_GT(refused, 1.5) << far.log;
+        EXPECT_LE(refused, 2.0 + 1e-9) << far.log;
+    }
 }

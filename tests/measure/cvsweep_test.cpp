@@ -878,6 +878,49 @@ TEST(AdmittanceAnalysis, WorkingPointsFarInReverseAreReached)
 
 namespace {
 
+// The DC steps of the solver, refused beyond 0.25 V reverse of the n+/p junction.
+SolveReport StepRefusedBeyond(CalculationVariables& cv, double from, double to, int n)
+{
+    if (to > 0.25) {
+        SolveReport refused;
+        refused.outcome = SolveOutcome::LoopFailed;
+        return refused;
+    }
+    return DcSweepSolver().step(cv, from, to, n);
+}
+
+}  // namespace
+
+// A walk that meshes a working point is either whole or not made: a refused step would leave the
+// tails beyond it meshed as the working point's own steps left them, and its capacitance would be
+// another. The working point stays as it was, and the voltage of the refused step is told.
+TEST(AdmittanceAnalysis, AWalkWithARefusedStepMakesNoMesh)
+{
+    const OneSidedJunction& c = kOneSidedJunctions[0];
+    Junction j(c.heavy, c.light);
+    CalculationVariables& cv = *j.device.cv;
+    ASSERT_TRUE(equilibrium(cv).converged());
+    auto zero = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*zero, cv);
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.1, 3).converged());
+    auto before = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*before, cv);
+    SweepSolver refusing = DcSweepSolver();
+    refusing.step = StepRefusedBeyond;
+    double refusedAt = 0.0;
+    EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *zero, refusing, &refusedAt), kWalkStepRefused);
+    EXPECT_NEAR(refusedAt, 0.3, 1e-12);
+    ASSERT_EQ(cv.mesh.n_points, before->mesh.n_points);
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        EXPECT_EQ(cv.mesh.x[i], before->mesh.x[i]) << i;
+        EXPECT_EQ(cv.psi[i], before->psi[i]) << i;
+    }
+    // The whole walk meshes it.
+    EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *zero, DcSweepSolver()), 1);
+}
+
+namespace {
+
 // The steps the walk takes, and those after which its state lacks a point of the generator's mesh.
 int g_walkSteps = 0, g_stepsOffTheFloor = 0;
 
