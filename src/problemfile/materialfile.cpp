@@ -201,6 +201,14 @@ struct MaterialReader {
     int status = 1;
     long lineNumber = 0;   // of `line` in the file, for the reports
     bool materialLine = false;   // a line of a material was read
+    // The lines passed over because they give their quantity no value: what, and the line's number
+    // and text, reported once the file is taken.
+    struct PassedOver {
+        std::string what;
+        long number;
+        std::string line;
+    };
+    std::vector<PassedOver> passedOver;
 
     // The next significant line; false at the end of the file or after a read error. A line too
     // long to be read whole throws LineTooLong.
@@ -215,13 +223,22 @@ struct MaterialReader {
         return r > 0;
     }
 
-    // The line as a graded profile whose four values (pure A, pure B, left, right) lie in `range`.
-    void ReadProfile(Profile& profile, ValueRange range = ValueRange::Finite) {
+    // The line as a graded profile whose four values (pure A, pure B, left, right) lie in `range`;
+    // false when the line gives it no value ("chi" alone): the line is passed over, the profile
+    // kept, and the line reported with the file.
+    bool ReadProfile(Profile& profile, ValueRange range = ValueRange::Finite) {
         Profile read = profile;
-        InputLineToProfile(line, read);
+        try {
+            InputLineToProfile(line, read);
+        } catch (const BadNumber& bad) {
+            if (!bad.missing) throw;
+            passedOver.push_back({bad.What(), lineNumber, line});
+            return false;
+        }
         for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(line, v, range);
         for (double v : {read.par1, read.par2, read.par3}) CheckValueRange(line, v, ValueRange::Any);
         profile = read;
+        return true;
     }
 
     void AbsorptionModel(bool pureB) {
@@ -263,19 +280,17 @@ struct MaterialReader {
         } else if (BeginsWithNoCase(line, "Na")) {
             if (dopingFlag == 1) ReadProfile(mater.Na, Quantity(QuantityRow::Na).range);
         } else if (BeginsWithNoCase(line, "v_th :")) {
-            ReadProfile(mater.v_th_n, Quantity(QuantityRow::v_th_n).range);
-            ReadProfile(mater.v_th_p, Quantity(QuantityRow::v_th_p).range);
+            if (ReadProfile(mater.v_th_n, Quantity(QuantityRow::v_th_n).range))
+                ReadProfile(mater.v_th_p, Quantity(QuantityRow::v_th_p).range);
         } else if (BeginsWithNoCase(line, "Tunneling in layer")) {
             CheckedSwitch(line, mater.tunnelingInLayer, kOffOn);
         } else if (const DeviceQuantity* q = GradedMaterialLine(line, true)) {
-            ReadProfile(*MaterialProfile(mater, *q), q->range);
-            if (q->profile == &MaterialParameters::Eg) {
+            if (ReadProfile(*MaterialProfile(mater, *q), q->range) && q->profile == &MaterialParameters::Eg) {
                 if (mater.Eg.valueA != 0.0) a.profile.valueA = kHcOverQ / mater.Eg.valueA;
                 if (mater.Eg.valueB != 0.0) a.profile.valueB = kHcOverQ / mater.Eg.valueB;
             }
         } else if (const DeviceQuantity& edge = Row(QuantityRow::absorption_grading); BeginsWithExact(line, edge.fileKey)) {
-            ReadProfile(a.profile, edge.range);
-            a.profile.gradedOn = 0;
+            if (ReadProfile(a.profile, edge.range)) a.profile.gradedOn = 0;
         } else if (BeginsWithNoCase(line, "absorptionmodel pure A material (y=0)")) {
             AbsorptionModel(false);
         } else if (BeginsWithNoCase(line, "absorption pure B material (y=1), model")) {
@@ -595,5 +610,9 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     }
     MaterialToLayer(work, r.mater, choice, thicknessFlag, dopingFlag, defectsFlag);
     layer = std::move(work);
+    for (const MaterialReader::PassedOver& p : r.passedOver)
+        VORNAErrorMessage("Material file line passed over",
+                          p.what + "\nThe line is passed over: the quantity keeps its value.\nFile: " + path +
+                              ", line " + std::to_string(p.number) + "\nLine: \"" + p.line + "\"");
     return r.status;
 }

@@ -374,6 +374,28 @@ TEST_F(NumberChecks, MaterialFilesRefuseDamagedNumbersAndKeepTheLayer) {
         EXPECT_EQ(target.srh[0][0].sigma_p, layer.srh[0][0].sigma_p);
         EXPECT_EQ(target.material.Nd.valueA, layer.material.Nd.valueA);
     }
+    // A graded line that gives its quantity no value damages nothing else: the file is taken, the
+    // line reported with the file, and the quantity keeps the value the layer had.
+    for (const char* to : {"eps :\t[-]", "eps :", "eps"}) {
+        SCOPED_TRACE(to);
+        const std::string text = Replaced(material, "eps :\t13.6\t13.6\t13.6\t1\t1\t13.6\t13.6\t0\t2\t[-]", to);
+        const std::string path = Create("materials/novalue.material", text);
+        LayerParameters target = layer;
+        target.material.eps.valueA = target.material.eps.valueB = 9.5;
+        target.material.thickness = 1.5;
+        popups_.clear();
+        EXPECT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), 1);
+        ASSERT_EQ(popups_.size(), 1u);
+        const std::string& report = popups_[0].message;
+        EXPECT_NE(report.find("\"eps\" is missing"), std::string::npos) << report;
+        EXPECT_NE(report.find("File: " + path + ", line " + std::to_string(LineNumberOf(text, to))),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(target.material.eps.valueA, 9.5);
+        EXPECT_EQ(target.material.eps.valueB, 9.5);
+        EXPECT_EQ(target.material.thickness, layer.material.thickness);   // the file's 2 um
+        EXPECT_EQ(target.name, layer.name);
+    }
 }
 
 }  // namespace
