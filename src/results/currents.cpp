@@ -8,6 +8,7 @@
 #include "results/panelhandles.h"
 #include "model/records.h"
 #include "model/generation_record.h"
+#include "model/physical_constants.h"
 #include "platform/analysis.h"
 #include "platform/ui.h"
 #include "results/axisscaling.h"
@@ -104,7 +105,12 @@ void ExtractGeneration(const CalculationVariables* cv, GenerationParameters* gp,
         S = (x[1] - x[0]) * g[0] + (x[N - 1] - x[N - 2]) * g[N - 1];
         for (int i = 1; i <= N - 2; ++i) S += (x[i + 1] - x[i - 1]) * g[i];
     }
-    if (gp) gp->idealLightCurrent = factor != 0.0 ? 8.01e-15 * L * S * 1e-6 / factor : 0.0;
+    // S sums each box's generation over twice its width (x[i+1] - x[i-1]): q times half of it, in
+    // mA/cm2.
+    if (gp)
+        gp->idealLightCurrent = factor != 0.0 ? kElementaryCharge * kAmperePerSquareMetreToMilliamperePerSquareCentimetre *
+                                                    0.5 * L * S / factor
+                                              : 0.0;
 }
 
 double IdealLightCurrentOfState(const CalculationVariables& cv) {
