@@ -1,11 +1,8 @@
 #include "measure/pointcurrents.h"
 
-#include <span>
-
 #include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "model/generation_record.h"
-#include "platform/analysis.h"
 #include "model/calcrecords.h"
 #include "solver/currents.h"
 
@@ -23,7 +20,6 @@ void ReleaseSweepCurrents(SweepCurrents& s) { s = SweepCurrents{}; }
 
 void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentProfiles& currents,
                           const std::array<double, MAX_LAYERS>& F, SweepCurrents& s, bool formTotals) {
-    const auto& j_tot = currents.j_tot;
     const Mesh& mesh = cv.mesh;
     const int N = mesh.n_points;
     const int layers = cv.cp != nullptr ? cv.cp->number_of_layers : mesh.n_layers;
@@ -32,9 +28,7 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentPr
     // 1-3. Terminal current and voltage, with the working point's shunt and series resistance.
     static constexpr WorkPoint kNoResistances{};
     const WorkPoint& wp = cv.cp != nullptr ? cv.cp->settings.workPoint : kNoResistances;
-    double median = 0.0;
-    Median(std::span<const double>(j_tot.data(), static_cast<std::size_t>(N)), median);
-    s.dcstroom[k] = median;
+    s.dcstroom[k] = currents.current;
     if (wp.shuntOn == 1) s.dcstroom[k] += kAmperePerSquareMetreToMilliamperePerSquareCentimetre * wp.shuntConductance * s.v_cell[k];
     if (wp.seriesResistanceOn == 1) {
         // mA/cm2 x 10 = A/m2, times Ohm m2.

@@ -7,6 +7,7 @@
 
 #include "model/generation_record.h"
 #include "model/physical_constants.h"
+#include "physics/generation.h"
 #include "platform/analysis.h"
 #include "solver/continuity.h"
 #include "solver/continuity_loops.h"
@@ -35,6 +36,54 @@ double LayerCurrentScale(const CalculationParameters& cp, int L)
 {
     const double G_L = cp.scales.length;
     return G_L > 0.0 ? kElementaryCharge * cp.scales.diffusion * cp.scales.density[L] / G_L : 0.0;
+}
+
+}  // namespace
+
+FluxTerms FluxTermsAt(const CalculationVariables& cv, int i)
+{
+    FluxTerms t;
+    if (!cv.cp) return t;
+    const Mesh& m = cv.mesh;
+    const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
+    if (i < 0 || i >= N) return t;
+    int layer = 0;
+    while (layer + 1 < std::clamp(m.n_layers, 0, MAX_LAYERS) && i > m.last_point[layer]) ++layer;
+    const int first = m.first_point[layer], last = std::min(m.last_point[layer], N - 1);
+    const double JL = LayerCurrentScale(*cv.cp, layer);
+    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
+    // The intervals the point's currents come from: the one on either side within its layer.
+    for (const int k : {i - 1, i}) {
+        if (k < first || k >= last || !(m.h[k] > 0.0)) continue;
+        const double n = std::fabs(ElectronFluxScale(cv, k, JL)) / m.h[k] * to_mA;
+        const double p = std::fabs(HoleFluxScale(cv, k, JL)) / m.h[k] * to_mA;
+        t.electrons = std::max(t.electrons, n * (std::fabs(cv.u0 + cv.u[k]) + std::fabs(cv.u0 + cv.u[k + 1])));
+        t.holes = std::max(t.holes, p * (std::fabs(cv.v0 + cv.v[k]) + std::fabs(cv.v0 + cv.v[k + 1])));
+        t.held = std::max(t.held, n * (2.0 * std::fabs(cv.u0) + std::fabs(cv.u[k]) + std::fabs(cv.u[k + 1])) +
+                                      p * (2.0 * std::fabs(cv.v0) + std::fabs(cv.v[k]) + std::fabs(cv.v[k + 1])));
+    }
+    return t;
+}
+
+namespace {
+
+// The point of the finest read of the total current as the variables hold it: the one whose held
+// terms are smallest (in `terms`).
+int FinestPoint(const CalculationVariables& cv, double& terms)
+{
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    int finest = 0;
+    terms = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < N; ++i) {
+        const double held = FluxTermsAt(cv, i).held;
+        // A point without an interval of its own (a layer of one point) carries no current read.
+        if (held > 0.0 && held < terms) {
+            terms = held;
+            finest = i;
+        }
+    }
+    if (!(terms < std::numeric_limits<double>::infinity())) terms = 0.0;
+    return finest;
 }
 
 }  // namespace
@@ -151,6 +200,32 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
     }
     out.spread = spread;
     out.worstPoint = worst;
+    // Where the terminal current is read. The median stands for the current the points agree on;
+    // but where most points lie in heavily doped layers, their total current is a difference of
+    // majority fluxes far larger than it, which the variables resolve only to some 1e-16 of the
+    // densities they hold, offsets included (a dark current of 1e-7 mA/cm2 through an n-type window
+    // whose electron fluxes are 6e9 mA/cm2 reads as 0 there). The finest read of the state (the
+    // point whose terms the variables hold smallest) then gives the current: where it departs from
+    // the median by more than it resolves itself and than the balance of the currents allows
+    // (kBalanceTolerance), and the median's read does not resolve that departure. No read departs
+    // from the median by more than the spread: where that lies within kBalanceTolerance of the
+    // current, the median stands without a look further.
+    out.readPoint = -1;
+    if (N > 0 && spread > kBalanceTolerance * std::max(0.0, std::fabs(median) - spread)) {
+        int read = 0;
+        for (int i = 1; i < N; ++i)
+            if (std::fabs(j_tot[i] - median) < std::fabs(j_tot[read] - median)) read = i;
+        const double medianHeld = kCurrentResolution * FluxTermsAt(cv, read).held;
+        double finestTerms = 0.0;
+        const int finest = FinestPoint(cv, finestTerms);
+        const double departure = std::fabs(j_tot[finest] - median);
+        const double beyond = std::max(kCurrentResolution * finestTerms, kBalanceTolerance * std::fabs(j_tot[finest]));
+        if (departure > beyond && departure <= medianHeld) {
+            read = finest;
+            out.current = j_tot[finest];
+        }
+        out.readPoint = read;
+    }
     const ConvergenceParameters& conv = cp.convergence;
     out.uniform = spread <= std::max(conv.extractionLimitSmall, conv.extractionLimit * std::fabs(median)) ? 1 : 0;
 }
@@ -164,6 +239,13 @@ void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out)
     cv.current_uniform = out.uniform;
 }
 
+double CurrentResolution(const CalculationVariables& cv)
+{
+    double terms = 0.0;
+    FinestPoint(cv, terms);
+    return kCurrentResolution * terms;
+}
+
 std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp)
 {
     std::array<double, MAX_LAYERS> F{};
@@ -171,6 +253,69 @@ std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& 
         F[l] = kElementaryCharge * cp.scales.density[l] * cp.scales.diffusion / cp.scales.length;
     return F;
 }
+
+namespace {
+
+// The electron and hole currents through the contact at point i (0 or N - 1), positive left to
+// right (mA/cm2): the fluxes of the interval beside it (as the points' placement left them, undone)
+// less what the contact's half box generates net, as the contact's rows have it (what enters the
+// box leaves it or recombines there). G: the generation of the rows' boxes.
+struct ContactFluxes {
+    double electrons = 0.0, holes = 0.0;
+};
+ContactFluxes ContactFluxesAt(const CalculationVariables& cv, const CurrentProfiles& p, int i, const double* G)
+{
+    const Mesh& m = cv.mesh;
+    const int N = m.n_points;
+    const bool leftEnd = i == 0;
+    const int layer = leftEnd ? 0 : std::clamp(m.n_layers, 1, MAX_LAYERS) - 1;
+    const int inner = leftEnd ? 1 : N - 2;
+    const double h = m.h[leftEnd ? 0 : N - 2];
+    const double JL = LayerCurrentScale(*cv.cp, layer);
+    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
+    double jn = p.j_n[i], jp = p.j_p[i];
+    if (cv.cp->settings.currentPlacement == 2) {
+        // The corrected placement moved the interval's currents to the point by a quarter box.
+        const double* Gp = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
+        auto RminG = [&](int k) { return cv.rec_total.R[k] - (Gp ? Gp[k] : 0.0); };
+        const double U = to_mA * 0.5 * h / 8.0 * (3.0 * RminG(i) + RminG(inner)) * JL;
+        jn += leftEnd ? U : -U;
+        jp += leftEnd ? -U : U;
+    }
+    const double net = to_mA * 0.5 * h * JL * (cv.rec_total.R[i] - (G ? G[i] : 0.0));
+    ContactFluxes f;
+    f.electrons = leftEnd ? jn - net : jn + net;
+    f.holes = leftEnd ? jp + net : jp - net;
+    return f;
+}
+
+// The electron (or hole) current into the contact at point i, positive left to right (mA/cm2). A
+// contact that inverts the layer beside it holds its "minority" carriers in their thousands of
+// times the current they carry, a difference the variables resolve only to some 1e-16 of those
+// densities; the terminal current less the other carrier's current then gives it, where the two
+// depart by more than that form resolves and the flux's own form does not resolve their departure.
+// `finest`: the state's CurrentResolution, formed here when first needed (negative: not yet).
+double ContactMinorityCurrent(const CalculationVariables& cv, const CurrentProfiles& p, int i, bool electrons,
+                              const double* G, double& finest, double& resolution)
+{
+    const ContactFluxes c = ContactFluxesAt(cv, p, i, G);
+    const double own = electrons ? c.electrons : c.holes;
+    const double rest = p.current - (electrons ? c.holes : c.electrons) - p.jn_tunnel[i] - p.jp_tunnel[i];
+    const FluxTerms t = FluxTermsAt(cv, i);
+    const double ownResolution = kCurrentResolution * (electrons ? t.electrons : t.holes);
+    const double departure = std::fabs(own - rest);
+    bool byRest = departure > kBalanceTolerance * std::fabs(rest) && departure <= kCurrentResolution * t.held;
+    double restResolution = 0.0;
+    if (byRest) {
+        if (finest < 0.0) finest = CurrentResolution(cv);
+        restResolution = finest + kCurrentResolution * (electrons ? t.holes : t.electrons);
+        byRest = departure > restResolution;
+    }
+    resolution += byRest ? restResolution : ownResolution;
+    return byRest ? rest : own;
+}
+
+}  // namespace
 
 RecombinationCurrents RecombinationCurrentsOf(const CalculationVariables& cv, const CurrentProfiles& profiles,
                                               const std::array<double, MAX_LAYERS>& F)
@@ -192,12 +337,18 @@ RecombinationCurrents RecombinationCurrentsOf(const CalculationVariables& cv, co
     // electron current.
     const int left = cv.cp != nullptr ? cv.cp->conduction_type_left_contact : 0;
     const int right = cv.cp != nullptr ? cv.cp->conduction_type_right_contact : 0;
-    r.leftMinority = left == -1 ? -profiles.j_p[0] : profiles.j_n[0];
-    r.rightMinority = right == 1 ? -profiles.j_n[N - 1] : profiles.j_p[N - 1];
+    // The generation each box takes, as the continuity rows take it.
+    std::array<double, MAX_MESH_POINTS> boxes;
+    const double* G = cv.gp != nullptr ? RowGeneration(cv, *cv.gp, boxes) : nullptr;
+    double finest = -1.0;
+    double& res = r.minorityResolution;
+    r.leftMinority = left == -1 ? -ContactMinorityCurrent(cv, profiles, 0, false, G, finest, res)
+                                : ContactMinorityCurrent(cv, profiles, 0, true, G, finest, res);
+    r.rightMinority = right == 1 ? -ContactMinorityCurrent(cv, profiles, N - 1, true, G, finest, res)
+                                 : ContactMinorityCurrent(cv, profiles, N - 1, false, G, finest, res);
 
     // Bulk by the box rule; each point of a double point takes half of its one real neighbouring
     // interval (the interval between the two is 0 wide).
-    const double* G = cv.gp != nullptr ? cv.gp->totalGeneration.data() : nullptr;
     double all = 0.0, srh = 0.0, rad = 0.0, auger = 0.0, gen = 0.0;
     for (int l = 0; l < layers; ++l) {
         for (int j = mesh.first_point[l]; j <= mesh.last_point[l]; ++j) {

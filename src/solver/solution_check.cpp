@@ -67,14 +67,29 @@ CurrentBalance balance_of(const CalculationVariables& cv, const CurrentProfiles&
     b.terminal = profiles.current;
     b.recombination = TotalRecombination(r.bulk, r.interfaces, r.leftMinority, r.rightMinority);
     b.generation = r.generation;
-    // The profiles resolve the currents to their spread: near a heavily doped contact a majority
-    // carrier's flux is a small difference of large densities, and the contacts' minority currents
-    // come from those profiles.
-    const double largest = std::max({std::fabs(b.terminal), std::fabs(b.recombination), std::fabs(b.generation)}) +
-                           profiles.spread;
-    const double gap = std::fabs(b.terminal - orientation * (b.recombination - b.generation));
-    if (!(gap == gap) || !(largest == largest)) b.departure = kNotANumber;
-    else if (largest > 0.0) b.departure = gap / largest;
+    // Tunnelling carries current past the sums above (to the contacts, between layers): there the
+    // balance is formed for the reports only.
+    b.judged = cv.tunnelling == 0;
+    b.largest = std::max({std::fabs(b.terminal), std::fabs(b.recombination), std::fabs(b.generation)});
+    b.gap = std::fabs(b.terminal - orientation * (b.recombination - b.generation));
+    // The currents read are resolved to what their terms resolve: the minority currents at the
+    // contacts, and the total current at its finest read. The latter, and where the terminal
+    // current was read, matter only where the gap exceeds the tolerance (an O(N) look each).
+    b.resolution = r.minorityResolution;
+    if (!(b.gap <= kBalanceTolerance * b.largest)) {
+        b.resolution += CurrentResolution(cv);
+        const int N = cv.mesh.n_points;
+        int read = profiles.readPoint;
+        if (read < 0 || read >= N) {
+            read = 0;
+            for (int i = 1; i < N; ++i)
+                if (std::fabs(profiles.j_tot[i] - b.terminal) < std::fabs(profiles.j_tot[read] - b.terminal)) read = i;
+        }
+        b.at = kMetreToMicrometre * cv.cp->scales.length * cv.mesh.x[read];
+    }
+    if (!(b.gap == b.gap) || !(b.largest == b.largest)) b.departure = kNotANumber;
+    else if (b.largest > 0.0) b.departure = b.gap / b.largest;
+    else if (b.gap > 0.0) b.departure = kNotANumber;
     return b;
 }
 
@@ -89,10 +104,16 @@ const char* equation_name(int e)
 
 }  // namespace
 
+bool CurrentBalance::holds() const
+{
+    return !formed || !judged || gap <= kBalanceTolerance * largest + resolution;
+}
+
 bool SolutionCheck::holds() const
 {
     for (int e = 0; e < 3; ++e)
         if (!(rows[e].departure <= EquationTolerance(e))) return false;
+    if (!balance.holds()) return false;
     return potentialCorrection <= kPotentialCorrectionTolerance;
 }
 
@@ -120,8 +141,7 @@ SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* pro
     check.rows[0] = worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
     if (profiles == nullptr) return check;
     for (int e = 1; e <= 2; ++e) check.rows[e] = ContinuityDeparture(cv, e == 1 ? -1 : 1);
-    // The balance goes with the verdict on a state that is no solution.
-    if (!check.holds()) check.balance = balance_of(cv, *profiles);
+    check.balance = balance_of(cv, *profiles);
     return check;
 }
 
@@ -153,6 +173,15 @@ std::string SolutionVerdict(const SolutionCheck& check, double voltageSign)
                     : std::string("Poisson's equation cannot be solved for a correction at the state");
     }
     const CurrentBalance& b = check.balance;
+    if (!b.holds()) {
+        text += joint;
+        joint = "; ";
+        text += std::isfinite(b.departure)
+                    ? fmt::format("the terminal current departs from j_total_rec - j_total_gen by {:.3g} of the "
+                                  "largest of the three (read at x = {:.4g} um), where at most {:g} is allowed",
+                                  b.departure, b.at, kBalanceTolerance)
+                    : std::string("the terminal current or j_total_rec - j_total_gen is not a number");
+    }
     if (b.formed)
         text += fmt::format(" (terminal current {:.6g} mA/cm2, j_total_rec {:.6g} mA/cm2, j_total_gen {:.6g} mA/cm2)",
                             b.terminal, b.recombination, b.generation);

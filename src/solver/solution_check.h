@@ -37,11 +37,24 @@
 //   kT by default; no solved state above is refused by it), while a potential loop stopped at 1e-2
 //   kT leaves 8e-3 kT in the CdTe cell and moves its open-circuit voltage by 2e-4:
 //   kPotentialCorrectionTolerance = 5e-3 kT, 0.13 mV at 300 K.
-// - The balance of the currents is formed for the reports. It is not judged: the contacts'
-//   minority currents come from the current profiles, which do not resolve a current below their
-//   rounding near a heavily doped contact (the n+/p diode's solved dark states at reverse bias,
-//   3e-9 mA/cm2, depart from it by up to 0.8 of the largest current), and it leaves out contact
-//   tunnelling; the shipped example's states satisfy it within 2e-5.
+// - The balance of the currents: the terminal current against j_total_rec - j_total_gen (bulk and
+//   interface recombination with the currents into the contacts, less the generation the boxes of
+//   the continuity rows take), over the largest of the three. Summing the continuity rows over the
+//   device gives this law, so a state whose rows hold departs from it only by their residuals and
+//   by what the currents read resolve. A current formed as a difference of fluxes resolves about
+//   1e-16 of the terms it is formed from, as the variables hold them (offsets included): besides
+//   kBalanceTolerance, kCurrentResolution = 1e-15 (4.5 rounding units) of the smallest such terms
+//   of any point is allowed, and of the terms of the contacts' currents (CurrentResolution,
+//   RecombinationCurrents::minorityResolution). The currents are read where they are resolved
+//   (ExtractCurrentProfiles, RecombinationCurrentsOf). Measured: the shipped example's states
+//   depart by at most 1.5e-6 and the reproducers' solved states by at most 4e-5 (the silicon cell
+//   with an inverting front contact, lit, at 0.40 V); states that were no solution by 5e-3 to 1
+//   (that cell lit from 0.54 V on, the window-first CdTe cell lit and dark at 0.12-0.76 V reverse),
+//   and states a loop left short of the balance by 3.5e-4 to 6.3e-4 (the front contact at
+//   0.46-0.52 V, the window-first cell at 0.64 V): kBalanceTolerance = 1e-4. A state refused by it
+//   is taken further (tighter terminations, the coupled scheme, smaller steps) before it is
+//   reported. Where tunnelling carries current to the contacts or across the layers the sums leave
+//   it out: the balance is formed for the reports only.
 
 #include <array>
 #include <string>
@@ -59,15 +72,20 @@ struct RowDeparture {
     double at = 0.0;         // um, the position of that point
 };
 
-// The terminal current against the recombination balance (reported, not judged).
+// The terminal current against the recombination balance.
 struct CurrentBalance {
-    bool formed = false;         // false: not formed (a solution, or a state without current profiles)
+    bool formed = false;         // false: not formed (a state without current profiles, or contacts of one type)
+    bool judged = false;         // false: formed for the reports only (tunnelling carries current past the sums)
     double terminal = 0.0;       // mA/cm2, the terminal current (positive left to right)
     double recombination = 0.0;  // mA/cm2, j_total_rec
     double generation = 0.0;     // mA/cm2, j_total_gen
-    // |terminal - orientation (recombination - generation)| over the largest of the three sizes and the
-    // spread of the current profiles.
-    double departure = 0.0;
+    double gap = 0.0;            // mA/cm2, |terminal - orientation (recombination - generation)|
+    double largest = 0.0;        // mA/cm2, the largest of the three sizes
+    double departure = 0.0;      // gap / largest; infinite: not a number
+    double resolution = 0.0;     // mA/cm2, what the currents read resolve (kCurrentResolution times their terms)
+    double at = 0.0;             // um, where the terminal current was read
+    // The balance holds: the gap within kBalanceTolerance of the largest, beyond what the reads resolve.
+    bool holds() const;
 };
 
 struct SolutionCheck {
@@ -86,6 +104,10 @@ struct SolutionCheck {
 inline constexpr double kPoissonTolerance = 1e-2;
 inline constexpr double kContinuityTolerance = 1e-3;
 constexpr double EquationTolerance(int equation) { return equation == 0 ? kPoissonTolerance : kContinuityTolerance; }
+// Largest departure of the terminal current from j_total_rec - j_total_gen, of the largest of the three.
+inline constexpr double kBalanceTolerance = 1e-4;
+// What a current formed as a difference of fluxes resolves, of the sizes of their terms (FluxTermsAt).
+inline constexpr double kCurrentResolution = 1e-15;
 // Largest Newton correction of the potential of a solution, kT.
 inline constexpr double kPotentialCorrectionTolerance = 5e-3;
 // What a flux of Poisson's equation is counted with besides its own size (kT times its coefficient),

@@ -1,7 +1,9 @@
 // VORNA - one-dimensional thin-film device simulator
-// States the voltage steps used to fail to reach, run headless: a plain n+/p silicon diode far in
-// reverse bias (its C-V to 1 V), the CdTe cell written window-first beyond 0.8 V reverse, lit and
-// dark; and a C-V sweep that is cut by a point it cannot reach ends with 2, as an I-V sweep does.
+// States the voltage steps used to fail to reach, or left short of a solution, run headless: a plain
+// n+/p silicon diode far in reverse bias (its C-V to 1 V); the CdTe cell written window-first, lit
+// and dark, whose electrons near its SnO2 contact the carrier variable's offset used to hide in
+// reverse bias; the silicon cell whose front contact inverts the emitter beside it; and a C-V sweep
+// that is cut by a point it cannot reach ends with 2, as an I-V sweep does.
 // The answers are judged by physics: the apparent doping of a one-sided junction, the balance of
 // the terminal current against recombination and generation, and the short-circuit current of the
 // same cell built in the other order.
@@ -28,6 +30,32 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kShippedSilicon = std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def";
+const std::string kShippedCdTe = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
+const std::string kWindowFirst = std::string(VORNA_TEST_DATA) + "/def/window_left.def";
+const std::string kInvertingFront = std::string(VORNA_TEST_DATA) + "/def/schottky_front.def";
+const std::string kSun = "action light\naction spectrumfile AM1_5G 1 sun.spe\n";
+
+// The I-V actions from `start` to `stop` in `points` points, no C-V.
+std::string Curve(double start, double stop, int points)
+{
+    std::ostringstream s;
+    s << "action iv.doiv 1\naction iv.startV " << start << "\naction iv.stopV " << stop << "\naction iv.points "
+      << points << "\naction cv.docv 0\n";
+    return s.str();
+}
+
+// Every row of an I-V table carries the current its recombination and generation say (current
+// continuity summed over the device): the terminal current jtot equals j_total_rec - j_total_gen,
+// counted in the direction `sense` of the contacts' types, within `within` of the largest of the three.
+void ExpectBalance(const std::vector<std::vector<double>>& rows, double sense, double within)
+{
+    for (const auto& r : rows) {
+        ASSERT_GE(r.size(), 4u);
+        const double largest = std::max({std::fabs(r[1]), std::fabs(r[2]), std::fabs(r[3])});
+        EXPECT_NEAR(r[1], sense * (r[2] - r[3]), within * largest)
+            << "at " << r[0] << " V: jtot " << r[1] << ", j_total_rec " << r[2] << ", j_total_gen " << r[3];
+    }
+}
 
 // The lines of a sweep's script after its definition is loaded: the action, the calculation and the
 // saves of `files` (kinds of result: iv, cv) as <name>.<kind>.
@@ -104,7 +132,59 @@ TEST_F(ReachedStates, TheDiodesCapacitanceRunsToOneVoltReverse)
         ASSERT_GE(rows[i].size(), 5u);
         EXPECT_NEAR(rows[i][0], 0.6 + 0.1 * double(i), 1e-9);
         EXPECT_NEAR(std::fabs(rows[i][4]) / 5e16, 1.0, 3e-2) << rows[i][0];
-        if (i > 0) EXPECT_LT(rows[i][1], rows[i - 1][1]) << rows[i][0];
+        if (i > 0) {
+            EXPECT_LT(rows[i][1], rows[i - 1][1]) << rows[i][0];
+        }
+    }
+}
+
+// The CdTe cell written window-first (SnO2 / CdS / CdTe, lit through the SnO2 contact on the left):
+// its I-V runs to 1 V reverse, lit and dark, and every point is in balance within 1e-3. Under
+// 0.68-0.76 V reverse it used to print 1.5-22 mA/cm2 lit and 1e-20 dark, where the balance said
+// 27.79 and 1e-7: the electron current near the SnO2 contact read as zero, the electrons hidden
+// under the offset of their variable. Its short-circuit current is the shipped cell's (the same
+// layers in the other order) within 0.1 %.
+TEST_F(ReachedStates, TheWindowFirstCellIsInBalanceAtEveryPoint)
+{
+    for (const bool lit : {true, false}) {
+        SCOPED_TRACE(lit ? "light" : "dark");
+        const std::string name = lit ? "window_light" : "window_dark";
+        const Outcome run =
+            Script(name, kWindowFirst, Sweep((lit ? kSun : std::string("action dark\n")) + Curve(0, 1, 26), {"iv"}, name));
+        EXPECT_EQ(run.status, 0) << run.log;
+        const auto rows = Table(Result(name + ".iv"));
+        ASSERT_EQ(rows.size(), 26u) << run.log;
+        // The left contact is n-type: the current is counted positive into it.
+        ExpectBalance(rows, -1.0, 1e-3);
+    }
+    const Outcome shipped = Script("shipped", kShippedCdTe,
+                                   Sweep(kSun + "action illumination.fromright\n" + Curve(0, 0.1, 2), {"iv"}, "shipped"));
+    ASSERT_EQ(shipped.status, 0) << shipped.log;
+    const auto window = Table(Result("window_light.iv"));
+    const auto reference = Table(Result("shipped.iv"));
+    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(reference.empty());
+    ASSERT_NEAR(window[0][0], 0.0, 1e-9);
+    ASSERT_NEAR(reference[0][0], 0.0, 1e-9);
+    EXPECT_NEAR(std::fabs(window[0][1]) / std::fabs(reference[0][1]), 1.0, 1e-3);
+}
+
+// The shipped silicon cell with its front contact at a fixed work function of 4.85 eV, which inverts
+// the n emitter beside it: its I-V runs to 0.7 V, lit and dark, every point in balance within 1e-3.
+// From 0.54 V on, lit, the hole flux into that contact (a small difference of large hole densities)
+// used to stray from the balance by up to 0.8 of the largest current, the rows of every equation
+// holding to their own terms.
+TEST_F(ReachedStates, TheInvertingFrontContactIsInBalanceAtEveryPoint)
+{
+    for (const bool lit : {true, false}) {
+        SCOPED_TRACE(lit ? "light" : "dark");
+        const std::string name = lit ? "front_light" : "front_dark";
+        const Outcome run =
+            Script(name, kInvertingFront, Sweep((lit ? kSun : std::string("action dark\n")) + Curve(0, 0.7, 36), {"iv"}, name));
+        EXPECT_EQ(run.status, 0) << run.log;
+        const auto rows = Table(Result(name + ".iv"));
+        ASSERT_EQ(rows.size(), 36u) << run.log;
+        ExpectBalance(rows, 1.0, 1e-3);
     }
 }
 

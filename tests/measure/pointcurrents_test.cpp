@@ -28,6 +28,7 @@ protected:
             currents.j_n[j] = J;
             currents.j_p[j] = 0.0;
         }
+        currents.current = J;
     }
 };
 
@@ -48,7 +49,8 @@ class ContinuityOfThePoint : public PointCurrents, public ::testing::WithParamIn
 // interface capturing electrons from both sides: the electron current grows by q (R - G) dx in
 // each layer and jumps by the interface recombination current at the double point; the hole
 // current completes a uniform total current. Every component then has to add up to the
-// terminal current, whatever the contact currents are.
+// terminal current, whatever the contact currents are. The contact points carry the currents of
+// the intervals beside them, as the profiles give them: half a box inside the contact.
 TEST_P(ContinuityOfThePoint, ComponentsAddUpToTheTerminalCurrent) {
     const Orientation& o = GetParam();
     cp.conduction_type_left_contact = o.left;
@@ -78,9 +80,15 @@ TEST_P(ContinuityOfThePoint, ComponentsAddUpToTheTerminalCurrent) {
             cv->rec_srh.R[j] = split[0] * r[l];
             cv->rec_rad.R[j] = split[1] * r[l];
             cv->rec_auger.R[j] = split[2] * r[l];
+            gp.totalGeneration[j] = g[l];
         }
         Jgen += 0.1 * g[l] * F[l] * (m.x[m.last_point[l]] - m.x[m.first_point[l]]);
     }
+    const int N = m.n_points;
+    currents.j_n[0] += 0.1 * (r[0] - g[0]) * F[0] * 0.5 * m.h[0];
+    currents.j_n[N - 1] -= 0.1 * (r[1] - g[1]) * F[1] * 0.5 * m.h[N - 2];
+    for (const int j : {0, N - 1}) currents.j_p[j] = J - currents.j_n[j];
+    currents.current = J;
     gp.idealLightCurrent = Jgen;
     s.v_cell[1] = 0.3;
     ComputePointCurrents(1, *cv, currents, F, s, true);
@@ -142,11 +150,16 @@ TEST_F(PointCurrents, ShuntAndSeriesResistance) {
     EXPECT_EQ(s.v_as[2], s.v_cell[2]);
 }
 
-TEST_F(PointCurrents, TerminalCurrentIsTheMedianOfTheProfile) {
+// The terminal current stored is the one the profiles give (and the solution check judged), not
+// a reading of the total current of its own: one point far off (a numerical spike) moves nothing.
+TEST_F(PointCurrents, TerminalCurrentIsTheProfilesOwn) {
     UniformTotalCurrent(5.0);
-    currents.j_tot[3] = 1e6;   // one point far off (a numerical spike) does not move the median
+    currents.j_tot[3] = 1e6;
     ComputePointCurrents(0, *cv, currents, LayerCurrentFactors(cp), s);
     EXPECT_DOUBLE_EQ(s.dcstroom[0], 5.0);
+    currents.current = 5.25;
+    ComputePointCurrents(1, *cv, currents, LayerCurrentFactors(cp), s);
+    EXPECT_DOUBLE_EQ(s.dcstroom[1], 5.25);
 }
 
 TEST_F(PointCurrents, OneLayerWithUniformRateIntegratesToTheLayerFactor) {

@@ -13,6 +13,7 @@
 
 #include "device_fixture.h"
 #include "model/generation_record.h"
+#include "model/physical_constants.h"
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
@@ -255,6 +256,67 @@ TEST(SolutionCheck, AHeavilyDopedContactLayerPasses)
             ASSERT_TRUE(r.converged()) << SolutionVerdict(r.check, 1.0);
             const SolutionCheck c = CheckSolution(cv, testdevice::currents_of(cv).get());
             EXPECT_TRUE(c.holds()) << SolutionVerdict(c, 1.0);
+        }
+    }
+}
+
+// Summing the continuity rows over the device gives current continuity: the terminal current of a
+// solution is its recombination less its generation (the minority currents into the contacts
+// counted with the recombination). The junction's solved states, lit and dark, at 0 V and 0.3 V,
+// hold it to rounding, and their generation current is q G d of the uniform
+// generation. The same states with the generation 1 % off (no longer solved), or with the terminal
+// current read 1e-3 off, depart by that much and are refused; a read within a fraction of the
+// tolerance still holds. A state at rest (dark, 0 V: currents of rounding) holds too.
+TEST(SolutionCheck, TheTerminalCurrentIsTheBalanceOfRecombinationAndGeneration)
+{
+    constexpr double G = 1e26;      // m^-3 s^-1
+    constexpr double thickness = 2e-6;  // m, both layers
+    constexpr double toMilliampere = 0.1;  // A/m2 -> mA/cm2
+    struct Case {
+        const char* name;
+        double G, V;
+    };
+    for (const Case c : {Case{"lit, short circuit", G, 0.0}, Case{"lit, at 0.3 V", G, -0.3},
+                         Case{"dark, at 0.3 V", 0.0, -0.3}, Case{"dark, at rest", 0.0, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        Junction j(kP, kN, 300.0, c.G);
+        CalculationVariables& cv = j.cv();
+        const SolveReport r = c.V == 0.0 ? onder_belichting(cv) : volgende_iv_punt(cv, 0.0, c.V, 10);
+        ASSERT_TRUE(r.converged()) << SolutionVerdict(r.check, 1.0);
+        auto profiles = testdevice::currents_of(cv);
+        const SolutionCheck solved = CheckSolution(cv, profiles.get());
+        const CurrentBalance& b = solved.balance;
+        ASSERT_TRUE(b.formed);
+        EXPECT_TRUE(b.judged);
+        EXPECT_TRUE(b.holds()) << SolutionVerdict(solved, 1.0);
+        EXPECT_TRUE(solved.holds()) << SolutionVerdict(solved, 1.0);
+        EXPECT_NEAR(b.generation, kElementaryCharge * c.G * thickness * toMilliampere, 1e-9 * (1.0 + b.generation));
+        if (c.G == 0.0 && c.V == 0.0) continue;
+        EXPECT_LT(b.departure, 1e-6);
+
+        // The terminal current read off by 1e-3 of the largest current: refused, and said; by a
+        // tenth of the tolerance: held.
+        for (const double off : {1e-3, -1e-3, 1e-5}) {
+            CurrentProfiles read = *profiles;
+            read.current += off * b.largest;
+            const SolutionCheck c2 = CheckSolution(cv, &read);
+            EXPECT_NEAR(c2.balance.departure, std::fabs(off), 0.1 * std::fabs(off)) << off;
+            EXPECT_EQ(c2.balance.holds(), std::fabs(off) < kBalanceTolerance) << off;
+            EXPECT_EQ(c2.holds(), std::fabs(off) < kBalanceTolerance) << off;
+            if (std::fabs(off) > kBalanceTolerance) {
+                EXPECT_NE(SolutionVerdict(c2, 1.0).find("departs from j_total_rec - j_total_gen"), std::string::npos)
+                    << SolutionVerdict(c2, 1.0);
+            }
+        }
+        // The generation 1 % off a solved state: the balance misses 1 % of the generation current.
+        if (c.G > 0.0) {
+            const double generation = b.generation;
+            for (int k = 0; k < cv.mesh.n_points; ++k) j.gp->totalGeneration[k] *= 1.01;
+            auto spoiled = testdevice::currents_of(cv);
+            const SolutionCheck c3 = CheckSolution(cv, spoiled.get());
+            EXPECT_FALSE(c3.balance.holds());
+            EXPECT_FALSE(c3.holds());
+            EXPECT_NEAR(c3.balance.gap, 0.01 * generation, 1e-3 * generation);
         }
     }
 }
