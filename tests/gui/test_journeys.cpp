@@ -220,6 +220,21 @@ protected:
         hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
                   [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
     }
+    // The layer editor's Accept, then "Save problem" into `saved` through the file dialog, then the cell's
+    // Accept once the file is there; the steps wait on the hand.
+    void AcceptSaveAndAcceptTheCell(Hand& hand, const fs::path& saved) {
+        const int layer = PanelHandle(PanelId::layerdef);
+        hand.then("accept the layer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+                  [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+        hand.then("save the problem",
+                  [layer] { return !Shown(layer) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
+                  [this, saved] {
+                      chosenFile = saved.string();
+                      Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
+                  });
+        hand.then("accept the cell", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    }
     // A measured illuminated I-V curve to fit, of many points so that each calculation of the fit takes a
     // while: an ideal diode under light. The settings name it as the program writes it, without a folder.
     std::string MeasuredCurve() const {
@@ -552,16 +567,7 @@ TEST_F(Journeys, ANumberTypedInTheLayerEditorComesBackFromItsSavedFile) {
     for (const Typed& t : typed)
         edit.then(std::string("type ") + t.text, [layer, t] { return Usable(layer, t.control); },
                   [layer, t] { Type(layer, t.control, t.text); });
-    edit.then("accept the layer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
-              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
-    edit.then("save the problem",
-              [layer] { return !Shown(layer) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
-              [this, saved] {
-                  chosenFile = saved.string();
-                  Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
-              });
-    edit.then("accept the cell", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
-              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    AcceptSaveAndAcceptTheCell(edit, saved);
     Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     Settle();
     ASSERT_TRUE(edit.left().empty()) << edit.left().front() << " was never possible";
@@ -1582,16 +1588,7 @@ TEST_F(Journeys, ACellTheEditorsSavedIsCalculatedAsItsDopingSays) {
     OpenTheAbsorber(edit);
     edit.then("type NA", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAA); },
               [] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAA, "5e16"); });
-    edit.then("accept the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
-              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
-    edit.then("save the problem",
-              [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
-              [this, saved] {
-                  chosenFile = saved.string();
-                  Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
-              });
-    edit.then("accept the cell", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
-              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    AcceptSaveAndAcceptTheCell(edit, saved);
     Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     Settle();
     ASSERT_TRUE(edit.left().empty()) << edit.left().front() << " was never possible";
