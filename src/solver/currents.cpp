@@ -246,6 +246,18 @@ double CurrentResolution(const CalculationVariables& cv)
     return kCurrentResolution * terms;
 }
 
+double DensityResolution(const CalculationVariables& cv)
+{
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    double terms = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < N; ++i) {
+        const FluxTerms t = FluxTermsAt(cv, i);
+        const double densities = t.electrons + t.holes;
+        if (densities > 0.0 && densities < terms) terms = densities;
+    }
+    return terms < std::numeric_limits<double>::infinity() ? kCurrentResolution * terms : 0.0;
+}
+
 std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp)
 {
     std::array<double, MAX_LAYERS> F{};

@@ -37,6 +37,11 @@ FluxTerms FluxTermsAt(const CalculationVariables& cv, int i);
 // mA/cm2, what the total current of cv's state resolves at its finest read: kCurrentResolution
 // times the smallest terms the variables hold at any point. O(N).
 double CurrentResolution(const CalculationVariables& cv);
+// mA/cm2, what the total current of cv's state resolves at its finest read by its densities alone:
+// kCurrentResolution times the smallest density terms (electrons and holes) of any point. The
+// offsets the variables carry are a choice of the loops, not of the state: a state is judged by
+// what its densities resolve, and one whose reads resolve less is taken further. O(N).
+double DensityResolution(const CalculationVariables& cv);
 // The same, with the terminal current, spread and uniformity also stored in cv.
 void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out);
 

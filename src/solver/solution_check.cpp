@@ -77,7 +77,7 @@ CurrentBalance balance_of(const CalculationVariables& cv, const CurrentProfiles&
     // current was read, matter only where the gap exceeds the tolerance (an O(N) look each).
     b.resolution = r.minorityResolution;
     if (!(b.gap <= kBalanceTolerance * b.largest)) {
-        b.resolution += CurrentResolution(cv);
+        b.resolution += DensityResolution(cv);
         const int N = cv.mesh.n_points;
         int read = profiles.readPoint;
         if (read < 0 || read >= N) {

@@ -42,10 +42,13 @@
 //   the continuity rows take), over the largest of the three. Summing the continuity rows over the
 //   device gives this law, so a state whose rows hold departs from it only by their residuals and
 //   by what the currents read resolve. A current formed as a difference of fluxes resolves about
-//   1e-16 of the terms it is formed from, as the variables hold them (offsets included): besides
-//   kBalanceTolerance, kCurrentResolution = 1e-15 (4.5 rounding units) of the smallest such terms
-//   of any point is allowed, and of the terms of the contacts' currents (CurrentResolution,
-//   RecombinationCurrents::minorityResolution). The currents are read where they are resolved
+//   1e-16 of the terms it is formed from: besides kBalanceTolerance, kCurrentResolution = 1e-15
+//   (4.5 rounding units) of the smallest density terms of any point is allowed (DensityResolution),
+//   and of the terms of the contacts' currents (RecombinationCurrents::minorityResolution). The
+//   offsets the carrier variables hold are not counted: they are the loops' choice, and a state
+//   whose reads resolve less than its densities would (the n+/p diode's reverse saturation current
+//   of 3e-9 mA/cm2, read 0.2 to 4.4 off under its variables' offsets) is refused and taken
+//   further, where it comes into balance. The currents are read where they are resolved
 //   (ExtractCurrentProfiles, RecombinationCurrentsOf). Measured: the shipped example's states
 //   depart by at most 1.5e-6 and the reproducers' solved states by at most 4e-5 (the silicon cell
 //   with an inverting front contact, lit, at 0.40 V); states that were no solution by 5e-3 to 1
@@ -82,7 +85,7 @@ struct CurrentBalance {
     double gap = 0.0;            // mA/cm2, |terminal - orientation (recombination - generation)|
     double largest = 0.0;        // mA/cm2, the largest of the three sizes
     double departure = 0.0;      // gap / largest; infinite: not a number
-    double resolution = 0.0;     // mA/cm2, what the currents read resolve (kCurrentResolution times their terms)
+    double resolution = 0.0;     // mA/cm2, what the currents read resolve (kCurrentResolution of their density terms)
     double at = 0.0;             // um, where the terminal current was read
     // The balance holds: the gap within kBalanceTolerance of the largest, beyond what the reads resolve.
     bool holds() const;

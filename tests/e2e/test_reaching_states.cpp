@@ -33,6 +33,11 @@ const std::string kShippedSilicon = std::string(VORNA_SOURCE_DIR) + "/data/def/S
 const std::string kShippedCdTe = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 const std::string kWindowFirst = std::string(VORNA_TEST_DATA) + "/def/window_left.def";
 const std::string kInvertingFront = std::string(VORNA_TEST_DATA) + "/def/schottky_front.def";
+// The shipped silicon cell made a plain n+/p diode: 0.3 um at 5e18 cm-3, 20 um at 5e16 cm-3,
+// flat-band contacts.
+const std::string kPlainDiode =
+    "set layer1.thickness 0.3\nset layer1.ND 5e+18\nset layer1.NA 0\nset layer2.thickness 20\nset layer2.ND 0\n"
+    "set layer2.NA 5e+16\nset contactleft.flat.on\nset contactright.flat.on\n";
 const std::string kSun = "action light\naction spectrumfile AM1_5G 1 sun.spe\n";
 
 // The I-V actions from `start` to `stop` in `points` points, no C-V.
@@ -119,8 +124,7 @@ protected:
 TEST_F(ReachedStates, TheDiodesCapacitanceRunsToOneVoltReverse)
 {
     const std::string body =
-        "set layer1.thickness 0.3\nset layer1.ND 5e+18\nset layer1.NA 0\nset layer2.thickness 20\nset layer2.ND 0\n"
-        "set layer2.NA 5e+16\nset contactleft.flat.on\nset contactright.flat.on\n" +
+        kPlainDiode +
         Sweep("action dark\naction iv.doiv 0\naction cv.docv 1\naction cv.startV 0.6\naction cv.stopV 1\n"
               "action cv.points 5\naction workingpoint.frequency 10000\n",
               {"cv"}, "np_diode");
@@ -136,6 +140,41 @@ TEST_F(ReachedStates, TheDiodesCapacitanceRunsToOneVoltReverse)
             EXPECT_LT(rows[i][1], rows[i - 1][1]) << rows[i][0];
         }
     }
+}
+
+// The plain diode in reverse bias carries a saturation current of some 3e-9 mA/cm2, formed as a
+// difference of carrier densities its variables hold under offsets far larger than they are. Its
+// I-V from 0.2 V to 0.5 V reverse and the working points of its C-V from 0.3 V to 0.5 V are in
+// balance within 1e-4 of the largest current (the left contact is n-type: the current counts
+// positive into it). Points whose total current was read where only one carrier's flux resolved it
+// used to print 0.2 to 4.4 times off the balance (the hole or the electron current alone), passed
+// because the offsets' resolution was counted as the state's.
+TEST_F(ReachedStates, TheDiodesSaturationCurrentIsInBalance)
+{
+    const Outcome iv = Script("saturation_iv", kShippedSilicon,
+                              kPlainDiode + Sweep("action dark\n" + Curve(0.2, 0.5, 16), {"iv"}, "saturation"));
+    EXPECT_EQ(iv.status, 0) << iv.log;
+    const auto ivRows = Table(Result("saturation.iv"));
+    ASSERT_EQ(ivRows.size(), 16u) << iv.log;
+    ExpectBalance(ivRows, -1.0, 1e-4);
+
+    const Outcome cv = Script("saturation_cv", kShippedSilicon,
+                              kPlainDiode + Sweep("action dark\naction iv.doiv 0\naction cv.docv 1\n"
+                                                  "action cv.startV 0.3\naction cv.stopV 0.5\naction cv.points 5\n"
+                                                  "action workingpoint.frequency 10000\n",
+                                                  {"cv"}, "saturation"));
+    EXPECT_EQ(cv.status, 0) << cv.log;
+    const auto cvRows = Table(Result("saturation.cv"));
+    ASSERT_EQ(cvRows.size(), 5u) << cv.log;
+    // v, C, G, W, Napp, jtot, then the bulk, interface and the two contacts' minority currents whose
+    // sum is j_total_rec (dark: no generation).
+    std::vector<std::vector<double>> balance;
+    for (const auto& r : cvRows) {
+        ASSERT_GE(r.size(), 10u);
+        EXPECT_GT(r[5], 0.0) << r[0];
+        balance.push_back({r[0], r[5], r[6] + r[7] + r[8] + r[9], 0.0});
+    }
+    ExpectBalance(balance, -1.0, 1e-4);
 }
 
 // The CdTe cell written window-first (SnO2 / CdS / CdTe, lit through the SnO2 contact on the left):
@@ -211,9 +250,7 @@ TEST_F(ReachedStates, ACutCapacitanceSweepEndsWith2)
 // neither (it differs from the whole walk's by the mesh alone).
 TEST_F(ReachedStates, ACapacitanceIsOnTheMeshOfTheWholeWalkOrNotGiven)
 {
-    const std::string diode =
-        "set layer1.thickness 0.3\nset layer1.ND 5e+18\nset layer1.NA 0\nset layer2.thickness 20\nset layer2.ND 0\n"
-        "set layer2.NA 5e+16\nset contactleft.flat.on\nset contactright.flat.on\n";
+    const std::string diode = kPlainDiode;
     const auto cf = [&](const std::string& name, double volts) {
         const std::string body = diode + "clear action\naction workingpoint.temperature 300\naction dark\n" +
                                  "action workingpoint.voltage " + std::to_string(volts) + "\n" +
