@@ -196,6 +196,18 @@ __attribute__((target_clones("avx2", "default"))) bool interior_system_rows(
     return bad == 0.0;
 }
 
+// What a charge density in elementary charges per cm3, and an interface charge in C/cm2, are in the
+// normalised units of the rows.
+double space_charge_scale(const PoissonGrid& g)
+{
+    return kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
+}
+
+double interface_charge_scale(const PoissonGrid& g)
+{
+    return g.length / (kVacuumPermittivity * g.Vt);
+}
+
 // The Gauss's-law row of the interface after layer k, at its last point l: both one-sided fluxes are
 // taken from psi_l (row l + 1 ties psi_(l+1) to it), with the interface charge and, with box
 // weighting, the charge of the two half intervals. With `size` given, the sum of the magnitudes of
@@ -252,8 +264,8 @@ void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, doub
     const int m = g.m;
     const double* h = g.h;
     const double* eps = g.eps;
-    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
-    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+    const double K = space_charge_scale(g);
+    const double Qscale = interface_charge_scale(g);
 
     A[0][0] = 0.0;
     A[0][1] = 1.0;
@@ -302,8 +314,8 @@ void build_residual(const PoissonGrid& g, const double* psi, const double* rho, 
     const int m = g.m;
     const double* h = g.h;
     const double* eps = g.eps;
-    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
-    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+    const double K = space_charge_scale(g);
+    const double Qscale = interface_charge_scale(g);
 
     F[0] = 0.0;
     for (int k = 0; k < m; ++k) {
@@ -326,8 +338,8 @@ void build_residual_sizes(const PoissonGrid& g, const double* psi, const double*
     const int m = g.m;
     const double* h = g.h;
     const double* eps = g.eps;
-    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
-    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+    const double K = space_charge_scale(g);
+    const double Qscale = interface_charge_scale(g);
     for (int j = 0; j < n; ++j) F[j] = M[j] = 0.0;  // the contacts hold their potentials exactly
     for (int k = 0; k < m; ++k) {
         const int f = g.first_point[k];
