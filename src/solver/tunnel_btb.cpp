@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "solver/sparse_list.h"
 #include "solver/tunnel_common.h"
 #include "solver/tunnelling.h"
 
@@ -53,13 +54,16 @@ void BandToBandTunneling(CalculationVariables& cv)
         double* J;
         double* at_start;
         double* at_partner;
+        SparseList* start_list;     // the rows of the carrier that starts the path
+        SparseList* partner_list;   // ... and of the carrier received at its end
     };
     const Pass passes[2] = {
         {&CBptlist, Ec.data(), Ev.data(), cv.mat.m_e_x.data(), cv.mat.vth_n_x.data(), cv.mat.n_coef_x.data(), cv.exp_psi.data(),
-         cv.u.data(), cv.u0, cv.v.data(), cv.v0, cv.Jn_btb.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_p_from_n.data()},
+         cv.u.data(), cv.u0, cv.v.data(), cv.v0, cv.Jn_btb.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_p_from_n.data(),
+         &cv.sparse_n, &cv.sparse_p},
         {&VBptlist, Ev.data(), Ec.data(), cv.mat.m_h_x.data(), cv.mat.vth_p_x.data(), cv.mat.p_coef_x.data(),
          cv.exp_min_psi.data(), cv.v.data(), cv.v0, cv.u.data(), cv.u0, cv.Jp_btb.data(), cv.Gbtb_p_from_p.data(),
-         cv.Gbtb_n_from_p.data()},
+         cv.Gbtb_n_from_p.data(), &cv.sparse_p, &cv.sparse_n},
     };
 
     double D = 1.0;
@@ -141,6 +145,16 @@ void BandToBandTunneling(CalculationVariables& cv)
                     }
                     ps.at_start[p] += d * F / density(cv, lp);
                     ps.at_partner[q] += -d * F / density(cv, layer);
+                    // The pair's rate in the two rows that hold it, against the carrier variable
+                    // of the row's own point: the start row (where it is subtracted) through
+                    // the starting carrier, the partner row (where it is added) through the
+                    // 1 / (x + x0) of the carrier received. Without them the carrier loops solve
+                    // the generation as a fixed point, whose steps shrink ever more slowly as
+                    // the tunnel current outgrows the drift-diffusion terms of the rows.
+                    const double partner_x = ps.other[q] + ps.other0;
+                    AddSparseElementToList(*ps.start_list, p, p, -d * G / density(cv, lp));
+                    AddSparseElementToList(*ps.partner_list, q, q,
+                                           -d * G / (density(cv, layer) * partner_x * partner_x));
                 }
                 // Slice bookkeeping: a point being sliced is taken again.
                 bool again = false;

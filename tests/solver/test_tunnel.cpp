@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "coupled_check.h"
 #include "device_fixture.h"
 #include "model/generation_record.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
+#include "solver/sparse_list.h"
 #include "solver/smallsignal.h"
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
@@ -679,6 +681,81 @@ TEST(TunnelJunction, BandToBandPairsEndOnInterfacePoints)
             for (const PointValues* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
                 at_ends += std::fabs((*a)[j]);
     EXPECT_GT(at_ends, 0.0);
+}
+
+// A band-to-band pair's rate, (x + x0) at its start less 1 / (x' + x0') at its end, stands in the
+// rows of both ends: each carrier loop's Jacobian must hold its derivative by the loop's own
+// variable there. A loop that lacks it solves the generation as a fixed point, whose steps shrink
+// ever more slowly as the tunnel current outgrows the drift-diffusion terms of the rows (a Zener
+// diode's dark I-V stopped near 1.2 V reverse). In a p+/n+ junction far in reverse bias, each
+// loop's Jacobian, with its sparse elements moved in as the loop moves them, is minus the
+// derivative of the loop's residuals by its variable, against central differences, in every row
+// that holds a pair's end; and the pairs' own share of those rows is far above the tolerance.
+TEST(BandToBandTunnelling, CarrierLoopJacobianHoldsThePairsRatesAtBothEnds)
+{
+    const Layer p{40e-9, 3e25, 0.0, 0.8};
+    const Layer n{40e-9, 0.0, 3e25, 0.8};
+    TunnelCell cell({p, n}, fb(p), fb(n), 0, 0.1);
+    ASSERT_TRUE(cell.equilibrium_report.converged());
+    for (int l = 0; l < 2; ++l) cell.set1().cellParas.layer[l].material.tunnelingInLayer = 1;
+    parameterset1_to_3(cell.set1(), cell.set3(), 300.0, nullptr, 0);
+    cell.set3().convergence.TunnelBtoB_allowed = 1;
+    CalculationVariables& cv = cell.cv();
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -0.4, 8).converged());
+    const int N = cv.mesh.n_points;
+    constexpr double kTolerance = 1e-6;   // of the row's largest entry
+    for (int carrier : {-1, 1}) {
+        SCOPED_TRACE(carrier == -1 ? "electrons" : "holes");
+        const bool electrons = carrier == -1;
+        const int a = electrons ? 1 : 2;   // the unknown's index in (psi, u, v)
+        auto residuals = [&] {
+            cell.refresh();
+            std::vector<double> F(N);
+            if (electrons)
+                bereken_stelsel_u_Gummel(cv, F.data());
+            else
+                bereken_stelsel_v_Gummel(cv, F.data());
+            return F;
+        };
+        cell.refresh();
+        TriMatrix J = trimatrix(N), band = trimatrix(N);
+        if (electrons) {
+            bereken_jac_u_Gummel(cv, J);
+            bereken_jac_u_Gummel(cv, band);
+        } else {
+            bereken_jac_v_Gummel(cv, J);
+            bereken_jac_v_Gummel(cv, band);
+        }
+        SparseList& list = electrons ? cv.sparse_n : cv.sparse_p;
+        AdjustScalingSparseDiagonalElements(cv, carrier, list);
+        Transfer_SparseDiagonalElements_to_jac(cv, J, list);
+        const PointValues& started = electrons ? cv.Gbtb_n_from_n : cv.Gbtb_p_from_p;
+        const PointValues& received = electrons ? cv.Gbtb_n_from_p : cv.Gbtb_p_from_n;
+        int rows = 0;
+        double share = 0.0;   // the pairs' largest share of a diagonal entry, of the row's largest entry
+        for (int j = 1; j + 1 < N; ++j) {
+            if (started[j] == 0.0 && received[j] == 0.0) continue;
+            ++rows;
+            const double x0 = coupledcheck::unknown(cv, j, a);
+            const double h = 1e-6 * std::fabs(x0 + (electrons ? cv.u0 : cv.v0));
+            coupledcheck::set_unknown(cv, j, a, x0 + h);
+            const std::vector<double> Fp = residuals();
+            coupledcheck::set_unknown(cv, j, a, x0 - h);
+            const std::vector<double> Fm = residuals();
+            coupledcheck::set_unknown(cv, j, a, x0);
+            // Column j: row j's diagonal, row j - 1's upper and row j + 1's lower entry.
+            for (int row = j - 1; row <= j + 1; ++row) {
+                const double difference = -(Fp[row] - Fm[row]) / (2.0 * h);
+                const double entry = J[row][1 + j - row];
+                const double scale = std::max({std::fabs(J[row][0]), std::fabs(J[row][1]), std::fabs(J[row][2])});
+                EXPECT_NEAR(entry, difference, kTolerance * scale) << "row " << row << " column " << j;
+                if (row == j) share = std::max(share, std::fabs(entry - band[row][1]) / scale);
+            }
+        }
+        residuals();
+        EXPECT_GT(rows, 10);
+        EXPECT_GT(share, 1e3 * kTolerance);
+    }
 }
 
 // The lumped and coupled loops cannot take the far elements of contact and interface tunnelling
