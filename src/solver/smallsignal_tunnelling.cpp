@@ -42,9 +42,9 @@ void restore_state(CalculationVariables& cv, const Tunnelling& t)
     cv.ifrec = t.ifrec;
 }
 
-// What tunnelling and the interface defects add to the residuals (rows: Poisson, electrons,
-// holes) at the state moved by e times t.dx (natural unknowns: psi, U, V), and the tunnel
-// currents per interval: the continuity rows as the residuals with them less the residuals
+// What tunnelling but band to band, and the interface defects, add to the residuals (rows:
+// Poisson, electrons, holes) at the state moved by e times t.dx (natural unknowns: psi, U, V),
+// and the tunnel currents per interval: the continuity rows as the residuals with them less the residuals
 // without them (every other term is formed alike in both and cancels exactly), and each
 // interface's trapped charge in the Poisson row of its left point.
 void tunnelling_share(CalculationVariables& cv, Tunnelling& t, double e, RealRows& D, IntervalArray& jn,
@@ -61,7 +61,7 @@ void tunnelling_share(CalculationVariables& cv, Tunnelling& t, double e, RealRow
         cv.phi_p[i] = std::log(cv.v0 + cv.v[i]);
         D[i] = {0.0, 0.0, 0.0};
     }
-    refresh_tunnelling(cv);
+    refresh_tunnelling(cv, false);
     for (int k = 0; k + 1 < N; ++k) {
         jn[k] = cv.Jn_tunnel[k] + cv.Jn_btb[k];
         jp[k] = cv.Jp_tunnel[k] + cv.Jp_btb[k];
@@ -106,6 +106,9 @@ bool tunnelling_present(const CalculationVariables& cv)
         any_nonzero(cv.Jp_tunnel_first.data(), m) || any_nonzero(cv.Jp_tunnel_last.data(), m) ||
         cv.Jn_tunnel_left != 0.0 || cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_left != 0.0 || cv.Jp_tunnel_right != 0.0)
         return true;
+    // In thermal equilibrium every tunnel current is zero, but not its derivatives, which the
+    // paths put into the Jacobian's sparse elements.
+    if (!cv.sparse_n.empty() || !cv.sparse_p.empty()) return true;
     const IFRDCTerms& r = cv.ifrec;
     for (int k = 0; k + 1 < m; ++k)
         if (r.Rn_left_tot[k] != r.Rn_left[k] || r.Rn_right_tot[k] != r.Rn_right[k] ||
@@ -115,27 +118,181 @@ bool tunnelling_present(const CalculationVariables& cv)
 }
 
 // The state's own tunnelling and interface terms, formed again.
-void refresh_tunnelling(CalculationVariables& cv)
+void refresh_tunnelling(CalculationVariables& cv, bool band_to_band)
 {
     InitialiseTunnelCurrent(cv, 0);
     totale_ifrdcbijdrage(cv);
-    CarrierLoopTunnelling(cv, -1);
+    CarrierLoopTunnelling(cv, -1, band_to_band);
 }
 
+namespace {
 
+// Marks the points band-to-band pairs depend on: those of their gradients (both ends, the path)
+// and the intervals that carry their currents.
+class PairPoints final : public BandToBandVisitor {
+public:
+    PairPoints(std::array<int, MAX_MESH_POINTS>& marked, int n) : marked_(marked), n_(n) {}
+    void pair(const BandToBandPair& pair) override
+    {
+        for (const TunnelGradientEntry& e : *pair.gradient) mark(marked_, e.point - 1, e.point + 1, n_);
+        for (const auto& interval : *pair.intervals) mark(marked_, interval.first, interval.first + 1, n_);
+    }
 
+private:
+    std::array<int, MAX_MESH_POINTS>& marked_;
+    int n_;
+};
+
+// The band-to-band results' indices in Tunnelling::btb_row.
+constexpr int kNFromN = 0, kPFromN = 1, kNFromP = 2, kPFromP = 3;
+
+// Adds each pair's derivatives to the share: the continuity rows of its two ends, through what a
+// unit of their result adds to them, and the currents of the intervals of its path.
+class PairShare final : public BandToBandVisitor {
+public:
+    explicit PairShare(Tunnelling& t) : t_(t) {}
+    void pair(const BandToBandPair& pair) override
+    {
+        const std::vector<TunnelGradientEntry>& gradient = *pair.gradient;
+        add_row(pair.electron_starts ? kNFromN : kPFromP, pair.p, pair.start_weight, gradient);
+        add_row(pair.electron_starts ? kPFromN : kNFromP, pair.q, pair.partner_weight, gradient);
+        std::vector<double>& J = pair.electron_starts ? t_.jn : t_.jp;
+        for (const auto& [k, weight] : *pair.intervals) {
+            double* row = J.data() + static_cast<std::size_t>(t_.place[k]) * t_.size;
+            for (const TunnelGradientEntry& e : gradient) row[3 * t_.place[e.point] + e.unknown] += weight * e.value;
+        }
+    }
+
+private:
+    void add_row(int result, int j, double weight, const std::vector<TunnelGradientEntry>& gradient)
+    {
+        const int a = t_.place[j];
+        for (int r = 1; r <= 2; ++r) {
+            const double c = t_.btb_row[result][j][r - 1] * weight;
+            if (c == 0.0) continue;
+            double* row = t_.share.data() + static_cast<std::size_t>(3 * a + r) * t_.size;
+            for (const TunnelGradientEntry& e : gradient) row[3 * t_.place[e.point] + e.unknown] -= c * e.value;
+        }
+    }
+    Tunnelling& t_;
+};
+
+PointValues& band_to_band_result(CalculationVariables& cv, int k)
+{
+    switch (k) {
+    case kNFromN: return cv.Gbtb_n_from_n;
+    case kPFromN: return cv.Gbtb_p_from_n;
+    case kNFromP: return cv.Gbtb_n_from_p;
+    default: return cv.Gbtb_p_from_p;
+    }
+}
+
+// What a unit of each band-to-band result adds to the continuity rows of its point, at the
+// state's potential and its derivative by that potential, from the rows themselves: each is
+// linear in the results and holds a point's result in that point's rows alone. The potential is
+// moved at every point at once by +-1e-4 kT/q (each row's factor depends on its own point's);
+// the rows' other terms cancel in the differences.
+void band_to_band_rows(CalculationVariables& cv, Tunnelling& t)
+{
+    const int N = cv.mesh.n_points;
+    constexpr double kShift = 1e-4;
+    InitialiseTunnelCurrent(cv, 0);
+    cv.ifrec = IFRDCTerms{};
+    for (int side : {0, 1, -1}) {
+        for (int i = 0; i < N; ++i) {
+            cv.psi[i] = t.psi[i] + side * kShift;
+            cv.exp_psi[i] = std::exp(cv.psi[i]);
+            cv.exp_min_psi[i] = std::exp(-cv.psi[i]);
+        }
+        bereken_stelsel_u_Gummel(cv, t.G1.data());
+        bereken_stelsel_v_Gummel(cv, t.G2.data());
+        for (int k = 0; k < 4; ++k) {
+            PointValues& result = band_to_band_result(cv, k);
+            std::fill_n(result.begin(), N, 1.0);
+            bereken_stelsel_u_Gummel(cv, t.F1.data());
+            bereken_stelsel_v_Gummel(cv, t.F2.data());
+            std::fill_n(result.begin(), N, 0.0);
+            for (int i = 0; i < N; ++i) {
+                const double row[2] = {t.F1[i] - t.G1[i], t.F2[i] - t.G2[i]};
+                for (int r = 0; r < 2; ++r) {
+                    if (side == 0) t.btb_row[k][i][r] = row[r];
+                    else if (side == 1) t.btb_row_psi[k][i][r] = row[r] / (2.0 * kShift);
+                    else t.btb_row_psi[k][i][r] -= row[r] / (2.0 * kShift);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < N; ++i) {
+        cv.psi[i] = t.psi[i];
+        cv.exp_psi[i] = t.exp_psi[i];
+        cv.exp_min_psi[i] = t.exp_min_psi[i];
+    }
+}
+
+// The share's columns of the points in t.differenced, by central differences.
+void difference_columns(CalculationVariables& cv, Tunnelling& t)
+{
+    const int N = cv.mesh.n_points;
+    const int size = t.size;
+    for (int i = 0; i < N; ++i) t.dx[i] = {0.0, 0.0, 0.0};
+    for (int b = 0; b < t.count; ++b) {
+        const int j = t.points[b];
+        if (!t.differenced[j]) continue;
+        for (int c = 0; c < 3; ++c) {
+            const double step = c == 0 ? 1e-7 : 1e-7 * std::fabs(c == 1 ? cv.u0 + t.u[j] : cv.v0 + t.v[j]);
+            if (!(step > 0.0) || !std::isfinite(step)) continue;
+            t.dx[j][c] = 1.0;
+            tunnelling_share(cv, t, step, t.plus, t.jn_plus, t.jp_plus);
+            tunnelling_share(cv, t, -step, t.minus, t.jn_minus, t.jp_minus);
+            t.dx[j][c] = 0.0;
+            const int q = 3 * b + c;
+            for (int a = 0; a < t.count; ++a) {
+                const int i = t.points[a];
+                for (int r = 0; r < 3; ++r)
+                    t.share[static_cast<std::size_t>(3 * a + r) * size + q] = -(t.plus[i][r] - t.minus[i][r]) / (2.0 * step);
+                if (i + 1 < N) {
+                    t.jn[static_cast<std::size_t>(a) * size + q] = (t.jn_plus[i] - t.jn_minus[i]) / (2.0 * step);
+                    t.jp[static_cast<std::size_t>(a) * size + q] = (t.jp_plus[i] - t.jp_minus[i]) / (2.0 * step);
+                }
+            }
+        }
+    }
+}
+
+// Band to band's share, exact: every pair's derivatives (PairShare), and each row's factor's
+// derivative by its potential times the state's result.
+void band_to_band_columns(CalculationVariables& cv, Tunnelling& t)
+{
+    band_to_band_rows(cv, t);
+    InitialiseTunnelCurrent(cv, 0);
+    PairShare share(t);
+    BandToBandTunneling(cv, &share);
+    for (int a = 0; a < t.count; ++a) {
+        const int i = t.points[a];
+        for (int r = 1; r <= 2; ++r) {
+            double by_psi = 0.0;
+            for (int k = 0; k < 4; ++k) by_psi += t.btb_row_psi[k][i][r - 1] * band_to_band_result(cv, k)[i];
+            t.share[static_cast<std::size_t>(3 * a + r) * t.size + 3 * a] -= by_psi;
+        }
+    }
+}
+
+}  // namespace
 
 // The linearisation of tunnelling's share at the state (see Tunnelling), formed again only
-// when the state changed. The points: both points of every interface with defects, both ends of
-// every interval that carries a tunnel current, every point that generates by band-to-band
-// tunnelling, every point a far Jacobian element of the steady state names, and their neighbours.
-// Central differences with a step of 1e-7 kT/q in psi and 1e-7 of U or V: the tunnel exponents
-// change fast with the band (a larger step loses the derivative to the curvature, and to a walk's
-// discrete choices that it may cross), while the differences keep about nine digits.
+// when the state changed. Band-to-band pairs give their derivatives themselves, exactly, in
+// one walk (BandToBandTunneling with a visitor); every other kind of tunnelling and the interface
+// defects are differenced over the points they depend on: both points of every interface with
+// defects, both ends of every interval that carries a tunnel current, every point a far Jacobian
+// element of the steady state names, and their neighbours. Central differences with a step of
+// 1e-7 kT/q in psi and 1e-7 of U or V: the tunnel exponents change fast with the band (a larger
+// step loses the derivative to the curvature, and to a walk's discrete choices that it may
+// cross), while the differences keep about nine digits.
 void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
 {
     const int N = cv.mesh.n_points;
     const int layers = layers_of(cv);
+    refresh_tunnelling(cv, false);
     std::array<int, MAX_MESH_POINTS>& marked = t.place;
     std::fill_n(marked.begin(), N, 0);
     for (int k = 0; k + 1 < layers; ++k) {
@@ -145,12 +302,7 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
             mark(marked, L - 1, L + 2, N);
     }
     for (int k = 0; k + 1 < N; ++k)
-        if (cv.Jn_tunnel[k] != 0.0 || cv.Jp_tunnel[k] != 0.0 || cv.Jn_btb[k] != 0.0 || cv.Jp_btb[k] != 0.0)
-            mark(marked, k - 1, k + 2, N);
-    for (int i = 0; i < N; ++i)
-        if (cv.Gbtb_n_from_n[i] != 0.0 || cv.Gbtb_n_from_p[i] != 0.0 || cv.Gbtb_p_from_n[i] != 0.0 ||
-            cv.Gbtb_p_from_p[i] != 0.0)
-            mark(marked, i - 1, i + 1, N);
+        if (cv.Jn_tunnel[k] != 0.0 || cv.Jp_tunnel[k] != 0.0) mark(marked, k - 1, k + 2, N);
     if (cv.Jn_tunnel_left != 0.0 || cv.Jp_tunnel_left != 0.0) mark(marked, 0, 1, N);
     if (cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_right != 0.0) mark(marked, N - 2, N - 1, N);
     for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})
@@ -158,6 +310,10 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
             mark(marked, el.row - 1, el.row + 1, N);
             mark(marked, el.column - 1, el.column + 1, N);
         }
+    for (int i = 0; i < N; ++i) t.differenced[i] = marked[i] ? 1 : 0;
+    // The band-to-band pairs' points; the walk leaves the state's whole tunnelling in cv.
+    PairPoints pairs(marked, N);
+    BandToBandTunneling(cv, &pairs);
     int count = 0;
     for (int i = 0; i < N; ++i) {
         if (marked[i]) t.points[count++] = i;
@@ -184,28 +340,8 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
     t.share.assign(static_cast<std::size_t>(size) * size, 0.0);
     t.jn.assign(static_cast<std::size_t>(count) * size, 0.0);
     t.jp.assign(static_cast<std::size_t>(count) * size, 0.0);
-    for (int i = 0; i < N; ++i) t.dx[i] = {0.0, 0.0, 0.0};
-    for (int b = 0; b < count; ++b) {
-        const int j = t.points[b];
-        for (int c = 0; c < 3; ++c) {
-            const double step = c == 0 ? 1e-7 : 1e-7 * std::fabs(c == 1 ? cv.u0 + t.u[j] : cv.v0 + t.v[j]);
-            if (!(step > 0.0) || !std::isfinite(step)) continue;
-            t.dx[j][c] = 1.0;
-            tunnelling_share(cv, t, step, t.plus, t.jn_plus, t.jp_plus);
-            tunnelling_share(cv, t, -step, t.minus, t.jn_minus, t.jp_minus);
-            t.dx[j][c] = 0.0;
-            const int q = 3 * b + c;
-            for (int a = 0; a < count; ++a) {
-                const int i = t.points[a];
-                for (int r = 0; r < 3; ++r)
-                    t.share[static_cast<std::size_t>(3 * a + r) * size + q] = -(t.plus[i][r] - t.minus[i][r]) / (2.0 * step);
-                if (i + 1 < N) {
-                    t.jn[static_cast<std::size_t>(a) * size + q] = (t.jn_plus[i] - t.jn_minus[i]) / (2.0 * step);
-                    t.jp[static_cast<std::size_t>(a) * size + q] = (t.jp_plus[i] - t.jp_minus[i]) / (2.0 * step);
-                }
-            }
-        }
-    }
+    difference_columns(cv, t);
+    band_to_band_columns(cv, t);
     restore_state(cv, t);
 }
 

@@ -37,6 +37,13 @@ struct Tunnelling {
     // the point at place a in row a. Sized to the tunnelling paths, so they grow when a path does.
     int size = 0;
     std::vector<double> share, far, jn, jp;
+    // The points whose columns are formed by differences: those of every kind of tunnelling but
+    // band to band, whose pairs give their derivatives themselves (BandToBandTunneling).
+    std::array<char, MAX_MESH_POINTS> differenced{};
+    // What one unit of each band-to-band result (Gbtb_n_from_n, Gbtb_p_from_n, Gbtb_n_from_p,
+    // Gbtb_p_from_p) adds to the continuity rows (electrons, holes) of its point, and the
+    // derivative of that by the point's potential.
+    std::array<std::array<std::array<double, 2>, MAX_MESH_POINTS>, 4> btb_row{}, btb_row_psi{};
     // The state the linearisation belongs to, so that a sweep over frequency forms it once.
     int mesh_points = 0;
     std::array<double, MAX_MESH_POINTS> key_psi{}, key_u{}, key_v{};
@@ -59,8 +66,9 @@ struct Tunnelling {
 
 // Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
 bool tunnelling_present(const CalculationVariables& cv);
-// The state's own tunnelling and interface terms, formed again.
-void refresh_tunnelling(CalculationVariables& cv);
+// The state's own tunnelling and interface terms, formed again (band to band among them unless
+// told otherwise).
+void refresh_tunnelling(CalculationVariables& cv, bool band_to_band = true);
 // The linearisation of tunnelling's share at the state, formed again only when the state changed.
 void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t);
 // Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)

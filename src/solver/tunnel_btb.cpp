@@ -11,7 +11,72 @@
 
 using namespace tunnel;
 
-void BandToBandTunneling(CalculationVariables& cv)
+namespace {
+
+// What the gradient of one pair's rate is formed from: the two band profiles (S the starting
+// carrier's, Q the other's), the walk and the slice.
+struct PairGradient {
+    const double* S;
+    const double* Q;
+    const double* h;
+    int A, d, p, q;
+    double E1, afst;
+    double band_slope;   // dS/dpsi at a point: -1 for the conduction band, +1 for the valence band's mirror
+};
+
+// The gradient of F = e^-X d P (E2 - E1) ((x + x0)_p - 1 / (x' + x0')_q) by the unknowns, with
+// X = c Sx the WKB exponent, Sx the integral over the path at E1 (its last interval cut at the
+// fraction afst where the other band reaches E1), P proportional to e^(+-psi_p). The band enters
+// through E1, E2 - E1, every interval of the path and afst; the carriers through the occupation.
+void band_to_band_gradient(const PairGradient& g, double f, double w, std::vector<double>& dSx, bool electrons,
+                           double other_x, double c, double G, double width, double occupation,
+                           std::vector<TunnelGradientEntry>& out)
+{
+    const double* S = g.S;
+    const double* Q = g.Q;
+    const int d = g.d, p = g.p, q = g.q;
+    const double sS = g.band_slope, sQ = -g.band_slope;
+    const int lo = std::min(p, q), hi = std::max(p, q);
+    for (int r = lo; r <= hi; ++r) dSx[r] = 0.0;
+    double byE1 = 0.0;   // dSx / dE1
+    for (int r = p + d;; r += d) {
+        if (!(S[r - d] < g.E1)) {
+            double da = 0.0, db = 0.0, de = 0.0;
+            TunnelIntervalIntegralDerivatives(g.h[r - g.A], S[r - d], S[r], g.E1, da, db, de);
+            const double weight = r == q ? 1.0 - g.afst : 1.0;
+            dSx[r - d] += weight * da * sS;
+            dSx[r] += weight * db * sS;
+            byE1 += weight * de;
+            if (r == q) {
+                // The cut: afst = (-Q_q - E1) / (-Q_q + Q_q-d).
+                const double T = TunnelIntervalIntegral(g.h[r - g.A], S[r - d], S[r], g.E1);
+                const double num = -Q[q] - g.E1, den = -Q[q] + Q[q - d];
+                dSx[q] += -T * (-sQ * den + num * sQ) / (den * den);
+                dSx[q - d] += -T * (-num * sQ) / (den * den);
+                byE1 += T / den;
+            }
+        }
+        if (r == q) break;
+    }
+    // E1 and the slice width by the band at p and p + d.
+    dSx[p] += byE1 * (1.0 - f) * sS;
+    dSx[p + d] += byE1 * f * sS;
+    out.clear();
+    const double F = G * occupation;
+    const double by_width = width != 0.0 ? F / width : 0.0;   // dF / d(E2 - E1)
+    for (int r = lo; r <= hi; ++r) {
+        double v = -c * F * dSx[r];
+        if (r == p) v += -sS * F - by_width * w * sS;   // P goes with e^psi (electrons) or e^-psi (holes)
+        if (r == p + d) v += by_width * w * sS;
+        if (v != 0.0) out.push_back({r, 0, v});
+    }
+    out.push_back({p, electrons ? 1 : 2, G});
+    out.push_back({q, electrons ? 2 : 1, G / (other_x * other_x)});
+}
+
+}  // namespace
+
+void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor)
 {
     if (!cv.cp || cv.cp->convergence.TunnelBtoB_allowed == 0) return;
     const int L = layers(cv);
@@ -56,15 +121,22 @@ void BandToBandTunneling(CalculationVariables& cv)
         double* at_partner;
         SparseList* start_list;     // the rows of the carrier that starts the path
         SparseList* partner_list;   // ... and of the carrier received at its end
+        bool electrons;             // an electron starts: S the conduction band, Epm e^psi, own u, other v
     };
     const Pass passes[2] = {
         {&CBptlist, Ec.data(), Ev.data(), cv.mat.m_e_x.data(), cv.mat.vth_n_x.data(), cv.mat.n_coef_x.data(), cv.exp_psi.data(),
          cv.u.data(), cv.u0, cv.v.data(), cv.v0, cv.Jn_btb.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_p_from_n.data(),
-         &cv.sparse_n, &cv.sparse_p},
+         &cv.sparse_n, &cv.sparse_p, true},
         {&VBptlist, Ev.data(), Ec.data(), cv.mat.m_h_x.data(), cv.mat.vth_p_x.data(), cv.mat.p_coef_x.data(),
          cv.exp_min_psi.data(), cv.v.data(), cv.v0, cv.u.data(), cv.u0, cv.Jp_btb.data(), cv.Gbtb_p_from_p.data(),
-         cv.Gbtb_n_from_p.data(), &cv.sparse_p, &cv.sparse_n},
+         cv.Gbtb_n_from_p.data(), &cv.sparse_p, &cv.sparse_n, false},
     };
+
+    // The visitor's scratch: the path's intervals, the rate's gradient and, per point, the
+    // derivative of the WKB integral by the potential.
+    std::vector<std::pair<int, double>> intervals;
+    std::vector<TunnelGradientEntry> gradient;
+    std::vector<double> dSx(visitor ? N : 0, 0.0);
 
     double D = 1.0;
     for (const Pass& ps : passes) {
@@ -145,6 +217,38 @@ void BandToBandTunneling(CalculationVariables& cv)
                     }
                     ps.at_start[p] += d * F / density(cv, lp);
                     ps.at_partner[q] += -d * F / density(cv, layer);
+                    if (visitor && E2 != E1) {
+                        // The slice's energies as the band at p and p + d set them: E1 = S_p + f (S_p+d - S_p)
+                        // and E2 - E1 = w (S_p+d - S_p), f and w fixed by the slicing.
+                        double f = 0.0, w = 0.0;
+                        if (step_up) {
+                            f = double(i) / n;
+                            w = 1.0 / n;
+                        } else {
+                            w = 1.0;
+                        }
+                        PairGradient in{S, Q, h, A, d, p, q, E1, afst, ps.electrons ? -1.0 : 1.0};
+                        band_to_band_gradient(in, f, w, dSx, ps.electrons, ps.other[q] + ps.other0,
+                                              TunnelExponent(1.0, ps.m[p], cp.kT, cv.cp->scales.length), G, E2 - E1,
+                                              occupation, gradient);
+                        intervals.clear();
+                        int walk = lp;
+                        for (int r = p + d;; r += d) {
+                            walk = step_layer(walk, r);
+                            intervals.emplace_back(r - A, 1.0 / density(cv, walk));
+                            if (r == q) break;
+                        }
+                        BandToBandPair pair;
+                        pair.electron_starts = ps.electrons;
+                        pair.p = p;
+                        pair.q = q;
+                        pair.rate = F;
+                        pair.start_weight = d / density(cv, lp);
+                        pair.partner_weight = -d / density(cv, layer);
+                        pair.intervals = &intervals;
+                        pair.gradient = &gradient;
+                        visitor->pair(pair);
+                    }
                     // The pair's rate in the two rows that hold it, against the carrier variable
                     // of the row's own point: the start row (where it is subtracted) through
                     // the starting carrier, the partner row (where it is added) through the

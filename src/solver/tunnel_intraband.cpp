@@ -40,6 +40,30 @@ double TunnelIntervalIntegral(double h, double Ea, double Eb, double E)
     return h * (std::pow(b, 1.5) - std::pow(a, 1.5)) / (Eb - Ea);
 }
 
+void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE)
+{
+    const double b = std::max(Eb - E, 0.0), a = std::max(Ea - E, 0.0);
+    const double m = 0.5 * (a + b), delta = b - a;
+    dEa = dEb = dE = 0.0;
+    if (!(m > 0.0)) return;   // a barrier of no height at E: the integral and its slope start at zero
+    if (std::fabs(delta) < 1e-3 * m) {
+        // h (b^1.5 - a^1.5) / (b - a) = h (1.5 m^0.5 - delta^2 / (32 m^1.5)) + O(delta^4).
+        const double root = std::sqrt(m);
+        const double by_m = h * (0.75 / root + 3.0 * delta * delta / (64.0 * m * m * root));
+        const double by_delta = -h * delta / (16.0 * m * root);
+        dEa = (a > 0.0 ? 0.5 * by_m - by_delta : 0.0);
+        dEb = (b > 0.0 ? 0.5 * by_m + by_delta : 0.0);
+        dE = -(dEa + dEb);
+        return;
+    }
+    const double T = TunnelIntervalIntegral(h, Ea, Eb, E);
+    const double slope_a = a > 0.0 ? 1.5 * h * std::sqrt(a) : 0.0, slope_b = b > 0.0 ? 1.5 * h * std::sqrt(b) : 0.0;
+    const double span = Eb - Ea;
+    dEb = (slope_b - T) / span;
+    dEa = (T - slope_a) / span;
+    dE = (slope_a - slope_b) / span;
+}
+
 double TunnelEnergyLimit(const CalculationVariables& cv)
 {
     return cv.cp->convergence.tunnelEnergyLimit;

@@ -7,7 +7,7 @@
 #include "solver/continuity.h"
 #include "solver/sparse_list.h"
 
-void CarrierLoopTunnelling(CalculationVariables& cv, int carrier)
+void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_band)
 {
     if (carrier == -1) {
         IntrabandTunneling(cv, 1);
@@ -31,7 +31,7 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier)
         tunnelingToContacts(cv, -1, other, other_list);
         tunnelingToContacts(cv, 1, other, other_list);
     }
-    BandToBandTunneling(cv);
+    if (band_to_band) BandToBandTunneling(cv);
 }
 
 int FarTunnellingElements(CalculationVariables& cv)

@@ -12,6 +12,9 @@
 // function of the left contact): the conduction band edge for electrons, the valence band edge
 // with its sign reversed for holes, so that a barrier is a maximum of Ecv for both.
 
+#include <utility>
+#include <vector>
+
 #include "model/calcrecords.h"
 
 // Ecv of the carrier at every mesh point.
@@ -24,6 +27,9 @@ double TunnelExponent(double S, double m, double kT, double L);
 // One interval's share of S: width h, end values Ea and Eb, energy E (for equal ends the
 // limit 1.5 h (Ea - E)^0.5).
 double TunnelIntervalIntegral(double h, double Ea, double Eb, double E);
+// Its derivatives by Ea, Eb and E, side by side with it (ends that lie close together take the
+// series of the quotient, which the difference formula would lose to cancellation).
+void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE);
 
 // The tunnelling energy limit (kT) of the state's convergence settings.
 double TunnelEnergyLimit(const CalculationVariables& cv);
@@ -42,16 +48,45 @@ void CalculateTunnelBulkToBulk(CalculationVariables& cv, int carrier, const doub
 // null (currents and the contact sum only).
 void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list);
 
-// Band-to-band tunnelling generation and its currents.
-void BandToBandTunneling(CalculationVariables& cv);
+// One band-to-band pair as the walk forms it, with the derivatives of its rate, for a caller that
+// linearises the results (the small-signal system).
+struct TunnelGradientEntry {
+    int point = 0;
+    int unknown = 0;     // 0 psi, 1 u, 2 v
+    double value = 0.0;  // d(rate) / d(unknown), normalised
+};
+struct BandToBandPair {
+    bool electron_starts = true;  // an electron leaves the conduction band at p (else a hole the valence band)
+    int p = 0, q = 0;             // the start and the partner point
+    double rate = 0.0;            // the pair's rate F, normalised
+    // What the rate adds, per unit, to the start's and the partner's result: Gbtb_n_from_n[p] and
+    // Gbtb_p_from_n[q] for an electron, Gbtb_p_from_p[p] and Gbtb_n_from_p[q] for a hole.
+    double start_weight = 0.0, partner_weight = 0.0;
+    // The intervals of the path with what the rate adds, per unit, to their current (Jn_btb for an
+    // electron, Jp_btb for a hole).
+    const std::vector<std::pair<int, double>>* intervals = nullptr;
+    const std::vector<TunnelGradientEntry>* gradient = nullptr;   // d(rate) by the unknowns
+};
+class BandToBandVisitor {
+public:
+    virtual void pair(const BandToBandPair& pair) = 0;
+
+protected:
+    ~BandToBandVisitor() = default;
+};
+
+// Band-to-band tunnelling generation and its currents; every pair, with the exact derivatives of
+// its rate (the walk's discrete choices held), also to the visitor when one is given. A pair
+// whose rate is zero (thermal equilibrium) is visited too: its derivatives are not zero.
+void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor = nullptr);
 
 // Everything one iteration of a carrier loop computes, in loop order: intraband tunnelling of
 // the carrier, then contact tunnelling at the left and right contact, then band-to-band
 // tunnelling. carrier 1 electrons, 0 holes, -1 both (electrons first; then the contacts in the
 // order left and right electrons, left and right holes). For one carrier the other carrier's
 // intraband and contact tunnelling follow its own, so that the tunnel currents of both carriers
-// always describe the present state.
-void CarrierLoopTunnelling(CalculationVariables& cv, int carrier);
+// always describe the present state. Without band_to_band, all of it but band-to-band tunnelling.
+void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_band = true);
 
 // Number of Jacobian elements of non-local tunnelling, of both carriers, that lie outside the
 // tridiagonal band for the present state (0 in MIS mode). Only the carrier loops' sparse update

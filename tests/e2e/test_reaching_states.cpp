@@ -33,6 +33,7 @@ const std::string kShippedSilicon = std::string(VORNA_SOURCE_DIR) + "/data/def/S
 const std::string kShippedCdTe = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 const std::string kWindowFirst = std::string(VORNA_TEST_DATA) + "/def/window_left.def";
 const std::string kInvertingFront = std::string(VORNA_TEST_DATA) + "/def/schottky_front.def";
+const std::string kZener = std::string(VORNA_TEST_DATA) + "/def/zener_si.def";
 // The shipped silicon cell made a plain n+/p diode: 0.3 um at 5e18 cm-3, 20 um at 5e16 cm-3,
 // flat-band contacts.
 const std::string kPlainDiode =
@@ -286,4 +287,31 @@ TEST_F(ReachedStates, ACapacitanceIsOnTheMeshOfTheWholeWalkOrNotGiven)
         EXPECT_GT(refused, 1.5) << far.log;
         EXPECT_LE(refused, 2.0 + 1e-9) << far.log;
     }
+}
+
+// A p+/n+ silicon junction (1e19 cm-3 each side) with band-to-band tunnelling, a Zener diode, in the
+// dark: its C-V runs every point from 0.5 V forward to 3 V reverse, where the tunnel current is some
+// 67 A/cm2 (the carrier loops once stopped at 1.25 V reverse, and a point's small-signal solve took
+// minutes), and the junction's capacitance is its depletion capacitance: the apparent doping of a
+// symmetric junction is Na Nd / (Na + Nd) = 5e18 cm-3, within 3 %, and C falls as the bias goes
+// into reverse.
+TEST_F(ReachedStates, TheZenerDiodesCapacitanceRunsToThreeVoltsReverse)
+{
+    const Outcome run = Script("zener", kZener,
+                               Sweep("action dark\naction iv.doiv 0\naction cv.docv 1\naction cv.startV -3\n"
+                                     "action cv.stopV 0.5\naction cv.points 15\n",
+                                     {"cv"}, "zener"));
+    ASSERT_EQ(run.status, 0) << run.log;
+    const auto rows = Table(Result("zener.cv"));
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_NEAR(rows.front()[0], -3.0, 1e-9);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_GE(rows[k].size(), 6u);
+        EXPECT_NEAR(rows[k][4] / 5e18, 1.0, 0.03) << "at " << rows[k][0] << " V";
+        if (k > 0) {
+            EXPECT_GT(rows[k][1], rows[k - 1][1]) << "at " << rows[k][0] << " V";
+        }
+    }
+    // The tunnel current at 3 V reverse (mA/cm2).
+    EXPECT_LT(rows.front()[5], -1e4);
 }

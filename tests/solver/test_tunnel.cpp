@@ -22,6 +22,7 @@
 #include "solver/psivar.h"
 #include "solver/sparse_list.h"
 #include "solver/smallsignal.h"
+#include "solver/smallsignal_tunnelling.h"
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "solver/voltage_stepping.h"
@@ -900,3 +901,73 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
         EXPECT_LT(r.spread, 1e-6) << c.name;
     }
 }
+
+// Zener junctions whose small-signal system holds the band-to-band pairs' rates exactly: one
+// (p+ and n+ at 1e19 cm-3, a gap of 1.12 eV, free-electron tunnelling masses) far enough in reverse
+// bias that tunnelling carries the current; one (3e19 cm-3, 0.8 eV, light masses) whose bands
+// overlap at zero bias, where every pair's rate is zero but not its derivatives. At 1 mHz G is
+// dJ/dV of the DC solutions; at 1 MHz the depletion charge follows the signal and C is dQ/dV,
+// Q = eps E at the junction (no field beyond the depleted layers); at both the total current is
+// one current through the device. Before, every pair's path was differenced point by point
+// (minutes for a C-V of a real Zener diode), and at zero bias the pairs were left out.
+TEST(SmallSignalWithTunnelling, ZenerJunctionFollowsItsDcStates)
+{
+    struct Case {
+        double N;      // m^-3, each side
+        double Eg;     // eV
+        double mass;   // relative tunnelling mass
+        double V;
+        bool tunnel_current;   // the current is a tunnel current (far above 1 mA/cm2)
+    };
+    for (const Case& c : {Case{1e25, 1.12, 1.0, -1.5, true}, Case{3e25, 0.8, 0.1, 0.0, false}}) {
+        SCOPED_TRACE(c.V);
+        const Layer p{40e-9, c.N, 0.0, c.Eg};
+        const Layer n{40e-9, 0.0, c.N, c.Eg};
+        const double V = c.V;
+        TunnelCell cell({p, n}, fb(p), fb(n), 0, c.mass);
+        ASSERT_TRUE(cell.equilibrium_report.converged());
+        for (int l = 0; l < 2; ++l) cell.set1().cellParas.layer[l].material.tunnelingInLayer = 1;
+        parameterset1_to_3(cell.set1(), cell.set3(), 300.0, nullptr, 0);
+        ConvergenceParameters& conv = cell.set3().convergence;
+        conv.TunnelBtoB_allowed = 1;
+        conv.termination_psi = conv.termination_Fn = conv.termination_Fp = 1e-10;
+        CalculationVariables& cv = cell.cv();
+        const int L = cv.mesh.last_point[0];
+        const double eps0 = 8.854e-12;
+        auto charge = [&] {   // C/m^2, of the n side
+            return eps0 * cv.mat.eps_x[L] * (cv.psi[L] - cv.psi[L - 1]) * cv.cp->Vt / (cv.mesh.h[L - 1] * cv.cp->scales.length);
+        };
+        const double dV = 2e-4;
+        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, V + dV, 8).converged());
+        const double Jp = testdevice::currents_of(cv)->current, Qp = charge();
+        ASSERT_TRUE(volgende_iv_punt(cv, V + dV, V - dV, 2).converged());
+        const double Jm = testdevice::currents_of(cv)->current, Qm = charge();
+        ASSERT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged());
+        const double J = testdevice::currents_of(cv)->current;
+        const double G = 10.0 * (Jp - Jm) / (2.0 * dV);   // mA/cm2 to A/m2
+        const double C = std::fabs(Qp - Qm) / (2.0 * dV);
+        if (c.tunnel_current) {
+            EXPECT_GT(std::fabs(J), 1.0);
+        }
+        ASSERT_TRUE(tunnelling_present(cv));
+        SmallSignalSettings settings;
+        settings.report = false;
+        auto r = std::make_unique<SmallSignalResult>();
+        for (double f : {1e-3, 1e6}) {
+            settings.frequency = f;
+            ASSERT_EQ(bereken_klein_signaal(cv, settings, *r), 0) << r->message;
+            const Complex terminal = r->admittance * (r->amplitude * r->Vt);
+            double spread = 0.0;
+            for (int i = 0; i < r->n_points; ++i)
+                spread = std::max(spread, std::abs(Complex(r->del_j_tot_re[i], r->del_j_tot_im[i]) - terminal));
+            // Each point's value keeps the rounding of the majority fluxes of the degenerate layers.
+            EXPECT_LT(spread, 1e-5 * std::abs(terminal)) << f;
+            if (f < 1.0) {
+                EXPECT_NEAR(r->conductance / G, 1.0, 1e-3);
+            } else {
+                EXPECT_NEAR(r->capacitance / C, 1.0, 1e-3);
+            }
+        }
+    }
+}
+
