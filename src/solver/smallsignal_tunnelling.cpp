@@ -127,15 +127,15 @@ void refresh_tunnelling(CalculationVariables& cv, bool band_to_band)
 
 namespace {
 
-// Marks the points band-to-band pairs depend on: those of their gradients (both ends, the path)
-// and the intervals that carry their currents.
+// Marks the points band-to-band pairs depend on: both ends, the path between them (whose
+// intervals carry their currents) and a neighbour on either side.
 class PairPoints final : public BandToBandVisitor {
 public:
-    PairPoints(std::array<int, MAX_MESH_POINTS>& marked, int n) : marked_(marked), n_(n) {}
+    PairPoints(std::array<int, MAX_MESH_POINTS>& marked, int n) : marked_(marked), n_(n) { wants_gradient = false; }
+    // The gradient's points (the path from p to q, and p + d on it) and the path's intervals.
     void pair(const BandToBandPair& pair) override
     {
-        for (const TunnelGradientEntry& e : *pair.gradient) mark(marked_, e.point - 1, e.point + 1, n_);
-        for (const auto& interval : *pair.intervals) mark(marked_, interval.first, interval.first + 1, n_);
+        mark(marked_, std::min(pair.p, pair.q) - 1, std::max(pair.p, pair.q) + 1, n_);
     }
 
 private:
@@ -346,21 +346,31 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
 }
 
 // Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
-// and keeps the others in t.far.
+// and keeps the others, row by row, in t.far_start, t.far_column and t.far (only those that are
+// not zero: a pair's row holds its path's columns, not the whole device's).
 void add_tunnelling(Tunnelling& t, SmallSignalSystem& s)
 {
     const int size = t.size;
-    t.far.assign(t.share.begin(), t.share.end());
+    t.far.clear();
+    t.far_column.clear();
+    t.far_start.assign(static_cast<std::size_t>(size) + 1, 0);
     for (int a = 0; a < t.count; ++a)
-        for (int b = 0; b < t.count; ++b) {
-            ComplexMatrix3* B = block(s, t.points[a], t.points[b]);
-            if (!B) continue;
-            for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < 3; ++r) {
+            const double* row = t.share.data() + static_cast<std::size_t>(3 * a + r) * size;
+            for (int b = 0; b < t.count; ++b) {
+                ComplexMatrix3* B = block(s, t.points[a], t.points[b]);
                 for (int c = 0; c < 3; ++c) {
-                    double& e = t.far[static_cast<std::size_t>(3 * a + r) * size + 3 * b + c];
-                    (*B)[r][c] += e;
-                    e = 0.0;
+                    const double e = row[3 * b + c];
+                    if (e == 0.0) continue;
+                    if (B) {
+                        (*B)[r][c] += e;
+                    } else {
+                        t.far.push_back(e);
+                        t.far_column.push_back(3 * b + c);
+                    }
                 }
+            }
+            t.far_start[3 * a + r + 1] = static_cast<int>(t.far.size());
         }
 }
 
@@ -368,18 +378,14 @@ void add_tunnelling(Tunnelling& t, SmallSignalSystem& s)
 void add_far(const Tunnelling& t, const RealRows& column_scale, const RealRows& row_scale, const ComplexVector3* y,
              ComplexVector3* out)
 {
-    const int size = t.size;
     for (int a = 0; a < t.count; ++a) {
         const int i = t.points[a];
         for (int r = 0; r < 3; ++r) {
-            const double* row = t.far.data() + static_cast<std::size_t>(3 * a + r) * size;
             Complex sum = 0.0;
-            for (int b = 0; b < t.count; ++b) {
+            for (int k = t.far_start[3 * a + r]; k < t.far_start[3 * a + r + 1]; ++k) {
+                const int b = t.far_column[k] / 3, c = t.far_column[k] % 3;
                 const int j = t.points[b];
-                for (int c = 0; c < 3; ++c) {
-                    const double e = row[3 * b + c];
-                    if (e != 0.0) sum += e * column_scale[j][c] * y[j][c];
-                }
+                sum += t.far[k] * column_scale[j][c] * y[j][c];
             }
             out[i][r] += row_scale[i][r] * sum;
         }
@@ -403,15 +409,11 @@ void shift_far_right_hand_side(const Tunnelling& t, const RealRows& column_scale
         for (int l = 0; l + 1 < s.layers; ++l)
             if (s.last_point[l] == i && i + 2 < N) last = i + 2;
         for (int q = 0; q < 3; ++q) {
-            const double* row = t.far.data() + static_cast<std::size_t>(3 * a + q) * t.size;
             Complex before = 0.0, beyond = 0.0;
-            for (int b = 0; b < t.count; ++b) {
+            for (int k = t.far_start[3 * a + q]; k < t.far_start[3 * a + q + 1]; ++k) {
+                const int b = t.far_column[k] / 3, c = t.far_column[k] % 3;
                 const int j = t.points[b];
-                for (int c = 0; c < 3; ++c) {
-                    const double e = row[3 * b + c];
-                    if (e == 0.0) continue;
-                    (j < split ? before : beyond) += e * column_scale[j][c] * r[c];
-                }
+                (j < split ? before : beyond) += t.far[k] * column_scale[j][c] * r[c];
             }
             const bool straddles = (first < split && last >= split) || i == N - 1;
             const Complex change = straddles || last < split ? -beyond : before;

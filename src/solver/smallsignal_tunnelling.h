@@ -33,10 +33,12 @@ struct Tunnelling {
     std::array<int, MAX_MESH_POINTS> points{}, place{};
     // That share's linearisation, minus d(residual)/d(psi, U, V), row (a, r) and column (b, c) at
     // 3 a + r and 3 b + c for places a, b (size columns); far holds the entries that lie outside
-    // the blocks of the system. And the tunnel currents' derivatives, the interval to the right of
+    // the blocks of the system, those of row 3 a + r from far_start[3 a + r] on, with their
+    // columns 3 b + c in far_column. And the tunnel currents' derivatives, the interval to the right of
     // the point at place a in row a. Sized to the tunnelling paths, so they grow when a path does.
     int size = 0;
     std::vector<double> share, far, jn, jp;
+    std::vector<int> far_start, far_column;
     // The points whose columns are formed by differences: those of every kind of tunnelling but
     // band to band, whose pairs give their derivatives themselves (BandToBandTunneling).
     std::array<char, MAX_MESH_POINTS> differenced{};
@@ -72,7 +74,7 @@ void refresh_tunnelling(CalculationVariables& cv, bool band_to_band = true);
 // The linearisation of tunnelling's share at the state, formed again only when the state changed.
 void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t);
 // Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
-// and keeps the others in t.far.
+// and keeps the others (those not zero) in t.far.
 void add_tunnelling(Tunnelling& t, SmallSignalSystem& s);
 // out += the far entries applied to y, both in the solved unknowns and rows: column (j, c) of
 // the solved system is column_scale[j][c] times the natural unknown, row (i, r) row_scale[i][r]

@@ -217,7 +217,18 @@ void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor)
                     }
                     ps.at_start[p] += d * F / density(cv, lp);
                     ps.at_partner[q] += -d * F / density(cv, layer);
-                    if (visitor && E2 != E1) {
+                    if (visitor && E2 != E1 && !visitor->wants_gradient) {
+                        gradient.clear();
+                        intervals.clear();
+                        BandToBandPair pair;
+                        pair.electron_starts = ps.electrons;
+                        pair.p = p;
+                        pair.q = q;
+                        pair.rate = F;
+                        pair.intervals = &intervals;
+                        pair.gradient = &gradient;
+                        visitor->pair(pair);
+                    } else if (visitor && E2 != E1) {
                         // The slice's energies as the band at p and p + d set them: E1 = S_p + f (S_p+d - S_p)
                         // and E2 - E1 = w (S_p+d - S_p), f and w fixed by the slicing.
                         double f = 0.0, w = 0.0;

@@ -56,9 +56,11 @@ void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E,
         dE = -(dEa + dEb);
         return;
     }
-    const double T = TunnelIntervalIntegral(h, Ea, Eb, E);
-    const double slope_a = a > 0.0 ? 1.5 * h * std::sqrt(a) : 0.0, slope_b = b > 0.0 ? 1.5 * h * std::sqrt(b) : 0.0;
+    // The integral as x^1.5 = x sqrt(x): the roots serve the slopes too.
+    const double root_a = std::sqrt(a), root_b = std::sqrt(b);
     const double span = Eb - Ea;
+    const double T = h * (b * root_b - a * root_a) / span;
+    const double slope_a = 1.5 * h * root_a, slope_b = 1.5 * h * root_b;
     dEb = (slope_b - T) / span;
     dEa = (T - slope_a) / span;
     dE = (slope_a - slope_b) / span;

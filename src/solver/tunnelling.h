@@ -70,6 +70,7 @@ struct BandToBandPair {
 class BandToBandVisitor {
 public:
     virtual void pair(const BandToBandPair& pair) = 0;
+    bool wants_gradient = true;   // false: pairs come without their gradient (left empty)
 
 protected:
     ~BandToBandVisitor() = default;
