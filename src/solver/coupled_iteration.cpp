@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <vector>
+#include <memory>
 #include <vector>
 
 #include <fmt/core.h>
@@ -219,10 +219,10 @@ void keep_carrier_rows(int n, const PhiuvTriMatrix& T, const PhiuvRow& r, Carrie
 // for a non-positive density still gives a usable factor. The potential is scaled with the
 // carriers: a potential step taken in full while the carrier step is cut down moves the
 // densities n ~ (u0 + u) e^psi away from where the step aimed, and the loop stalls.
-void limit_carrier_drops(const CalculationVariables& cv, PhiuvRow& x)
+bool limit_carrier_drops(const CalculationVariables& cv, PhiuvRow& x)
 {
     const ConvergenceParameters& conv = cv.cp->convergence;
-    if (conv.clampingMode != 1) return;
+    if (conv.clampingMode != 1) return false;
     const int n = cv.mesh.n_points;
     double f = 1.0;
     for (int c = 1; c <= 2; ++c) {
@@ -234,9 +234,10 @@ void limit_carrier_drops(const CalculationVariables& cv, PhiuvRow& x)
             if (drop < low) f = std::min(f, low / drop);
         }
     }
-    if (f < 1.0)
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c) x.row[i][c] *= f;
+    if (!(f < 1.0)) return false;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) x.row[i][c] *= f;
+    return true;
 }
 
 // The carrier step that belongs to a potential step other than the Newton one (the clamped
@@ -437,86 +438,104 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
     return result;
 }
 
+namespace {
+
+// The fully coupled loop's working space, sized for the mesh capacity: a re-mesh between
+// iterations may add points.
+struct CoupledWork {
+    static constexpr int cap = MAX_MESH_POINTS;
+    PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
+    PhiuvTriMatrix T = Phiuv_trimatrix(cap);
+    RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
+    std::vector<double> step = std::vector<double>(cap), scale = std::vector<double>(3 * cap),
+                        newton_psi = std::vector<double>(cap);
+    CarrierRows rows{uv_trimatrix(cap), std::vector<std::array<double, 6>>(cap), uv_row(cap)};
+    UvTriMatrix Tc = uv_trimatrix(cap);
+    UvRow rc = uv_row(cap), yc = uv_row(cap);
+    CoupledSystemScratch system;
+    int sparse_count = 0;
+};
+
+// One Newton step of psi, u and v together from the state cv holds, clamped as the `count`-th
+// step of a loop. -1 when no step could be formed (the state is then as it was, but for the
+// recombination totals); else 1 while a step exceeded its termination, 0 when none did. `whole`
+// (when given) tells whether the step was taken as Newton gave it, no clamp or damping cutting it.
+int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whole = nullptr)
+{
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    const int n = cv.mesh.n_points;
+    PhiuvRow& x = w.x;
+    InitialiseTunnelCurrent(cv, 0);
+    if (RecombinationTotals(cv) == -1) return -1;
+    if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
+    BuildCoupledSystem(cv, w.T, w.P, w.r, w.system);
+    w.sparse_count = cv.cp->settings.misMode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
+    keep_carrier_rows(n, w.T, w.r, w.rows);
+    equilibrate<3>(cv, w.T, &w.P, w.r, w.scale.data());
+    if (bereken_delta_phiuv(cv, w.T, w.P, w.r, x) == -1) return -1;
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) x.row[i][c] *= w.scale[3 * i + c];
+        x.row[i][0] *= damping_psi(conv);
+        x.row[i][1] *= damping_u(conv);
+        x.row[i][2] *= damping_v(conv);
+    }
+    if (!all_finite(&x.row[0][0], 3 * n)) return -1;
+    // A potential step within its limit is taken together with the carriers, the whole
+    // step scaled if a carrier would drop too far; a potential step beyond its limit is
+    // clamped, and the carriers are then solved again for the clamped potential.
+    double max_psi = 0.0;
+    for (int i = 0; i < n; ++i) max_psi = std::max(max_psi, std::fabs(x.row[i][0]));
+    bool cut = damping_psi(conv) != 1.0 || damping_u(conv) != 1.0 || damping_v(conv) != 1.0;
+    if (max_psi <= RampedClampLimit(conv, count, conv.clamp_psi) && limit_carrier_drops(cv, x)) cut = true;
+    double* step = w.step.data();
+    for (int i = 0; i < n; ++i) w.newton_psi[i] = step[i] = x.row[i][0];
+    cv.maxstep_psi = ApplyClamping(step, n, conv, count, CLAMP_PSI);
+    // The stop test takes the step Newton wanted, not the clamped one (see clamping_u_or_v).
+    const int not_psi = std::max(cv.maxstep_psi, max_psi) < conv.termination_psi ? 0 : 1;
+    // A limited potential step takes the carrier step that belongs to it, so that the
+    // carriers follow the potential actually applied rather than the one Newton proposed.
+    if (!std::equal(step, step + n, w.newton_psi.begin())) {
+        cut = true;
+        if (carriers_for_potential_step(cv, w.rows, step, w.Tc, w.rc, w.yc, w.scale.data(), x) == -1) return -1;
+        for (int i = 0; i < n; ++i) {
+            x.row[i][1] *= damping_u(conv);
+            x.row[i][2] *= damping_v(conv);
+        }
+    }
+    for (int i = 0; i < n; ++i) cv.psi[i] += step[i];
+    update_psivar(cv);
+    double wanted = 0.0;
+    carrier_change(cv, x, 1, step);
+    const int not_u = clamping_u_or_v(cv, step, conv.clamp_n, -1, count, &wanted);
+    if (std::fabs(cv.maxstep_u) < wanted) cut = true;
+    carrier_change(cv, x, 2, step);
+    const int not_v = clamping_u_or_v(cv, step, conv.clamp_p, 1, count, &wanted);
+    if (std::fabs(cv.maxstep_v) < wanted) cut = true;
+    if (whole) *whole = !cut;
+    return not_psi == 0 && not_u == 0 && not_v == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int fully_coupled_iteration(CalculationVariables& cv)
 {
     const int remesh = RemeshOn(*cv.cp) ? 1 : 0;
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = maxiter_psi(conv);
     const int mode = message_mode_psi(conv);
-    // Sized for the mesh capacity: a re-mesh between iterations may add points.
-    const int cap = MAX_MESH_POINTS;
-    PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
-    PhiuvTriMatrix T = Phiuv_trimatrix(cap);
-    RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
-    std::vector<double> step(cap), scale(3 * cap), newton_psi(cap);
-    CarrierRows rows{uv_trimatrix(cap), std::vector<std::array<double, 6>>(cap), uv_row(cap)};
-    UvTriMatrix Tc = uv_trimatrix(cap);
-    UvRow rc = uv_row(cap), yc = uv_row(cap);
-    CoupledSystemScratch system_scratch;
-    int sparse_count = 0;
+    auto work = std::make_unique<CoupledWork>();
 
     cv.iter_psi = 0;
     int count = 0;
     int result = 0;
     for (;;) {
-        const int n = cv.mesh.n_points;
-        InitialiseTunnelCurrent(cv, 0);
-        if (RecombinationTotals(cv) == -1) {
+        const int moved = coupled_step(cv, *work, count);
+        if (moved == -1) {
             count = -1;
             result = -1;
             break;
         }
-        if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
-        BuildCoupledSystem(cv, T, P, r, system_scratch);
-        sparse_count = cv.cp->settings.misMode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
-        keep_carrier_rows(n, T, r, rows);
-        equilibrate<3>(cv, T, &P, r, scale.data());
-        if (bereken_delta_phiuv(cv, T, P, r, x) == -1) {
-            count = -1;
-            result = -1;
-            break;
-        }
-        for (int i = 0; i < n; ++i) {
-            for (int c = 0; c < 3; ++c) x.row[i][c] *= scale[3 * i + c];
-            x.row[i][0] *= damping_psi(conv);
-            x.row[i][1] *= damping_u(conv);
-            x.row[i][2] *= damping_v(conv);
-        }
-        if (!all_finite(&x.row[0][0], 3 * n)) {
-            count = -1;
-            result = -1;
-            break;
-        }
-        // A potential step within its limit is taken together with the carriers, the whole
-        // step scaled if a carrier would drop too far; a potential step beyond its limit is
-        // clamped, and the carriers are then solved again for the clamped potential.
-        double max_psi = 0.0;
-        for (int i = 0; i < n; ++i) max_psi = std::max(max_psi, std::fabs(x.row[i][0]));
-        if (max_psi <= RampedClampLimit(conv, count, conv.clamp_psi)) limit_carrier_drops(cv, x);
-        for (int i = 0; i < n; ++i) newton_psi[i] = step[i] = x.row[i][0];
-        cv.maxstep_psi = ApplyClamping(step.data(), n, conv, count, CLAMP_PSI);
-        // The stop test takes the step Newton wanted, not the clamped one (see clamping_u_or_v).
-        const int not_psi = std::max(cv.maxstep_psi, max_psi) < conv.termination_psi ? 0 : 1;
-        // A limited potential step takes the carrier step that belongs to it, so that the
-        // carriers follow the potential actually applied rather than the one Newton proposed.
-        if (!std::equal(step.begin(), step.begin() + n, newton_psi.begin())) {
-            if (carriers_for_potential_step(cv, rows, step.data(), Tc, rc, yc, scale.data(), x) == -1) {
-                count = -1;
-                result = -1;
-                break;
-            }
-            for (int i = 0; i < n; ++i) {
-                x.row[i][1] *= damping_u(conv);
-                x.row[i][2] *= damping_v(conv);
-            }
-        }
-        for (int i = 0; i < n; ++i) cv.psi[i] += step[i];
-        update_psivar(cv);
-        carrier_change(cv, x, 1, step.data());
-        const int not_u = clamping_u_or_v(cv, step.data(), conv.clamp_n, -1, count);
-        carrier_change(cv, x, 2, step.data());
-        const int not_v = clamping_u_or_v(cv, step.data(), conv.clamp_p, 1, count);
-        if (not_psi == 0 && not_u == 0 && not_v == 0) break;
+        if (moved == 0) break;
         ++count;
         cv.iter_psi = count;
         if (remesh != 0) RunRemeshStage(cv);
@@ -525,11 +544,17 @@ int fully_coupled_iteration(CalculationVariables& cv)
             if (mode == 1 || mode == 3)
                 limit_message(cv, "Error in fully_coupled_iteration()",
                               "Max no of iterations exceeded during fully coupled calculation of variables psi, u and v",
-                              limit, true, sparse_count);
+                              limit, true, work->sparse_count);
             result = limit_result(mode, count);
             break;
         }
     }
     cv.iter_psi = cv.iter_u = cv.iter_v = count;
     return result;
+}
+
+int coupled_correction(CalculationVariables& cv, bool& whole)
+{
+    auto work = std::make_unique<CoupledWork>();
+    return coupled_step(cv, *work, cv.cp->convergence.clampRamp, &whole);
 }

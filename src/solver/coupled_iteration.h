@@ -25,6 +25,12 @@ int uv_iteratie_Gummel(CalculationVariables& cv);
 // state (right after the potential loop): its first pass then does not evaluate them again.
 int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
 int fully_coupled_iteration(CalculationVariables& cv);
+// One Newton step of psi, u and v together from the state cv holds, with the final clamps and no
+// re-mesh or occupation update after it: a correction of a state a loop has solved already. -1
+// when no step could be formed (cv as it was but for its recombination totals), else 1 while the
+// step exceeded a termination and 0 when it did not; `whole` tells whether the step was taken as
+// Newton gave it (no clamp or damping cut it), so that what it moved says how far the state was off.
+int coupled_correction(CalculationVariables& cv, bool& whole);
 
 // The separate Jacobians and right-hand sides BuildCoupledSystem combines, at the mesh capacity:
 // owned by the loop (or the small-signal workspace) that builds the system again and again, so

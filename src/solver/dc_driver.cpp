@@ -15,6 +15,7 @@
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
+#include "solver/solution_check.h"
 #include "solver/tunnelling.h"
 #include "solver/unknowns.h"
 
@@ -58,20 +59,32 @@ SolveReport ended(const CalculationVariables& cv, SolveOutcome outcome, bool mes
     return r;
 }
 
-}  // namespace
+// What the outer loop learnt of the state on its way, for what follows it.
+struct OuterLoop {
+    // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
+    // solve goes on with the carrier loops, whose sparse update takes those elements into account.
+    bool far_tunnelling = false;
+    // Set once a block loop (lumped or coupled) failed, or the carrier loops still moved a state
+    // it called solved: its block elimination can lose a region that only a strongly depleted
+    // contact ties to the rest (a pivot far below the rounding of its fluxes). From then on the
+    // scalar loops, which keep such pivots, finish the solve.
+    bool block_unreliable = false;
+    bool mesh_full = false;  // a re-mesh wanted more points than the mesh holds
+};
 
-SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
+SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
+
+// The outer iterations from the state cv holds until no sub-loop needs a step (or, late in the
+// iteration, the current repeats): the report of how they ended, the state not yet judged.
+SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop)
 {
     // The settings are read, never written: what the solve changes for itself (the scheme in effect,
     // a mesh held by a sweep) is its own.
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int remesh = RemeshOn(*cv.cp) ? 1 : 0;
     const int max_mesh_changes = conv.maxMeshChanges;
-    bool mesh_full = false;
+    bool& mesh_full = loop.mesh_full;
     const int threshold = int(0.25 * conv.maxiter);
-    // The current profiles, the solve's own scratch: the loop compares currents late in the
-    // iteration, and the last profiles tell how evenly the solution carries its current.
-    CurrentProfiles currents;
 
     cv.iter_total = 0;
     InitialiseTunnelCurrent(cv, 0);
@@ -81,14 +94,8 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     int remesh_result = 0;
     int quiet = 0;
     double J1 = 0.0;
-    // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
-    // solve goes on with the carrier loops, whose sparse update takes those elements into account.
-    bool far_tunnelling = false;
-    // Set once a block loop (lumped or coupled) failed, or the carrier loops still moved a state
-    // it called solved: its block elimination can lose a region that only a strongly depleted
-    // contact ties to the rest (a pivot far below the rounding of its fluxes). From then on the
-    // scalar loops, which keep such pivots, finish the solve.
-    bool block_unreliable = false;
+    bool& far_tunnelling = loop.far_tunnelling;
+    bool& block_unreliable = loop.block_unreliable;
     StateUnknowns start;  // the state a block loop set out from
 
     for (;;) {
@@ -201,12 +208,148 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     cv.iter_total = it < conv.maxiter ? it : -1;
     SolveReport report = ended(cv, it < conv.maxiter ? SolveOutcome::Converged : SolveOutcome::IterationLimit, mesh_full);
     report.iterations = it;
+    return report;
+}
+
+// Terminations (kT) of the outer loops that take a state on whose current is not resolved yet:
+// each tenfold tighter than the one before, down to what potentials and quasi-Fermi levels of
+// some 100 kT still resolve in double precision.
+constexpr double kTightening = 0.1;
+constexpr double kFinestTermination = 1e-11;
+// Newton corrections of the three equations together that may take a state on before its
+// current is resolved another way: near a solution each squares the error of the one before, so
+// two suffice where the Jacobian is whole, and more than a few mean it is not.
+constexpr int kMostCoupledCorrections = 4;
+
+// cv's settings with the terminations of the three loops at t (never looser than the settings'),
+// while this lives.
+class TightenedTerminations {
+public:
+    explicit TightenedTerminations(CalculationVariables& cv)
+        : cv_(cv), kept_(cv.cp), own_(std::make_unique<CalculationParameters>(*cv.cp))
+    {
+        cv.cp = own_.get();
+    }
+    ~TightenedTerminations() { cv_.cp = kept_; }
+    TightenedTerminations(const TightenedTerminations&) = delete;
+    TightenedTerminations& operator=(const TightenedTerminations&) = delete;
+    // The loosest of the terminations in effect (kT).
+    double loosest() const
+    {
+        const ConvergenceParameters& c = own_->convergence;
+        return std::max({c.termination_psi, c.termination_Fn, c.termination_Fp});
+    }
+    void terminate(double t)
+    {
+        ConvergenceParameters& c = own_->convergence;
+        const ConvergenceParameters& given = kept_->convergence;
+        c.termination_psi = std::min(given.termination_psi, t);
+        c.termination_Fn = std::min(given.termination_Fn, t);
+        c.termination_Fp = std::min(given.termination_Fp, t);
+    }
+
+private:
+    CalculationVariables& cv_;
+    CalculationParameters* kept_;
+    std::unique_ptr<CalculationParameters> own_;
+};
+
+// The correction `moved` of a terminal current that has become `current` (mA/cm2) judged.
+void judge(const CalculationVariables& cv, double moved, double current, CurrentCorrection& c)
+{
+    c.moved = moved;
+    c.current = current;
+    c.allowed = ResolvedCurrentTolerance(current, cv.cp->convergence.currentTolAbs, CurrentResolution(cv));
+}
+
+// Newton corrections of the three equations together, from the state the loops left, until one
+// moves the terminal current within what is allowed. False, with cv back where it was, when a
+// correction could not be formed or the corrections did not settle.
+bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, CurrentCorrection& c)
+{
+    StateUnknowns kept;
+    KeepUnknowns(cv, kept);
+    const double start = currents.current;
+    for (int k = 0; k < kMostCoupledCorrections; ++k) {
+        const double before = currents.current;
+        bool whole = false;
+        if (coupled_correction(cv, whole) == -1) break;
+        // The carrier loops finish each correction: their elimination keeps the pivots of regions
+        // that only a depleted layer ties to the rest, which the block elimination rounds away
+        // (a dark current of 1e-8 mA/cm2 would stray through the device by some 1e-7).
+        if (u_or_v_iteratie_Gummel(cv, -1) == -1 || cv.iter_u == -1) break;
+        if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) break;
+        ExtractCurrentProfiles(cv, currents);
+        ++c.corrections;
+        judge(cv, std::fabs(currents.current - before), currents.current, c);
+        // A correction that a clamp or damping cut short says nothing of how far the state was off.
+        if (whole && c.holds()) return true;
+        if (!std::isfinite(currents.current)) break;
+    }
+    RestoreUnknowns(cv, kept);
+    update_psivar(cv);
     ExtractCurrentProfiles(cv, currents);
+    c.moved = std::fabs(currents.current - start);
+    return false;
+}
+
+// The loops' state taken on until one more correction moves its terminal current within
+// kCurrentResolved of itself (above a floor for currents near zero): the current a state prints
+// is a difference of fluxes, which a termination on the steps of the potential and the levels
+// leaves off by up to its own size where the recombination carries the current (1e-3 of it at
+// forward bias, at the default 1e-3 kT), and the balance of the currents moves with it. Where the
+// three equations can be solved together, their Newton corrections resolve it in a step or two;
+// where not (non-local tunnelling, sub-gap light, whose occupations that step leaves as they are,
+// a block step that failed), the outer loop goes on at terminations ten times tighter each until
+// two successive currents agree so. A state whose current cannot be resolved so is no solution.
+// `report` becomes that of the last outer loop when one failed.
+CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop,
+                                           SolveReport& report)
+{
+    CurrentCorrection c;
+    c.formed = true;
+    const bool coupled = !loop.far_tunnelling && !loop.block_unreliable && cv.cp->settings.misMode == 0 &&
+                         cv.cp->settings.subgapLight == 0 && FarTunnellingElements(cv) == 0;
+    if (coupled && resolve_by_coupled_corrections(cv, currents, c)) return c;
+
+    TightenedTerminations tightened(cv);
+    for (double t = tightened.loosest() * kTightening; t >= kFinestTermination; t *= kTightening) {
+        tightened.terminate(t);
+        const double before = currents.current;
+        const int iterations = report.iterations;
+        report = iterate_to_termination(cv, currents, loop);
+        report.iterations += iterations;
+        if (!report.converged()) return c;
+        ExtractCurrentProfiles(cv, currents);
+        ++c.corrections;
+        judge(cv, std::fabs(currents.current - before), currents.current, c);
+        if (c.holds()) return c;
+    }
+    return c;
+}
+
+}  // namespace
+
+SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
+{
+    // The current profiles, the solve's own scratch: the loop compares currents late in the
+    // iteration, and the last profiles tell how evenly the solution carries its current.
+    CurrentProfiles currents;
+    OuterLoop loop;
+    SolveReport report = iterate_to_termination(cv, currents, loop);
+    if (report.outcome != SolveOutcome::Converged && report.outcome != SolveOutcome::IterationLimit) return report;
+    ExtractCurrentProfiles(cv, currents);
+    report.voltage = cv.V;
+    if (report.converged()) {
+        const CurrentCorrection correction = resolve_terminal_current(cv, currents, loop, report);
+        if (!report.converged()) return report;
+        report.check = CheckSolution(cv, &currents);
+        report.check.correction = correction;
+        cv.iter_total = report.iterations;
+    }
     report.currentSpread = currents.spread;
     report.worstPoint = currents.worstPoint;
-    report.voltage = cv.V;
     // Loops that stopped on a state that is no solution have not converged, whatever their steps said.
-    if (report.converged()) report.check = CheckSolution(cv, &currents);
     if (report.converged() && !report.check.holds()) {
         report.outcome = SolveOutcome::NotASolution;
         cv.iter_total = -1;

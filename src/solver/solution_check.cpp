@@ -109,8 +109,14 @@ bool CurrentBalance::holds() const
     return !formed || !judged || gap <= kBalanceTolerance * largest + resolution;
 }
 
+double ResolvedCurrentTolerance(double current, double floor, double resolution)
+{
+    return std::max(kCurrentResolved * std::fabs(current), floor) + resolution;
+}
+
 bool SolutionCheck::holds() const
 {
+    if (!correction.holds()) return false;
     for (int e = 0; e < 3; ++e)
         if (!(rows[e].departure <= EquationTolerance(e))) return false;
     if (!balance.holds()) return false;
@@ -171,6 +177,16 @@ std::string SolutionVerdict(const SolutionCheck& check, double voltageSign)
                                   "{:g} kT is allowed",
                                   check.potentialCorrection, kPotentialCorrectionTolerance)
                     : std::string("Poisson's equation cannot be solved for a correction at the state");
+    }
+    const CurrentCorrection& c = check.correction;
+    if (!c.holds()) {
+        text += joint;
+        joint = "; ";
+        text += std::isfinite(c.moved)
+                    ? fmt::format("the terminal current is not resolved: after {} corrections one more moved it by "
+                                  "{:.3g} mA/cm2, where at most {:.3g} mA/cm2 is allowed",
+                                  c.corrections, c.moved, c.allowed)
+                    : std::string("the terminal current is not a number after a correction");
     }
     const CurrentBalance& b = check.balance;
     if (!b.holds()) {

@@ -91,6 +91,20 @@ struct CurrentBalance {
     bool holds() const;
 };
 
+// How far one more correction of a state the loops solved moves its terminal current: a current
+// formed as a difference of fluxes is off by what the terminations leave of the levels times the
+// terms it is formed from, which neither the rows (judged against their own terms) nor the balance
+// (which moves with the current) see.
+struct CurrentCorrection {
+    bool formed = false;   // false: not formed (a state judged on its own, not the end of a solve)
+    int corrections = 0;   // corrections taken after the loops had reached their terminations
+    double moved = 0.0;    // mA/cm2, how far the last of them moved the terminal current
+    double current = 0.0;  // mA/cm2, the terminal current after it
+    double allowed = 0.0;  // mA/cm2, ResolvedCurrentTolerance of that current
+    // The current is resolved: the last correction moved it within what is allowed.
+    bool holds() const { return !formed || moved <= allowed; }
+};
+
 struct SolutionCheck {
     std::array<RowDeparture, 3> rows;  // by SolutionEquation; the carrier rows unjudged without profiles
     CurrentBalance balance;
@@ -100,6 +114,7 @@ struct SolutionCheck {
     // Infinite: no correction could be formed.
     double potentialCorrection = 0.0;
     double voltage = 0.0;  // V, the bias of the state (internal convention)
+    CurrentCorrection correction;  // formed by the solve that ended on the state
     bool holds() const;
 };
 
@@ -111,6 +126,11 @@ constexpr double EquationTolerance(int equation) { return equation == 0 ? kPoiss
 inline constexpr double kBalanceTolerance = 1e-4;
 // What a current formed as a difference of fluxes resolves, of the sizes of their terms (FluxTermsAt).
 inline constexpr double kCurrentResolution = 1e-15;
+// A terminal current is resolved when one more correction moves it by at most this part of itself,
+// or of the floor (mA/cm2, the settings' currentTolAbs) for a current near zero, beyond what its
+// reads resolve.
+inline constexpr double kCurrentResolved = 1e-6;
+double ResolvedCurrentTolerance(double current, double floor, double resolution);
 // Largest Newton correction of the potential of a solution, kT.
 inline constexpr double kPotentialCorrectionTolerance = 5e-3;
 // What a flux of Poisson's equation is counted with besides its own size (kT times its coefficient),

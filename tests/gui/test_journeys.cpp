@@ -1496,6 +1496,22 @@ struct ShownParameters {
 
 void PrintTo(const ShownParameters& p, std::ostream* os) { *os << p.Voc << " " << p.Jsc << " " << p.FF << " " << p.eta; }
 
+// The screen's numbers and a headless run's of the same cell read from its file: the same to the last
+// decimal shown, give or take one in it (a value the file holds to its last digit may round the other
+// way there).
+void ExpectShownAlike(const ShownParameters& screen, const ShownParameters& headless)
+{
+    const auto alike = [](const std::string& a, const std::string& b) {
+        const std::size_t dot = a.find('.');
+        const int decimals = dot == std::string::npos ? 0 : int(a.size() - dot - 1);
+        return a == b || std::fabs(std::atof(a.c_str()) - std::atof(b.c_str())) <= 1.5 * std::pow(10.0, -decimals);
+    };
+    EXPECT_TRUE(alike(screen.Voc, headless.Voc) && alike(screen.Jsc, headless.Jsc) && alike(screen.FF, headless.FF) &&
+                alike(screen.eta, headless.eta))
+        << screen.Voc << " " << screen.Jsc << " " << screen.FF << " " << screen.eta << " on the screen, "
+        << headless.Voc << " " << headless.Jsc << " " << headless.FF << " " << headless.eta << " headless";
+}
+
 // What the user reads on the I-V panel, opened from the action panel, after a run; back to the action
 // panel then.
 ShownParameters OnTheScreen()
@@ -1571,7 +1587,7 @@ TEST_F(Journeys, ACellTheEditorsSavedIsCalculatedAsItsDopingSays) {
     RunScriptFile(script, &flag);
     ASSERT_TRUE(fs::exists(actions));
     const ShownParameters first = OnTheScreen();
-    EXPECT_EQ(first, PrintedHeadless(dir / "headless", dir / "def" / "editor_built_true_ends.def", actions));
+    ExpectShownAlike(first, PrintedHeadless(dir / "headless", dir / "def" / "editor_built_true_ends.def", actions));
 
     // A fit step on the cell with its doping's end values spoiled as the file had them: the fitted
     // parameter (the absorber's thickness) put at its own value as a fit puts it, then the calculation.
@@ -1603,7 +1619,7 @@ TEST_F(Journeys, ACellTheEditorsSavedIsCalculatedAsItsDopingSays) {
     SingleShot();
     ASSERT_TRUE(pointer_naar_huidige->solarcell.Voc_determined) << "the run did not converge";
     const ShownParameters second = OnTheScreen();
-    EXPECT_EQ(second, PrintedHeadless(dir / "headless", saved, actions));
+    ExpectShownAlike(second, PrintedHeadless(dir / "headless", saved, actions));
     EXPECT_NE(second.Jsc, first.Jsc) << "the doping typed was not calculated";
 }
 
@@ -1726,7 +1742,7 @@ TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
     int flag = 1;
     RunScriptFile(script, &flag);
     ASSERT_TRUE(fs::exists(actions));
-    EXPECT_EQ(OnTheScreen(), PrintedHeadless(dir / "headless", trueEnds, actions));
+    ExpectShownAlike(OnTheScreen(), PrintedHeadless(dir / "headless", trueEnds, actions));
 }
 
 }  // namespace

@@ -18,8 +18,9 @@
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
 #include "solver/psivar.h"
-#include "solver/solution_check.h"
 #include "solver/remesh.h"
+#include "solver/solution_check.h"
+#include "solver/solver_settings.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
 
@@ -223,20 +224,36 @@ TEST(SolutionCheck, ASolutionHoldsAndAStateSpoiledInOneRowDoesNot)
         EXPECT_NE(verdict.find("has not converged"), std::string::npos) << verdict;
     }
 
-    // With every loop stopping on a step below 1 kT, a solve from a state whose potential is moved
-    // by less than that at one point stops on it at once, and says that it is no solution.
+    // With every loop stopping on a step below 1 kT, a solve from a state whose potential is moved by
+    // less than that at one point ends its loops at once; the corrections that resolve its current
+    // take it back to the solution. With clamps that let no step move the potential back, nothing
+    // can: the solve fails and marks the state. (On the mesh of the solution.)
     Junction j(kP, kN, 300.0, 1e26);
     CalculationVariables& cv = j.cv();
     ASSERT_TRUE(onder_belichting(cv).converged());
+    const double solved_current = testdevice::currents_of(cv)->current;
+    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
     ConvergenceParameters& conv = j.set3().convergence;
     conv.termination_psi = conv.termination_Fn = conv.termination_Fp = 1.0;
-    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
-    cv.psi[k] += 0.9;
-    update_psivar(cv);
-    const SolveReport report = onder_belichting(cv);
-    EXPECT_EQ(report.outcome, SolveOutcome::NotASolution);
-    EXPECT_FALSE(report.check.holds());
-    EXPECT_EQ(cv.iter_total, -1);
+    conv.recalculateMesh = 0;  // the same mesh: the same solution
+    for (const bool clamped : {false, true}) {
+        SCOPED_TRACE(clamped ? "clamps at 1e-6 kT" : "default clamps");
+        if (clamped) conv.clamp_psi = conv.clamp_n = conv.clamp_p = 1e-6;
+        const std::vector<double> psi(cv.psi.begin(), cv.psi.begin() + cv.mesh.n_points);
+        cv.psi[k] += 0.9;
+        update_psivar(cv);
+        const SolveReport report = onder_belichting(cv);
+        if (!clamped) {
+            ASSERT_TRUE(report.converged()) << SolutionVerdict(report.check, 1.0);
+            EXPECT_TRUE(report.check.holds());
+            EXPECT_GE(report.check.correction.corrections, 1);
+            EXPECT_NEAR(testdevice::currents_of(cv)->current, solved_current, 1e-6 * std::fabs(solved_current));
+            EXPECT_NEAR(cv.psi[k], psi[k], 1e-3);
+        } else {
+            EXPECT_FALSE(report.converged());
+            EXPECT_EQ(cv.iter_total, -1);
+        }
+    }
 }
 
 // A heavily doped contact layer (5e18 cm-3 on 5e16): its majority carriers' fluxes are small
@@ -417,4 +434,37 @@ TEST(SolveSettings, StagesBetweenOuterIterationsAreThoseOfTheRecord)
     EXPECT_GT(own.cv().mesh.n_points, points);
     EXPECT_EQ(stage_calls[0], calls[0]);
     EXPECT_EQ(stage_calls[1], calls[1]);
+}
+
+// A step the scalar loops cannot take (carrier loops limited to three steps each) fails as a solve,
+// and with terminations ten times tighter too; the stepping takes it further with the three
+// equations solved together from where the failed solve stopped, before it tries smaller steps
+// (three solves in all), and reaches the state the default settings reach on the same mesh: the
+// same terminal current, to what the corrections resolve, with every law of a solution held.
+TEST(SolveReport, AStepTheCarrierLoopsCannotTakeIsTakenWithTheEquationsTogether)
+{
+    constexpr double kV = 0.3;
+    Junction limited(kP, kN, 300.0, 1e26), plain(kP, kN, 300.0, 1e26), direct(kP, kN, 300.0, 1e26);
+    for (Junction* j : {&limited, &plain, &direct}) {
+        ASSERT_TRUE(onder_belichting(j->cv()).converged());
+        j->set3().convergence.recalculateMesh = 0;
+    }
+    for (Junction* j : {&limited, &direct}) {
+        ConvergenceParameters& c = j->set3().convergence;
+        c.subLoopMaxiter[LOOP_U] = c.subLoopMaxiter[LOOP_V] = 3;
+    }
+    volgende_schatting(direct.cv(), kV, kV);
+    EXPECT_FALSE(los_totaal_dc_stelsel_op_Gummel(direct.cv()).converged());
+
+    const SolveReport reached = volgende_iv_punt(limited.cv(), 0.0, kV, 2);
+    ASSERT_TRUE(reached.converged()) << SolveOutcomeText(reached.outcome);
+    EXPECT_EQ(reached.solves, 3);  // the failed solve, the tighter one and the one with the equations together
+    const SolveReport stepped = volgende_iv_punt(plain.cv(), 0.0, kV, 2);
+    ASSERT_TRUE(stepped.converged());
+    ASSERT_EQ(limited.cv().mesh, plain.cv().mesh);
+    const auto state = testdevice::currents_of(limited.cv());
+    const SolutionCheck check = CheckSolution(limited.cv(), state.get());
+    EXPECT_TRUE(check.holds()) << SolutionVerdict(check, 1.0);
+    const double J = testdevice::currents_of(plain.cv())->current;
+    EXPECT_NEAR(state->current, J, 2.0 * kCurrentResolved * std::fabs(J));
 }

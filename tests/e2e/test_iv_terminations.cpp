@@ -1,0 +1,127 @@
+// VORNA - one-dimensional thin-film device simulator
+// A current does not depend on how tightly the loops are asked to end. Each shipped cell's lit I-V,
+// from short circuit to beyond its open-circuit voltage, at the default terminations and at 1e-7 kT:
+// every row's terminal current agrees within 5e-5 of the larger of its size and 1 mA/cm2. The
+// default's rows used to lie up to 1.3e-3 off near the open-circuit voltage (a current there is a
+// small difference of large fluxes, and the loops' terminations leave the levels, not the current,
+// within their tolerance).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/program_folder.h"
+#include "../common/read_file.h"
+#include "../common/working_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How far a row may lie from the tight terminations' row, of the larger of |J| and kCurrentFloor.
+constexpr double kSameCurrent = 5e-5;
+constexpr double kCurrentFloor = 1.0;  // mA/cm2
+
+const std::string kTight =
+    "termination_psi : 1e-7 units kT\ntermination_Fn : 1e-7 units kT\ntermination_Fp : 1e-7 units kT";
+
+struct Rows {
+    int status = -1;
+    std::vector<std::pair<double, double>> vj;  // V, jtot (mA/cm2)
+    std::string log;
+};
+
+// The voltage and jtot columns of the table under the "v(V)" title of an I-V result.
+std::vector<std::pair<double, double>> Table(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::pair<double, double>> rows;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("v(V)") != std::string::npos) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        std::istringstream fields(line);
+        double v = 0.0, j = 0.0;
+        if (fields >> v >> j) rows.emplace_back(v, j);
+        else if (!rows.empty()) break;
+    }
+    return rows;
+}
+
+}  // namespace
+
+class IVTerminations : public WorkingFolderTest {
+protected:
+    // The cell (its text) with the convergence lines given, lit by AM1.5G from `side`, its I-V from
+    // 0 V to `stop` in 0.05 V steps, run in the folder `name`.
+    Rows Run(const std::string& program, const std::string& cell, const std::string& name, const std::string& lines,
+             double stop) const
+    {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        std::string text = cell;
+        if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
+        const fs::path def = folder / "cell.def", result = folder / "cell.iv", script = folder / "run.script";
+        std::ofstream(def) << text;
+        const int points = int(std::lround(stop / 0.05)) + 1;
+        std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << def.string()
+                              << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                                 "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
+                                 "action illumination.fromright\naction iv.doiv 1\naction iv.startV 0\naction iv.stopV "
+                              << stop << "\naction iv.points " << points
+                              << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.iv "
+                              << result.string() << "\nset quitscript.quitvorna\n";
+        const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + program +
+                                    "' '" + script.string() + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        Rows r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.log = ReadFile(folder / "VORNAErrorLogFile.log");
+        r.vj = Table(ReadFile(result));
+        return r;
+    }
+};
+
+TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
+{
+    const std::string program = OwnProgram(dir / "program");
+    // Each cell's sweep runs some 0.1 V past its open-circuit voltage.
+    const std::pair<const char*, double> cells[] = {
+        {"CdTe_SnO2_CdS_CdTe.def", 1.0}, {"CIGS_ZnO_CdS_CIGS.def", 0.8}, {"Si_pn_homojunction.def", 0.75}};
+    std::vector<std::future<Rows>> runs;
+    for (const auto& [file, stop] : cells) {
+        const std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / file);
+        EXPECT_NE(cell.find("\nback contact\n"), std::string::npos) << file;
+        const std::string tag = std::string(file).substr(0, 2);
+        const double s = stop;
+        runs.push_back(std::async(std::launch::async, [&, cell, tag, s] { return Run(program, cell, tag + "d", "", s); }));
+        runs.push_back(
+            std::async(std::launch::async, [&, cell, tag, s] { return Run(program, cell, tag + "t", kTight, s); }));
+    }
+    for (std::size_t c = 0; c < std::size(cells); ++c) {
+        SCOPED_TRACE(cells[c].first);
+        const Rows given = runs[2 * c].get(), tight = runs[2 * c + 1].get();
+        ASSERT_EQ(given.status, 0) << given.log;
+        ASSERT_EQ(tight.status, 0) << tight.log;
+        ASSERT_EQ(given.vj.size(), tight.vj.size());
+        ASSERT_GE(given.vj.size(), 15u);
+        for (std::size_t k = 0; k < given.vj.size(); ++k) {
+            const auto [v, j] = given.vj[k];
+            EXPECT_DOUBLE_EQ(v, tight.vj[k].first);
+            const double J = tight.vj[k].second;
+            EXPECT_NEAR(j, J, kSameCurrent * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
+        }
+    }
+}
