@@ -1,6 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 #include "solver/steady_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
@@ -86,6 +87,40 @@ bool cannot_represent(const CalculationVariables& cv)
     return false;
 }
 
+// The potential of local charge neutrality at flat quasi-Fermi levels 0 (u + an = v + ap = 1):
+// cp e^-psi - cn e^psi + D = 0, the trapped charge left out. Formed with logarithms, so that a
+// heavy doping against a tiny intrinsic density neither overflows nor cancels. False where the
+// point has no such potential (a carrier coefficient that is 0 or not a number).
+bool neutral_potential(double cn, double cp, double D, double& psi)
+{
+    if (!(cn > 0.0) || !(cp > 0.0) || !std::isfinite(D)) return false;
+    const double root = std::sqrt(cn) * std::sqrt(cp);  // the intrinsic density, apart
+    const double a = std::fabs(D);
+    // ln(|D| + sqrt(D^2 + 4 cn cp)): the square of either term may leave the range alone.
+    const double big = std::max(a, 2.0 * root), small = std::min(a, 2.0 * root);
+    const double r = small / big;
+    const double lnSum = std::log(big) + std::log((a >= 2.0 * root ? 1.0 : r) + std::sqrt(1.0 + r * r));
+    psi = D >= 0.0 ? lnSum - std::log(2.0 * cn) : std::log(2.0 * cp) - lnSum;
+    return std::isfinite(psi);
+}
+
+// The estimate the equilibrium falls back on when the Poisson iteration cannot take the linear
+// ramp to a solution: every inner point at the potential of local neutrality. A strongly
+// asymmetric junction at low temperature spans so many kT that the ramp inverts most of the lowly
+// doped side, and the clamped steps then walk the inversion front out one mesh point at a time;
+// from neutrality only the depletion region is left to form. The contacts keep their potentials.
+bool neutral_estimate(CalculationVariables& cv)
+{
+    const int N = cv.mesh.n_points;
+    for (int i = 1; i < N - 1; ++i) {
+        double psi = 0.0;
+        if (!neutral_potential(cv.mat.n_coef_x[i], cv.mat.p_coef_x[i], cv.mat.doping_x[i], psi)) return false;
+        cv.psi[i] = psi;
+    }
+    update_psivar(cv);
+    return true;
+}
+
 }  // namespace
 
 SolveReport equilibrium(CalculationVariables& cv)
@@ -100,6 +135,10 @@ SolveReport equilibrium(CalculationVariables& cv)
     InitialiseTunnelCurrent(cv, 0);
     eerste_schatting(cv);
     psi_iteratie_Gummel(cv, 1);
+    if (cv.iter_psi == -1 && cv.mesh.n_points > 2) {
+        eerste_schatting(cv);
+        if (neutral_estimate(cv)) psi_iteratie_Gummel(cv, 1);
+    }
     cv.iter_total = cv.iter_psi;
     report.outcome = cv.iter_total == -1 ? SolveOutcome::LoopFailed : SolveOutcome::Converged;
     report.iterations = cv.iter_total;
