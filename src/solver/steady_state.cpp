@@ -17,6 +17,7 @@
 #include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
+#include "solver/solver_constants.h"
 #include "solver/solver_settings.h"
 
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
@@ -60,10 +61,6 @@ void eerste_schatting(CalculationVariables& cv)
 }
 
 namespace {
-
-// e^psi and e^-psi must stay within double range (e^709.78 is the largest): a device whose
-// contact potential difference exceeds this many kT cannot be represented by the variables.
-constexpr double kLargestPotentialSpan = 700.0;
 
 // Reports why the device cannot be solved at this temperature, or returns false.
 bool cannot_represent(const CalculationVariables& cv)
@@ -123,6 +120,25 @@ bool neutral_estimate(CalculationVariables& cv)
 
 }  // namespace
 
+double BiasSpan(const CalculationParameters& cp, double V)
+{
+    return std::max(std::fabs(V / cp.Vt), std::fabs((cp.Fi_m_left - cp.Fi_m_right - V) / cp.kT));
+}
+
+std::string BiasRefusal(const CalculationParameters& cp, double V, double limit)
+{
+    const double span = BiasSpan(cp, V);
+    if (span < limit) return {};
+    // The biases within the limit: |V| and |Fi_m_left - Fi_m_right - V| below limit kT/q.
+    const double contacts = cp.Fi_m_left - cp.Fi_m_right;
+    const double lowest = std::max(-limit * cp.Vt, contacts - limit * cp.kT);
+    const double highest = std::min(limit * cp.Vt, contacts + limit * cp.kT);
+    return fmt::format("The bias of {:.4g} V spans {:.0f} kT/q at {:g} K (kT/q = {:.4g} V), beyond the {:.0f} kT/q of "
+                       "potential the solver's exponentials can represent; this device at this temperature is solved "
+                       "from {:.4g} V to {:.4g} V.",
+                       V, span, cp.settings.workPoint.temperature, cp.Vt, limit, lowest, highest);
+}
+
 SolveReport equilibrium(CalculationVariables& cv)
 {
     SolveReport report;
@@ -133,11 +149,16 @@ SolveReport equilibrium(CalculationVariables& cv)
         return report;
     }
     InitialiseTunnelCurrent(cv, 0);
+    // The first try is not reported where a second follows: the state that the equilibrium ends on
+    // is what counts.
     eerste_schatting(cv);
-    psi_iteratie_Gummel(cv, 1);
-    if (cv.iter_psi == -1 && cv.mesh.n_points > 2) {
+    const bool retry = cv.mesh.n_points > 2;
+    psi_iteratie_Gummel(cv, 1, !retry);
+    if (cv.iter_psi == -1 && retry) {
         eerste_schatting(cv);
-        if (neutral_estimate(cv)) psi_iteratie_Gummel(cv, 1);
+        // Without a neutral potential at some point the ramp is tried again, and reported.
+        if (!neutral_estimate(cv)) eerste_schatting(cv);
+        psi_iteratie_Gummel(cv, 1, true);
     }
     cv.iter_total = cv.iter_psi;
     report.outcome = cv.iter_total == -1 ? SolveOutcome::LoopFailed : SolveOutcome::Converged;
