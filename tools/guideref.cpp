@@ -34,6 +34,7 @@
 #include "model/quantitylines.h"
 #include "platform/fmtio.h"
 #include "platform/ui_panelfile.h"
+#include "solver/solver_constants.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ std::string ChosenDefault(const NumericalRow& r, const std::string& shown)
 
 // The range an action's value is judged by: that of the working-point field or the sweep field it
 // sets (a number the value cannot be read as is refused by that judgement too).
-std::string ActionRange(const std::string& key)
+std::string JudgedActionRange(const std::string& key)
 {
     using W = WorkPointField;
     static const std::map<std::string, W> points = {
@@ -226,6 +227,38 @@ std::string ActionRange(const std::string& key)
     for (const SweepPath& p : sweeps)
         if (key == p.key) return SweepRangeText(p.sweep, p.field);
     return "";
+}
+
+// What the solver reaches within a value's range: the exponentials of a state hold a potential
+// span of kLargestPotentialSpan kT/q (a DC state) or kLargestSmallSignalSpan (a capacitance),
+// counted from the bias and from the bias against the contacts' work functions.
+std::string SolvedSpan(double span)
+{
+    char b[160];
+    std::snprintf(b, sizeof b, "%.0f kT/q (%.1f V at 300 K, %.1f V at 200 K)", span, span * kThermalEnergy300,
+                  span * kThermalEnergy300 * 200.0 / kReferenceTemperature);
+    return b;
+}
+
+std::string SolverReach(const std::string& key)
+{
+    const std::string dc = ": solved while |V| and |V - (W_left - W_right)| stay below " +
+                           SolvedSpan(kLargestPotentialSpan) + ", beyond that refused with the limit named";
+    if (key == "action.workingpoint.voltage" || key == "action.iv.startV" || key == "action.iv.stopV") return dc;
+    if (key == "action.cv.startV" || key == "action.cv.stopV")
+        return ": a capacitance below " + SolvedSpan(kLargestSmallSignalSpan) + ", beyond that refused with the limit named";
+    if (key == "action.workingpoint.temperature")
+        return ": a device whose contacts lie " + std::to_string(int(kLargestPotentialSpan)) +
+               " kT/q or more apart at that temperature, or whose intrinsic density is not a number there, is "
+               "refused at its equilibrium";
+    return "";
+}
+
+// The range of an action's value with what of it the solver reaches.
+std::string ActionRange(const std::string& key)
+{
+    const std::string range = JudgedActionRange(key);
+    return range.empty() ? range : range + SolverReach(key);
 }
 
 // The working point's numbers are judged by their quantity rows, not by the controls that show them.

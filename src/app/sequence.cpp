@@ -126,6 +126,13 @@ void EnableAfterSweep()
     Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_RESULTS, 0);
 }
 
+// The share of the light at step k of a ramp of n steps: from 1e-10 to all of it in n - 1 equal
+// steps of the logarithm.
+double RampShare(int k, int n)
+{
+    return 1e-10 * std::pow(1e-10, -static_cast<double>(k) / (n - 1));
+}
+
 // The light ramp of a short circuit on a fixed mesh: from 1e-10 of the light to all of it in n - 1
 // equal steps of the logarithm. Fewer than two steps make no ramp: two are taken.
 void LightRamp(CalculationVariables& cv, int n)
@@ -136,7 +143,7 @@ void LightRamp(CalculationVariables& cv, int n)
     std::vector<double> g0(gp.totalGeneration.begin(), gp.totalGeneration.begin() + points);
     std::vector<double> box0(gp.boxGeneration.begin(), gp.boxGeneration.begin() + points);
     for (int k = 0; k < n; ++k) {
-        const double f = 1e-10 * std::pow(1e-10, -static_cast<double>(k) / (n - 1));
+        const double f = RampShare(k, n);
         for (int i = 0; i < points; ++i) {
             gp.totalGeneration[i] = f * g0[i];
             gp.boxGeneration[i] = f * box0[i];
@@ -148,6 +155,43 @@ void LightRamp(CalculationVariables& cv, int n)
     // the results and the files written after the pass must not show a fraction of it.
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
     std::copy(box0.begin(), box0.end(), gp.boxGeneration.begin());
+}
+
+// The short circuit on the adaptive mesh: one solve under the full light; where that fails, the
+// state starts again from `start` (the equilibrium) and the light is ramped up as on a fixed mesh,
+// each step solved with re-meshing. The ramp scales the light that enters the device, not the
+// generation profile, so that a re-mesh along the ramp forms the generation of the share of the
+// light that step has reached. The generation is the full light's again at the end.
+void AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n)
+{
+    SolveUnderLight(cv);
+    GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
+    // A generation profile from a file has no light to scale; a state that solved needs no ramp.
+    if (runOutcome.CONVERGENTIEFALING == 0 || wp.generationFromFile != 0 || gp.numberOfWavelengths <= 0) return;
+    if (n < 2) n = 2;
+    const std::vector<double> incoming = gp.incomingFlux_us;
+    const auto shine = [&](double f) {
+        for (std::size_t a = 0; a < incoming.size(); ++a) gp.incomingFlux_us[a] = f * incoming[a];
+        CalculateFluxes(cv, gp, 0);
+        CalculateGeneration(cv, gp);
+    };
+    CopyCalculationVariables(cv, start);
+    Full_x_Dependence(cv);
+    bepaal_alfa(cv, gp);
+    for (int k = 0; k < n; ++k) {
+        shine(RampShare(k, n));
+        SolveUnderLight(cv);
+        if (runOutcome.CONVERGENTIEFALING != 0) break;
+    }
+    gp.incomingFlux_us = incoming;
+    shine(1.0);
+}
+
+// The short circuit under light: adaptive or on a fixed mesh, as the settings say.
+void ShortCircuitUnderLight(CalculationVariables& cv, const CalculationVariables& start, int rampSteps)
+{
+    if (parameterset3.convergence.recalculateMesh != 0) AdaptiveShortCircuit(cv, start, rampSteps);
+    else LightRamp(cv, rampSteps);
 }
 
 // The sweeps of this calculation, from the sweep record; each switched-on sweep says on the console
@@ -373,8 +417,7 @@ int QESignFromLight()
         ProgressText("calculating short circuit ...");
         issueMeshWarning = 1;
         Full_x_Dependence(currentCalcVars);
-        if (parameterset3.convergence.recalculateMesh != 0) SolveUnderLight(currentCalcVars);
-        else LightRamp(currentCalcVars, wp.steps);
+        ShortCircuitUnderLight(currentCalcVars, evenwichtcv, wp.steps);
         MarkFailedSolve(currentCalcVars);
         KeepStageResult(runOutcome.ShortCircuitConvergenceFailure, runOutcome.JShortCircuit, kortsluitcv);
         if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) == 1)
@@ -903,8 +946,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             FillSolveSettings(parameterset3);
             CopyCalculationVariables(currentCalcVars, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
-            if (parameterset3.convergence.recalculateMesh != 0) SolveUnderLight(currentCalcVars);
-            else LightRamp(currentCalcVars, rampSteps);
+            ShortCircuitUnderLight(currentCalcVars, evenwichtcv, rampSteps);
             MarkFailedSolve(currentCalcVars);
             KeepStageResult(runOutcome.ShortCircuitConvergenceFailure, runOutcome.JShortCircuit, kortsluitcv);
             if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) != 1) return -1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -139,15 +140,21 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
     d->psi[k2] -= f * 0.125 * R.R_psi[b2];
 }
 
+// sqrt(a b) of two positive numbers, formed as the interval loops form it (GeometricMean).
+double geometric_mean(double a, double b)
+{
+    const double P = a * b;
+    return P <= DBL_MAX && P >= DBL_MIN ? std::sqrt(P) : std::sqrt(a) * std::sqrt(b);
+}
+
 }  // namespace
 
 double u_difference(const CalculationVariables& cv, int i, int j)
 {
     const double a = cv.u0 + cv.u[i];
     const double b = cv.u0 + cv.u[j];
-    const double P = a * b;
     const double d = cv.phi_n[i] - cv.phi_n[j];
-    if (P > 0.0 && std::fabs(d) > 1e-4) return 2.0 * std::sqrt(P) * std::sinh(d / 2.0);
+    if (a > 0.0 && b > 0.0 && std::fabs(d) > 1e-4) return 2.0 * geometric_mean(a, b) * std::sinh(d / 2.0);
     return cv.u[i] - cv.u[j];
 }
 
@@ -155,9 +162,8 @@ double v_difference(const CalculationVariables& cv, int i, int j)
 {
     const double a = cv.v0 + cv.v[i];
     const double b = cv.v0 + cv.v[j];
-    const double P = a * b;
     const double d = cv.phi_p[j] - cv.phi_p[i];
-    if (P > 0.0 && std::fabs(d) > 1e-4) return 2.0 * std::sqrt(P) * std::sinh(d / 2.0);
+    if (a > 0.0 && b > 0.0 && std::fabs(d) > 1e-4) return 2.0 * geometric_mean(a, b) * std::sinh(d / 2.0);
     return cv.v[i] - cv.v[j];
 }
 

@@ -170,6 +170,14 @@ bool ScaleRows(double* J, double* F, const double* excess, double* s, int n)
     return true;
 }
 
+// sqrt(a b) of two positive numbers from their product P = a b, or from each of them where the
+// product left the normal range: the variables of points some 355 kT of bias apart (a contact's
+// e^355 and more) multiply past the largest double though each is far from it.
+[[gnu::always_inline]] inline double GeometricMean(double a, double b, double P)
+{
+    return P <= 1.7976931348623157e308 && P >= 2.2250738585072014e-308 ? std::sqrt(P) : std::sqrt(a) * std::sqrt(b);
+}
+
 // The differences of intervals first..last-1 (see IntervalDifferences): first the plain differences
 // and what the hyperbolic form needs, all at once; then that form where it applies, a library call
 // each; then the differences asked the other way round.
@@ -186,8 +194,8 @@ __attribute__((target_clones("avx2", "default"))) std::int64_t IntervalDifferenc
         right[k] = x[k + 1] - x[k];
     }
     for (int k = first; k < last; ++k) {
-        const double P = product[k], d = step[k];
-        if (P > 0.0 && std::fabs(d) > 1e-4) right[k] = 2.0 * std::sqrt(P) * std::sinh(d / 2.0);
+        const double a = off + x[k + 1], b = off + x[k], d = step[k];
+        if (a > 0.0 && b > 0.0 && std::fabs(d) > 1e-4) right[k] = 2.0 * GeometricMean(a, b, product[k]) * std::sinh(d / 2.0);
     }
     std::int64_t afresh = 0;
     for (int k = first; k < last; ++k) {

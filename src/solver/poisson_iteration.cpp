@@ -193,6 +193,11 @@ bool scaled_system(CalculationVariables& cv, TriMatrix& matrix, double* extra, d
 
 int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
 {
+    return psi_iteratie_Gummel(cv, flag, true);
+}
+
+int psi_iteratie_Gummel(CalculationVariables& cv, int flag, bool report)
+{
     const int n = cv.mesh.n_points;
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = flag != 0 ? maxiter_psi_equilibrium(conv) : maxiter_psi(conv);
@@ -255,18 +260,20 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
         // Hand back the potential the iteration started from, not the non-numbers.
         std::copy(psi_at_entry.begin(), psi_at_entry.end(), cv.psi.begin());
         update_psivar(cv);
-        VORNAErrorMessage("Error in psi_iteratie_Gummel()",
-                          fmt::format("The potential iteration diverged after {} steps: the equations gave "
-                                      "values that are not numbers. The potential at the start of the "
-                                      "iteration has been restored.",
-                                      count));
+        if (report)
+            VORNAErrorMessage("Error in psi_iteratie_Gummel()",
+                              fmt::format("The potential iteration diverged after {} steps: the equations gave "
+                                          "values that are not numbers. The potential at the start of the "
+                                          "iteration has been restored.",
+                                          count));
         result = -1;
         count = -1;
     }
     if (at_limit) {
         const int mode = message_mode_psi(conv);
         count = (mode == 1 || mode == 2) ? -1 : limit + 1;
-        if (mode == 1 || mode == 3) {
+        // A limit the mode accepts ends the equilibrium's tries: it is reported whatever `report` says.
+        if ((report && mode == 1) || mode == 3) {
             VORNAErrorMessage("Error in psi_iteratie_Gummel()",
                               fmt::format("Max no of iterations exceeded during Gummel-calculation of variable "
                                           "psi\nIteration count: {}",

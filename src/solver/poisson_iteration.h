@@ -24,6 +24,8 @@ int bereken_delta_psi_Gummel(CalculationVariables& cv, TriMatrix& matrix, double
 // -1 on failure. A step that is not a finite number is a failure: the potential at entry is
 // restored and the divergence is reported, so no non-number is handed on as a solution.
 int psi_iteratie_Gummel(CalculationVariables& cv, int flag);
+// The same; with `report` false its failures are not reported (a caller that tries again does).
+int psi_iteratie_Gummel(CalculationVariables& cv, int flag, bool report);
 
 // The bulk and interface recombination totals at the present psi, u and v (trapped charge
 // and rates). Returns -1 when the bulk totals fail, else 0.

@@ -18,6 +18,7 @@
 #include "solver/poisson_iteration.h"
 #include "solver/smallsignal_system.h"
 #include "solver/smallsignal_tunnelling.h"
+#include "solver/steady_state.h"
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
 
@@ -443,6 +444,8 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         return failure(out, settings, fmt::format("Frequency {} Hz is not usable.", settings.frequency));
     if (!(settings.amplitude != 0.0) || !std::isfinite(settings.amplitude))
         return failure(out, settings, "The small-signal amplitude must be a non-zero number.");
+    if (const std::string refusal = BiasRefusal(*cv.cp, cv.V, kLargestSmallSignalSpan); !refusal.empty())
+        return failure(out, settings, refusal + " (The small-signal system holds half the span of a DC state.)");
     Scratch& sc = out.workspace.get();
     const CalculationParameters& cp = *cv.cp;
     out.n_points = N;

@@ -7,3 +7,13 @@
 
 inline constexpr int kSolverMaxPoints = 1000;             // mesh capacity
 inline constexpr int kSolverMaxLayers = 7;                // layer capacity
+
+// The potential of a state (kT/q) and the carrier variables at its contacts (e^(+-V/kT)) stand in
+// the equations as exponentials, which must stay within the range of doubles (e^709.78 is the
+// largest): a state whose potential spans more than this is not represented. The span is that
+// of the bias and of the bias against the contacts' work functions (BiasSpan).
+inline constexpr double kLargestPotentialSpan = 700.0;
+// The small-signal system couples one carrier's rows (scaled by e^(+-psi)) to the other carrier's
+// variable (whose derivative grows as e^(+-psi) where the carrier is depleted): the product of
+// the two holds half the span.
+inline constexpr double kLargestSmallSignalSpan = 350.0;

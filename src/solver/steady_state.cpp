@@ -1,6 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 #include "solver/steady_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
@@ -16,6 +17,7 @@
 #include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
+#include "solver/solver_constants.h"
 #include "solver/solver_settings.h"
 
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
@@ -60,10 +62,6 @@ void eerste_schatting(CalculationVariables& cv)
 
 namespace {
 
-// e^psi and e^-psi must stay within double range (e^709.78 is the largest): a device whose
-// contact potential difference exceeds this many kT cannot be represented by the variables.
-constexpr double kLargestPotentialSpan = 700.0;
-
 // Reports why the device cannot be solved at this temperature, or returns false.
 bool cannot_represent(const CalculationVariables& cv)
 {
@@ -86,7 +84,60 @@ bool cannot_represent(const CalculationVariables& cv)
     return false;
 }
 
+// The potential of local charge neutrality at flat quasi-Fermi levels 0 (u + an = v + ap = 1):
+// cp e^-psi - cn e^psi + D = 0, the trapped charge left out. Formed with logarithms, so that a
+// heavy doping against a tiny intrinsic density neither overflows nor cancels. False where the
+// point has no such potential (a carrier coefficient that is 0 or not a number).
+bool neutral_potential(double cn, double cp, double D, double& psi)
+{
+    if (!(cn > 0.0) || !(cp > 0.0) || !std::isfinite(D)) return false;
+    const double root = std::sqrt(cn) * std::sqrt(cp);  // the intrinsic density, apart
+    const double a = std::fabs(D);
+    // ln(|D| + sqrt(D^2 + 4 cn cp)): the square of either term may leave the range alone.
+    const double big = std::max(a, 2.0 * root), small = std::min(a, 2.0 * root);
+    const double r = small / big;
+    const double lnSum = std::log(big) + std::log((a >= 2.0 * root ? 1.0 : r) + std::sqrt(1.0 + r * r));
+    psi = D >= 0.0 ? lnSum - std::log(2.0 * cn) : std::log(2.0 * cp) - lnSum;
+    return std::isfinite(psi);
+}
+
+// The estimate the equilibrium falls back on when the Poisson iteration cannot take the linear
+// ramp to a solution: every inner point at the potential of local neutrality. A strongly
+// asymmetric junction at low temperature spans so many kT that the ramp inverts most of the lowly
+// doped side, and the clamped steps then walk the inversion front out one mesh point at a time;
+// from neutrality only the depletion region is left to form. The contacts keep their potentials.
+bool neutral_estimate(CalculationVariables& cv)
+{
+    const int N = cv.mesh.n_points;
+    for (int i = 1; i < N - 1; ++i) {
+        double psi = 0.0;
+        if (!neutral_potential(cv.mat.n_coef_x[i], cv.mat.p_coef_x[i], cv.mat.doping_x[i], psi)) return false;
+        cv.psi[i] = psi;
+    }
+    update_psivar(cv);
+    return true;
+}
+
 }  // namespace
+
+double BiasSpan(const CalculationParameters& cp, double V)
+{
+    return std::max(std::fabs(V / cp.Vt), std::fabs((cp.Fi_m_left - cp.Fi_m_right - V) / cp.kT));
+}
+
+std::string BiasRefusal(const CalculationParameters& cp, double V, double limit)
+{
+    const double span = BiasSpan(cp, V);
+    if (span < limit) return {};
+    // The biases within the limit: |V| and |Fi_m_left - Fi_m_right - V| below limit kT/q.
+    const double contacts = cp.Fi_m_left - cp.Fi_m_right;
+    const double lowest = std::max(-limit * cp.Vt, contacts - limit * cp.kT);
+    const double highest = std::min(limit * cp.Vt, contacts + limit * cp.kT);
+    return fmt::format("The bias of {:.4g} V spans {:.0f} kT/q at {:g} K (kT/q = {:.4g} V), beyond the {:.0f} kT/q of "
+                       "potential the solver's exponentials can represent; this device at this temperature is solved "
+                       "from {:.4g} V to {:.4g} V.",
+                       V, span, cp.settings.workPoint.temperature, cp.Vt, limit, lowest, highest);
+}
 
 SolveReport equilibrium(CalculationVariables& cv)
 {
@@ -98,8 +149,17 @@ SolveReport equilibrium(CalculationVariables& cv)
         return report;
     }
     InitialiseTunnelCurrent(cv, 0);
+    // The first try is not reported where a second follows: the state that the equilibrium ends on
+    // is what counts.
     eerste_schatting(cv);
-    psi_iteratie_Gummel(cv, 1);
+    const bool retry = cv.mesh.n_points > 2;
+    psi_iteratie_Gummel(cv, 1, !retry);
+    if (cv.iter_psi == -1 && retry) {
+        eerste_schatting(cv);
+        // Without a neutral potential at some point the ramp is tried again, and reported.
+        if (!neutral_estimate(cv)) eerste_schatting(cv);
+        psi_iteratie_Gummel(cv, 1, true);
+    }
     cv.iter_total = cv.iter_psi;
     report.outcome = cv.iter_total == -1 ? SolveOutcome::LoopFailed : SolveOutcome::Converged;
     report.iterations = cv.iter_total;

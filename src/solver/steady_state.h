@@ -8,6 +8,8 @@
 //   exponential form (uvDefinition 1): u0 = gamma e^(va alpha beta), v0 = gamma e^(-va alpha (1 - beta))
 //   logistic form (uvDefinition 0):    u0 = gamma / (1/exp_V + 1),  v0 = gamma / (exp_V + 1).
 
+#include <string>
+
 #include "solver/solve_report.h"
 
 struct CalculationVariables;
@@ -17,6 +19,16 @@ void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap);
 
 // Zero bias, psi linear in x between 0 and (Fi_m_left - Fi_m_right)/kT, flat quasi-Fermi levels.
 void eerste_schatting(CalculationVariables& cv);
+
+struct CalculationParameters;
+
+// The span in kT/q of a state at bias V (V, the solver's convention): the larger of |V| and of the
+// right contact's potential (Fi_m_left - Fi_m_right - V) against the left's.
+double BiasSpan(const CalculationParameters& cp, double V);
+
+// Empty when a state at bias V spans less than `limit` kT/q; else why it is refused: the limit met
+// and the biases that the device reaches at this temperature.
+std::string BiasRefusal(const CalculationParameters& cp, double V, double limit);
 
 // Thermal equilibrium from the first estimate by the Poisson iteration alone; iter_total is -1
 // when it failed.

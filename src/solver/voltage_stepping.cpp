@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "model/errors.h"
 #include "model/limits.h"
 #include "model/calcrecords.h"
 #include "solver/dc_driver.h"
 #include "solver/psivar.h"
+#include "solver/solver_constants.h"
 #include "solver/steady_state.h"
 #include "solver/unknowns.h"
 
@@ -274,6 +276,11 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
         return report;
     }
     if (std::fabs(V2 - V1) < 1e-9) return report;
+    if (const std::string refusal = BiasRefusal(*cv.cp, V2, kLargestPotentialSpan); !refusal.empty()) {
+        VORNAErrorMessage("Error in volgende_iv_punt()", refusal);
+        report.outcome = SolveOutcome::Unrepresentable;
+        return report;
+    }
     // A count below 2 would make no sub-step (or divide by zero) and report a move that never
     // happened: such a move is made in one step.
     if (n < 2) n = 2;

@@ -85,6 +85,39 @@ TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
 INSTANTIATE_TEST_SUITE_P(Temperatures, PnHomojunction, ::testing::Values(300.0, 200.0, 400.0),
                          [](const auto& info) { return std::to_string(int(info.param)) + "K"; });
 
+// A silicon p/n+ junction, 50 um at 1e16 cm-3 against 0.3 um at 1e20 cm-3: at 200 K its contacts
+// lie some 66 kT apart, and the linear first estimate inverts most of the thick p side; the
+// potential loop used to walk that inversion out one mesh point per hundred steps and fail. Its
+// equilibrium has the built-in potential and neutral regions, at 200 K as at 300 K.
+class AsymmetricJunction : public ::testing::TestWithParam<double> {};
+
+TEST_P(AsymmetricJunction, BuiltInPotentialAndNeutralRegions)
+{
+    const double T = GetParam();
+    const Layer p{50e-6, 1e22, 0.0, 1.12, 4.05, 11.9, 2.8e25, 1.04e25, 0.135, 0.048};
+    const Layer n{0.3e-6, 0.0, 1e26, 1.12, 4.05, 11.9, 2.8e25, 1.04e25, 0.135, 0.048};
+    Device dev({p, n}, T, testdevice::flat_band_work_function(p, T),
+               testdevice::flat_band_work_function(n, T));
+    CalculationVariables& cv = *dev.cv;
+    expect_converged(cv, equilibrium(cv));
+
+    const double kT = testdevice::kT_at(T);
+    const double r = T / 300.0;
+    const double ni2 = p.Nc * p.Nv * r * r * r * std::exp(-p.Eg / kT);
+    const double vbi = kT * std::log(p.Na * n.Nd / ni2);
+    const Mesh& mesh = cv.mesh;
+    const int mp = mesh.first_point[0] + 3;
+    const int mn = mesh.last_point[1] - 3;
+    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, 1e-9);
+    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, 1e-9);
+    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, 1e-9);
+    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, 1e-12);
+    EXPECT_NEAR(cv.psi[mesh.last_point[0]], cv.psi[mesh.first_point[1]], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temperatures, AsymmetricJunction, ::testing::Values(300.0, 200.0, 150.0),
+                         [](const auto& info) { return std::to_string(int(info.param)) + "K"; });
+
 TEST(OneSidedJunction, DepletionWidthMatchesTheAbruptJunction)
 {
     const double T = 300.0;
