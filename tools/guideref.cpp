@@ -30,6 +30,7 @@
 #include "batch/recorder.h"
 #include "model/limits.h"
 #include "model/numerical_settings.h"
+#include "model/keywords.h"
 #include "model/quantities.h"
 #include "model/quantitylines.h"
 #include "platform/fmtio.h"
@@ -1076,6 +1077,28 @@ std::string Generate(const std::string& source, std::string* error, std::string*
               << Escape(REC_constantToRecorderKeyWord(code, 2)) << "` | " << Escape(panel.empty() ? "-" : panel)
               << " | " << Escape(unit.empty() ? "-" : unit) << " |\n";
         }
+    }
+
+    // The lines of the files that take one of a list of words.
+    o << "\n## Words of definition, material and grading files\n\n"
+         "These lines take one of a list of words after the key and its colon (blanks after the colon or\n"
+         "none; letter case is ignored). \"found anywhere\" means each word is sought anywhere after the key and\n"
+         "the last of the list that is found decides, so `doubleacceptor` is not read as `acceptor`; \"begins\n"
+         "the value\" means the value must begin with the word and a longer word still counts (`interpolation:\n"
+         "linear` is `lin`); \"the first word\" means the first word after the colon must be the word itself. A\n"
+         "line that gives a word not on its list, or none, is reported with the file and the line (the run\n"
+         "ends with 1) and the line's value stays as the last column says. In a grading file the first line of\n"
+         "a kind with a word of its list decides; a second line of the same kind is reported too.\n\n"
+         "| file | key | words | read as | meaning |\n|---|---|---|---|---|\n";
+    for (const KeywordLine& row : KeywordLines()) {
+        std::string keys, words;
+        for (const char* k : row.keys) keys += (keys.empty() ? "`" : " or `") + Escape(k) + "`";
+        for (const char* w : row.words) words += (words.empty() ? "`" : " · `") + Escape(w) + "`";
+        const char* how = row.match == WordMatch::Anywhere ? "found anywhere"
+                          : row.match == WordMatch::Begins ? "begins the value"
+                                                           : "the first word";
+        o << "| " << row.files << " | " << keys << " | " << words << " | " << how << " | " << Escape(row.meaning)
+          << " |\n";
     }
     return o.str();
 }

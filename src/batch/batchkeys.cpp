@@ -782,10 +782,9 @@ int LawParameterOfPart(const Profile& p, int part)
     return part == BP4_PAR3 ? 1 : part == BP4_PAR4 ? 2 : part == BP4_PAR5 ? 3 : 0;
 }
 
-// Why the key's quantity cannot take the value (its row's range, in the units of the batch), or
-// nothing. Every key of a device quantity is judged here, by its row, as the readers and editors
-// judge it.
-std::optional<std::string> RangeRefusal(const BatchParameterKey& key, double v)
+}  // namespace
+
+std::optional<std::string> BatchValueRefusal(const BatchParameterKey& key, double v)
 {
     if (!std::isfinite(v)) return std::string("the value is not a finite number");
     const DeviceQuantity* q = RowOfKey(key);
@@ -803,6 +802,8 @@ std::optional<std::string> RangeRefusal(const BatchParameterKey& key, double v)
     if (const EnergyType* e = EnergyOfKey(key)) return QuantityRefusal(*q, v, *e);
     return QuantityRefusal(*q, v);
 }
+
+namespace {
 
 // A number of a working point into its record, shown on its panel; false when refused.
 bool PutWorkPointValue(const BatchParameterKey& key, bool initial, WorkPointField field, double v)
@@ -871,7 +872,7 @@ int PutValue(BatchParameter& row, double v)
 int ChangeValue(BatchParameter& row, double v)
 {
     valueRefused = false;
-    if (std::optional<std::string> why = RangeRefusal(KeyOf(row), v)) {
+    if (std::optional<std::string> why = BatchValueRefusal(KeyOf(row), v)) {
         Refuse(KeyOf(row), *why);
         return -1;
     }

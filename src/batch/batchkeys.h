@@ -4,6 +4,7 @@
 // ChangeValue, and the fitter starts from BP_To_Value, so the two read and write the same places.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ void SetKey(BatchParameter& row, const BatchParameterKey& key);
 // doping, a band gap of 0); besides, a transmission outside (0, 1] or a file index outside the
 // row's list.
 int ChangeValue(BatchParameter& row, double value);
+// Why the key's quantity cannot take the value (its row's range, in the units of the batch), or
+// nothing. Every key of a device quantity is judged here, by its row, as the readers and editors
+// judge it: ChangeValue before it puts a value in place, the batch set-up as a value is typed.
+std::optional<std::string> BatchValueRefusal(const BatchParameterKey& key, double value);
 // Writes the value into the part of the profile that the row's level-4 code names; for a profile
 // from a grading file (or part "grading file") the value is an index into the row's file names.
 void SetBatchParaInProfile(Profile& profile, double value, const BatchParameter& row);

@@ -452,8 +452,20 @@ void ShowBatchRow(const Batch& batch, int r)
 
 namespace {
 
-// A number typed into a row is judged by the batch set-up's own rule, as a file's is. The panel may
-// be loaded after the batch's services are installed: showing it installs the checks again.
+// Why a row cannot take a number for one of its fields: the batch set-up's own rule, as a file's
+// number is judged; a start or stop value besides by the quantity the row varies, as that
+// quantity's editor judges it (a thickness not above 0, a negative doping). A row of file names or
+// of a value list counts entries there, which the quantity's range does not judge.
+std::optional<std::string> RowValueRefusal(const BatchParameter& row, BatchField field, double v)
+{
+    if (auto why = BatchRefusal(field, v)) return why;
+    if (field != BatchField::Start && field != BatchField::Stop) return std::nullopt;
+    if (row.fromList == 1 || row.valuesAreFileNames == 1) return std::nullopt;
+    return BatchValueRefusal(KeyOf(row), v);
+}
+
+// A number typed into a row is judged as it is typed. The panel may be loaded after the batch's
+// services are installed: showing it installs the checks again.
 void InstallBatchNumberChecks()
 {
     if (P() <= 0) return;
@@ -461,7 +473,8 @@ void InstallBatchNumberChecks()
         for (int r = 0; r < MAX_BATCH_PARAMETERS; ++r)
             for (int column : {BC_START, BC_STOP, BC_STEPS}) {
                 const BatchField field = *FieldOfColumn(column);
-                SetUserNumberCheck(P(), Ctrl(r, column), [field](double v) { return BatchRefusal(field, v); });
+                SetUserNumberCheck(P(), Ctrl(r, column),
+                                   [field, r](double v) { return RowValueRefusal(theBatch.bp[r], field, v); });
             }
     }, "batch set-up checks");
 }
@@ -527,8 +540,10 @@ int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int 
         GetCtrlVal(panel, control, &v);
         // A value given without the control's own check (a call from code) is judged here; a refused
         // one leaves the row, and the refresh below shows the row's value again.
-        if (const auto why = SetBatchRowValue(row, *FieldOfColumn(column), v))
-            ReportInputRefused("Batch set-up", Fmt("%s<Batch parameter %i: %s", r + 1, *why));
+        const BatchField field = *FieldOfColumn(column);
+        auto why = RowValueRefusal(row, field, v);
+        if (!why) why = SetBatchRowValue(row, field, v);
+        if (why) ReportInputRefused("Batch set-up", Fmt("%s<Batch parameter %i: %s", r + 1, *why));
         break;
     }
     case BC_LOG: row.logarithmic = value(column); break;

@@ -697,6 +697,9 @@ public:
         edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setField(edit_);
+        // Tab and Shift+Tab move on to the next and back to the previous control, as everywhere on a
+        // panel: a box that kept them would hold the keyboard for good. Ctrl+Tab types a tab character.
+        edit_->setTabChangesFocus(true);
         edit_->installEventFilter(this);
         connect(edit_, &QPlainTextEdit::textChanged, this, [this] { userEdited(); });
         connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, [this] { caretMoved(); });
@@ -747,7 +750,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != edit_ || updating_) return false;
         if (event->type() == QEvent::KeyPress && !edit_->isReadOnly()) {
-            const int code = KeyCode(*static_cast<QKeyEvent*>(event));
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier)) {
+                edit_->textCursor().insertText(QStringLiteral("\t"));
+                return true;
+            }
+            const int code = KeyCode(*key);
             if (code == 0) return false;
             storeCaret();
             if (input([&] { return SimulateEvent(panel_, control_, EVENT_KEYPRESS, code); }) != 0) return true;

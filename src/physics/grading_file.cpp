@@ -11,6 +11,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/interpolation.h"
+#include "model/keywords.h"
 #include "model/quantities.h"
 #include "physics/grading.h"
 #include "platform/fmtio.h"
@@ -29,35 +30,71 @@ bool LogarithmicByDefault(int quantity)
            (quantity >= QUANTITY_ND && quantity <= QUANTITY_CP_AUGER);
 }
 
-// The header keys of a grading file: the first line that carries a key of a kind decides that
-// kind; -1 where the file says nothing (or cannot be opened). False, after a report naming the
-// file and the line, when a line before the last key cannot be read (it holds a NUL): a key cut
-// there could be another key.
+// The key of a header line of a grading file: one of the row's keys at the start of the line, case
+// ignored, then blanks or none and a colon. The position after the colon, or npos when the line is
+// no key line of the row.
+std::size_t GradingKeyEnd(std::string_view line, const KeywordLine& row)
+{
+    for (const char* key : row.keys) {
+        if (!BeginsWithNoCase(line, key)) continue;
+        std::size_t at = std::string_view(key).size();
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        if (at < line.size() && line[at] == ':') return at + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The header keys of a grading file: the first line of a kind whose word is one of the kind's
+// decides that kind; -1 where the file says nothing (or cannot be opened). Each key line is judged
+// as it is read: a word not on its list, a key without a word and a kind given a second time are
+// reported with the file and the line, and pass over as lines without a key do. False, after a
+// report naming the file and the line, when a line before the last key cannot be read (it holds a
+// NUL): a key cut there could be another key.
 bool ReadGradingHeaderKeys(const std::string& path, GradingFileKeys& k)
 {
     k = GradingFileKeys{};
     const int handle = OpenFile(path, FileAccess::Read);
     if (handle <= 0) return true;
+    struct Kind {
+        const KeywordLine& row;
+        int& key;
+        int firstLine = 0;   // the first line that gave the kind, right or wrong; 0 none yet
+    };
+    Kind kinds[] = {{KeywordLineOf(KeywordKey::GradingInterpolation), k.interpolation},
+                    {KeywordLineOf(KeywordKey::GradingPosition), k.position},
+                    {KeywordLineOf(KeywordKey::GradingRange), k.range}};
+    auto report = [&](int number, const std::string& what) {
+        VORNAErrorMessage(kGradingErrorTitle, fmt::format("{}\nFile: {}, line {}", what, path, number));
+    };
     std::string line;
     int status = 0;
-    while ((k.interpolation < 0 || k.position < 0 || k.range < 0) && (status = ReadLine(handle, line, 120)) >= 0) {
-        if (k.interpolation < 0) {
-            if (BeginsWithNoCase(line, "interpolation: log")) k.interpolation = 1;
-            else if (BeginsWithNoCase(line, "interpolation: lin")) k.interpolation = 0;
-        }
-        if (k.position < 0) {
-            if (BeginsWithNoCase(line, "thickness: abs") || BeginsWithNoCase(line, "position: abs")) k.position = 0;
-            else if (BeginsWithNoCase(line, "thickness: rel") || BeginsWithNoCase(line, "position: rel"))
-                k.position = 1;
-        }
-        if (k.range < 0) {
-            if (BeginsWithNoCase(line, "range: this")) k.range = 0;
-            else if (BeginsWithNoCase(line, "range: shared")) k.range = 1;
+    int number = 0;
+    while ((status = ReadLine(handle, line, 120)) >= 0) {
+        ++number;
+        for (Kind& kind : kinds) {
+            const std::size_t end = GradingKeyEnd(line, kind.row);
+            if (end == std::string_view::npos) continue;
+            const std::string_view value = std::string_view(line).substr(end);
+            if (kind.firstLine > 0) {
+                report(number, fmt::format("\"{}:\" stands a second time (first on line {}); the first line whose "
+                                           "word is one of {} serves.",
+                                           kind.row.keys.front(), kind.firstLine, KeywordWordsText(kind.row)));
+            } else {
+                kind.firstLine = number;
+            }
+            const WordFault fault = JudgeKeywordWord(kind.row, value);
+            if (fault != WordFault::None) report(number, WordFaultText(kind.row, value, fault));
+            // The word decides by its place in the list: log 1, lin 0; abs 0, rel 1; this 0, shared 1.
+            const int word = KeywordWordIndex(kind.row, value);
+            if (kind.key < 0 && word >= 0)
+                kind.key = kind.row.id == KeywordKey::GradingInterpolation ? 1 - word : word;
         }
     }
+    const bool allKeys = k.interpolation >= 0 && k.position >= 0 && k.range >= 0;
     const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
     CloseFile(handle);
-    if (failure.empty()) return true;
+    // A line past the last key that cannot be read is the data reader's to report.
+    if (failure.empty() || allKeys) return true;
     VORNAErrorMessage(kGradingErrorTitle, fmt::format("{}\nNo useful data available in {}", failure, path));
     return false;
 }

@@ -53,6 +53,19 @@ void DefSectionWalker::Report(const std::string& what) {
                                                          std::to_string(lineNumber_) + "\nLine: \"" + line_ + "\"");
 }
 
+void DefSectionWalker::JudgeWord(KeywordKey key) {
+    const KeywordLine& row = KeywordLineOf(key);
+    std::size_t keyLength = 0;
+    for (const char* k : row.keys)
+        if (BeginsWithNoCase(line_, k)) {
+            keyLength = std::string_view(k).size();
+            break;
+        }
+    const std::string_view value = KeywordValueOf(line_, keyLength);
+    const WordFault fault = JudgeKeywordWord(row, value);
+    if (fault != WordFault::None) Report(WordFaultText(row, value, fault));
+}
+
 void DefSectionWalker::Fail(const std::string& what) {
     Report(what);
     throw DefReadFailure{};
@@ -315,6 +328,7 @@ void CellSectionReader::ContactLine(bool front) {
     } else if (BeginsWithNoCase(l, "Sp")) {
         CheckedReal(l, ct.Sp, InSIUnits(Quantity(QuantityRow::contact_Sp)));
     } else if (BeginsWithNoCase(l, "optical filter")) {
+        JudgeWord(KeywordKey::OpticalFilter);
         ct.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
         if (ContainsNoCase(l, "reflection")) ct.filterTransmission = 0;
@@ -429,6 +443,7 @@ void CellSectionReader::LayerLine() {
         absorptionTarget_ = anyCase("absorptionmodel :")                        ? AbsorptionTarget::Both
                             : anyCase("absorptionmodel pure A material (y=0)") ? AbsorptionTarget::PureA
                                                                                 : AbsorptionTarget::PureB;
+        JudgeWord(KeywordKey::AbsorptionModel);
         const bool toA = absorptionTarget_ != AbsorptionTarget::PureB;
         const bool toB = absorptionTarget_ != AbsorptionTarget::PureA;
         if (ContainsNoCase(l, "coefficients")) {
@@ -496,6 +511,7 @@ void CellSectionReader::BulkLine() {
     // Keys of the whole defect, stored into all four level records.
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
     if (anyCase("type")) {
+        JudgeWord(KeywordKey::DefectType);
         const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
         int count = 1;
         CheckedEmbeddedInt(l, count);
@@ -518,6 +534,7 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("sigma_p_min")) {
         realForAll(&BulkRecombinationParameters::sigma_p_min, kOpticalCrossSection);
     } else if (anyCase("energy distribution")) {
+        JudgeWord(KeywordKey::EnergyDistribution);
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
     } else if (exact("Reference for defect energy")) {
@@ -544,6 +561,7 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("degeneracy factors equal one")) {
         all([&](BulkRecombinationParameters& r) { r.energy.degeneracyFactorsOne = 1; });
     } else if (ContainsNoCase(l, "tailtype")) {
+        JudgeWord(KeywordKey::TailType);
         int d = -1;
         if (ContainsNoCase(l, "valenceband")) d = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) d = ENERGYDISTR_CBTAIL;
@@ -563,6 +581,7 @@ void CellSectionReader::BulkLine() {
         densityLine_ = true;
         olderDensity_ = false;
     } else if (!densityLine_ && anyCase("profile")) {
+        JudgeWord(KeywordKey::SpatialProfile);
         const int s = LastTableWordInLine(l, spatialDistrTypeStringsSaveAndLoad.data(), NSPATIALDISTRTYPE);
         if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
         olderDensity_ = true;
@@ -603,6 +622,7 @@ void CellSectionReader::BulkLine() {
                 RefuseValue(l, Fmt("leaves level %i without capture (its two capture cross sections are 0)", i + 1));
     };
     if (anyCase("leveltype")) {
+        JudgeWord(KeywordKey::LevelType);
         std::string word;
         ScanWordAfterColon(l, word);
         int v = DEFLEVTYPE_NEUTRAL;
@@ -829,6 +849,7 @@ void CellSectionReader::InterfaceDefectLine() {
     if (anyCase("interfacename")) {
         ScanNameAfterColon(l, 19, iface.interfacename);
     } else if (anyCase("type")) {
+        JudgeWord(KeywordKey::DefectType);
         const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
         if (type >= 0) x.type = type;
     } else if (anyCase("sigma_nleft")) {
@@ -847,6 +868,7 @@ void CellSectionReader::InterfaceDefectLine() {
     } else if (anyCase("Relative hole mass")) {
         CheckedReal(l, x.relativeHoleMass, InSIUnits(Quantity(QuantityRow::ifdefect_m_h)));
     } else if (anyCase("energy distribution")) {
+        JudgeWord(KeywordKey::EnergyDistribution);
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.energy.distribution = d;
     } else if (BeginsWithExact(l, "Reference for defect energy")) {
@@ -862,6 +884,7 @@ void CellSectionReader::InterfaceDefectLine() {
     } else if (BeginsWithExact(l, "Ekar")) {
         CheckedReal(l, x.energy.Ekar, WidthRange(x.energy, QuantityRow::ifdefect_Echar));
     } else if (anyCase("tailtype")) {
+        JudgeWord(KeywordKey::TailType);
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
     } else if (anyCase("N")) {

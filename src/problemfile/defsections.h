@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/keywords.h"
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -79,6 +80,9 @@ protected:
     // Fail also ends the read.
     void Report(const std::string& what);
     [[noreturn]] void Fail(const std::string& what);
+    // Judges the word of the current line by its row (model/keywords.h): a word not on the row's
+    // list, or none, is reported as Report does; the read goes on and takes what the line gives.
+    void JudgeWord(KeywordKey key);
     int CurrentLayerIndex() { return LayerCount() - 1; }
     // The comments of a definition file go to `remarks` rather than to the remarks box.
     void CollectRemarksIn(std::vector<std::string>* remarks) { remarks_ = remarks; }

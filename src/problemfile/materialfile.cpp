@@ -9,6 +9,7 @@
 #include "model/defects.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/keywords.h"
 #include "model/physical_constants.h"
 #include "model/quantitylines.h"
 #include "model/records.h"
@@ -201,8 +202,8 @@ struct MaterialReader {
     int status = 1;
     long lineNumber = 0;   // of `line` in the file, for the reports
     bool materialLine = false;   // a line of a material was read
-    // The lines passed over because they give their quantity no value: what, and the line's number
-    // and text, reported once the file is taken.
+    // The lines passed over because they give their quantity no value, or give a key a word not on
+    // its list: what, and the line's number and text, reported once the file is taken.
     struct PassedOver {
         std::string what;
         long number;
@@ -232,7 +233,7 @@ struct MaterialReader {
             InputLineToProfile(line, read);
         } catch (const BadNumber& bad) {
             if (!bad.missing) throw;
-            passedOver.push_back({bad.What(), lineNumber, line});
+            passedOver.push_back({bad.What() + "\nThe line is passed over: the quantity keeps its value.", lineNumber, line});
             return false;
         }
         for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(line, v, range);
@@ -241,7 +242,25 @@ struct MaterialReader {
         return true;
     }
 
+    // A line whose key takes a word (model/keywords.h) is judged by its row; the line is read on
+    // as it stands.
+    void JudgeWord(KeywordKey key, std::size_t keyLength) {
+        const KeywordLine& row = KeywordLineOf(key);
+        const std::string_view value = KeywordValueOf(line, keyLength);
+        const WordFault fault = JudgeKeywordWord(row, value);
+        if (fault != WordFault::None) passedOver.push_back({WordFaultText(row, value, fault), lineNumber, line});
+    }
+
+    // The word lines of a defect, judged once for all its levels.
+    void JudgeDefectWords() {
+        if (BeginsWithNoCase(line, "type")) JudgeWord(KeywordKey::DefectType, 4);
+        else if (BeginsWithNoCase(line, "energy distribution")) JudgeWord(KeywordKey::EnergyDistribution, 19);
+        else if (ContainsNoCase(line, "tailtype")) JudgeWord(KeywordKey::TailType, 0);
+        else if (BeginsWithNoCase(line, "leveltype")) JudgeWord(KeywordKey::LevelType, 9);
+    }
+
     void AbsorptionModel(bool pureB) {
+        JudgeWord(KeywordKey::AbsorptionModel, 0);
         Absorption& a = mater.absorption;
         sectionPureA = !pureB;
         if (ContainsNoCase(line, "coefficients")) {
@@ -380,6 +399,7 @@ struct MaterialReader {
             layer.srhteller = defect + 1;
             auto& levels = layer.srh[defect];
             const DeviceQuantity& correlation = Row(QuantityRow::defect_Ecor);
+            JudgeDefectWords();
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                 BulkRecombinationParameters& r = levels[k];
                 r.levelnumber = k;
@@ -612,7 +632,7 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     layer = std::move(work);
     for (const MaterialReader::PassedOver& p : r.passedOver)
         VORNAErrorMessage("Material file line passed over",
-                          p.what + "\nThe line is passed over: the quantity keeps its value.\nFile: " + path +
+                          p.what + "\nFile: " + path +
                               ", line " + std::to_string(p.number) + "\nLine: \"" + p.line + "\"");
     return r.status;
 }

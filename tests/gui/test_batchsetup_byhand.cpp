@@ -90,6 +90,42 @@ TEST_F(BatchSetUpByHand, WhatIsTypedIntoARowIsWhatTheNextBatchRuns)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(steps()[i].thickness, 2.0 + i, 1e-12) << i;
 }
 
+// A start or stop value is judged as it is typed by the quantity the row varies, as that quantity's editor
+// judges it: a thickness of -1 or 0 um is refused there and then, in the words the layer editor uses, the row
+// keeps what it held, and the batch runs what was typed before.
+TEST_F(BatchSetUpByHand, AValueItsQuantityCannotTakeIsRefusedAsItIsTyped)
+{
+    const int a = PanelHandle(PanelId::actie), b = PanelHandle(PanelId::batch);
+    Click(a, PANEL_ACTIE_PARAMETERBATCH);
+    ASSERT_TRUE(::Shown(b));
+    Click(b, PANEL_BATCH_ADD1);   // the thickness of the first layer
+    ASSERT_EQ(theBatch.nbp, 1);
+    Type(b, PANEL_BATCH_START1, "2");
+    Type(b, PANEL_BATCH_STOP1, "4");
+    Type(b, PANEL_BATCH_STEPS1, "3");
+    for (int control : {PANEL_BATCH_START1, PANEL_BATCH_STOP1})
+        for (const char* typed : {"-1", "0"}) {
+            SCOPED_TRACE(std::string(typed) + (control == PANEL_BATCH_START1 ? " as start" : " as stop"));
+            const std::string before = Shown(b, control);
+            popups.clear();
+            Type(b, control, typed);
+            EXPECT_TRUE(Popped(std::string("thickness: ") + typed + " lies outside its range"))
+                << (popups.empty() ? "no popup" : popups[0].title + ": " + popups[0].message);
+            EXPECT_EQ(Shown(b, control), before);
+        }
+    EXPECT_EQ(theBatch.bp[0].startvalue, 2.0);
+    EXPECT_EQ(theBatch.bp[0].stopvalue, 4.0);
+    // A thickness the layer can have is taken.
+    popups.clear();
+    Type(b, PANEL_BATCH_START1, "0.5");
+    EXPECT_TRUE(popups.empty()) << popups[0].message;
+    Click(b, PANEL_BATCH_CLOSE);
+
+    Click(a, PANEL_ACTIE_BATCH);
+    ASSERT_EQ(steps().size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(steps()[i].thickness, 0.5 + 1.75 * i, 1e-12) << i;
+}
+
 TEST_F(BatchSetUpByHand, AfterAScriptThePanelsShowTheBatchItLoaded)
 {
     const std::string batch = (dir / "bdf" / "files.sbf").string();

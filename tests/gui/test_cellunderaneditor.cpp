@@ -335,6 +335,67 @@ TEST_F(CellUnderAnEditor, RemarksTypedBeforeANewProblemAreStillThereAfterwards)
     EXPECT_NE(Bytes(saved).find(typed), std::string::npos) << "the typed remark is not in the new cell's file";
 }
 
+// Tab leaves the remarks box as it leaves every other control: from a remark just typed, Tab after Tab moves
+// the focus on until it reaches Set and "Save problem", and the remark holds no tab character; Ctrl+Tab types
+// one where a person wants it. Space on "Save problem" then writes the remark as it was typed.
+TEST_F(CellUnderAnEditor, TabLeavesTheRemarksBoxAndReachesTheButtons)
+{
+    const int cell = PanelHandle(PanelId::cell);
+    const fs::path saved = dir / "def" / "remarked.def";
+    const std::string typed = "try a buffer of 50 nm next";
+    int tabsToSet = -1, tabsToSave = -1;
+    std::string afterTabs, afterCtrlTab;
+    Hand hand;
+    hand.then("type a remark, then Tab on to Set and to Save problem", [cell] { return Usable(cell, PANEL_CELL_USERREMARKS); },
+              [&, cell] {
+                  auto* box = Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS);
+                  QTest::mouseClick(box->viewport(), Qt::LeftButton);
+                  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+                  QTest::keyClick(box, Qt::Key_Return);
+                  QTest::keyClicks(box, QString::fromStdString(typed));
+                  // Ctrl+Tab types a tab; Backspace takes it away again.
+                  QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+                  afterCtrlTab = box->toPlainText().toStdString();
+                  QTest::keyClick(box, Qt::Key_Backspace);
+                  Settle();
+                  QWidget* window = box->window();
+                  QWidget* at = box;
+                  for (int i = 1; i <= 80 && (tabsToSet < 0 || tabsToSave < 0); ++i) {
+                      QTest::keyClick(at, Qt::Key_Tab);
+                      Settle();
+                      at = window->focusWidget();
+                      if (at == nullptr) break;
+                      if (at == Field(cell, PANEL_CELL_ACCEPT) && tabsToSet < 0) tabsToSet = i;
+                      if (at == Field(cell, PANEL_CELL_SAVEPROBLEM) && tabsToSave < 0) tabsToSave = i;
+                  }
+                  afterTabs = box->toPlainText().toStdString();
+                  if (at == Field(cell, PANEL_CELL_SAVEPROBLEM)) {
+                      chosenFile = saved.string();
+                      QTest::keyClick(at, Qt::Key_Space);
+                  }
+              });
+    hand.then("cancel the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_CANCEL); },
+              [cell] { Click(cell, PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+
+    EXPECT_GT(tabsToSet, 0) << "Tab never reached Set";
+    EXPECT_GT(tabsToSave, 0) << "Tab never reached Save problem";
+    EXPECT_NE(afterCtrlTab.find(typed + "\t"), std::string::npos) << "Ctrl+Tab typed no tab: " << afterCtrlTab;
+    // The remark's line is what was typed: no tab after it (the shipped remarks hold a tab of their own).
+    const std::size_t typedAt = afterTabs.find("\n" + typed);
+    ASSERT_NE(typedAt, std::string::npos) << afterTabs;
+    EXPECT_EQ(afterTabs.substr(typedAt + 1, afterTabs.find('\n', typedAt + 1) - typedAt - 1), typed)
+        << "Tab typed into the remark: " << afterTabs;
+    ASSERT_TRUE(fs::exists(saved));
+    const std::string file = Bytes(saved);
+    const std::size_t at = file.find(typed);
+    ASSERT_NE(at, std::string::npos) << "the typed remark is not in the saved file";
+    const std::size_t begin = file.rfind('\n', at) + 1, end = file.find('\n', at);
+    const std::string line = file.substr(begin, end - begin);
+    EXPECT_EQ(line.substr(line.size() - typed.size()), typed) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+}
+
 // The absorber (CdTe) is being edited: a second defect added and accepted, a new thickness typed. A click on
 // the CdS button of the cell panel opens CdS's editor above it; its Cancel brings CdTe back as it was left,
 // with both defects on its buttons and the thickness typed, and CdTe's Accept puts exactly that into the cell.
