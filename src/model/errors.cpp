@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -100,6 +102,13 @@ int InputRefusals() { return inputRefusals; }
 void ReportInputRefused(const std::string& title, const std::string& text)
 {
     VORNAErrorMessage(title, text);
+    NoteInputRefused();
+}
+
+void ReportInputRefusedOnce(const std::string& title, const std::string& text)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(title + '\n' + text).second) VORNAErrorMessage(title, text);
     NoteInputRefused();
 }
 
