@@ -184,7 +184,7 @@ bool FileEntry(const BatchParameter& row, double value, int kind, std::string& p
     if (kind == FILEKIND_GRADING && fallBack != nullptr) {
         *fallBack = true;
         const BatchParameterKey key = KeyOf(row);
-        ReportInputRefusedOnce("Batch value applied with a fall-back",
+        ReportFileFaultOnce("Batch value applied with a fall-back",
                                Fmt("%s<The grading file %s for the key (%s; %s; %s; %s) %s; grading set to Linear",
                                    entry, BP_constantToBatchKeyWord(key.label1, 1),
                                    BP_constantToBatchKeyWord(key.label2, 2), BP_constantToBatchKeyWord(key.label3, 3),

@@ -1,10 +1,12 @@
 #include "model/datafile_fault.h"
 
+#include <set>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "model/datafiles.h"
+#include "model/errors.h"
 #include "model/filekinds.h"
 
 namespace {
@@ -47,21 +49,23 @@ DataFileFault JudgeDataFile(std::string& name, int kind, const DeviceQuantity* q
                     fmt::format("its {} do not rise ({:g} at line {} after {:g})", AbscissaeOf(kind), x[j], lines[j],
                                 x[j - 1]),
                     lines[j]};
-    ValueRange range = ValueRange::Finite;
-    std::string what;
+    // A filter holds percent; a grading file's values are its quantity's.
     if (kind == FILEKIND_FILTER) {
-        range = ValueRange::Percent;
-        what = "a transmission or reflection (in percent)";
+        for (int j = 0; j < n; ++j)
+            if (!(y[j] >= 0.0 && y[j] <= 100.0))
+                return {DataFileFaultKind::OutOfRange,
+                        fmt::format("a transmission or reflection (in percent) of {:g} at line {} lies outside its "
+                                    "range (0 to 100)",
+                                    y[j], lines[j]),
+                        lines[j]};
     } else if (kind == FILEKIND_GRADING && quantity != nullptr) {
-        range = quantity->range;
-        what = std::string("a value of ") + quantity->name;
+        for (int j = 0; j < n; ++j)
+            if (!InValueRange(y[j], quantity->range))
+                return {DataFileFaultKind::OutOfRange,
+                        fmt::format("a value of {} of {:g} at line {} lies outside its range ({})", quantity->name,
+                                    y[j], lines[j], ValueRangeText(quantity->range)),
+                        lines[j]};
     }
-    for (int j = 0; j < n; ++j)
-        if (!InValueRange(y[j], range))
-            return {DataFileFaultKind::OutOfRange,
-                    fmt::format("{} of {:g} at line {} lies outside its range ({})", what, y[j], lines[j],
-                                ValueRangeText(range)),
-                    lines[j]};
     return {};
 }
 
@@ -76,6 +80,13 @@ bool TakesFallBack(int kind, DataFileFaultKind fault)
     case DataFileFaultKind::OutOfRange: return kind != FILEKIND_FILTER;
     }
     return false;
+}
+
+void ReportFileFaultOnce(const std::string& title, const std::string& text)
+{
+    static std::set<std::string> reported;
+    if (reported.insert(title + '\n' + text).second) VORNAErrorMessage(title, text);
+    NoteInputRefused();
 }
 
 std::string FileStateText(const DataFileFault& fault)

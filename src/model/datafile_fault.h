@@ -40,6 +40,10 @@ DataFileFault JudgeDataFile(std::string& name, int kind, const DeviceQuantity* q
 // taken as its lines give it, and reported. An unreadable file is refused by its reader.
 bool TakesFallBack(int kind, DataFileFaultKind fault);
 
+// Reports a fault that each reading of a file finds again (a load, then every calculation) once in a
+// run, through the error reporter, as refused input; its repeats are only noted.
+void ReportFileFaultOnce(const std::string& title, const std::string& text);
+
 // What a report says of the file's state: "not found" for a missing file, "cannot be used (why)"
 // for any other fault.
 std::string FileStateText(const DataFileFault& fault);

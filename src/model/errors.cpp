@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <set>
-#include <string>
 
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -102,13 +100,6 @@ int InputRefusals() { return inputRefusals; }
 void ReportInputRefused(const std::string& title, const std::string& text)
 {
     VORNAErrorMessage(title, text);
-    NoteInputRefused();
-}
-
-void ReportInputRefusedOnce(const std::string& title, const std::string& text)
-{
-    static std::set<std::string> reported;
-    if (reported.insert(title + '\n' + text).second) VORNAErrorMessage(title, text);
     NoteInputRefused();
 }
 

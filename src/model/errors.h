@@ -63,9 +63,6 @@ void NoteInputRefused();
 int InputRefusals();
 // Reports the refusal (as VORNAErrorMessage does) and notes it.
 void ReportInputRefused(const std::string& title, const std::string& text);
-// The same, for what each reading of a file finds again (a load, then every calculation): a text is
-// reported once in a run, and its repeats are only noted.
-void ReportInputRefusedOnce(const std::string& title, const std::string& text);
 
 // While a part of a user's file is read from a private copy of it, reports name the user's file: the
 // copy's path and its file name, wherever a report's title or text holds them, are replaced by the

@@ -615,7 +615,6 @@ bool InValueRange(double value, ValueRange range)
     case ValueRange::NotNegative: return value == 0.0 || (value > 0.0 && NotTooSmall(value) && NotTooLarge(value));
     case ValueRange::Positive: return value > 0.0 && NotTooSmall(value) && NotTooLarge(value);
     case ValueRange::Fraction: return value >= 0.0 && value <= 1.0;
-    case ValueRange::Percent: return value >= 0.0 && value <= 100.0;
     case ValueRange::Temperature: return value >= 1.0 && value <= 2000.0;
     case ValueRange::Bias: return value >= -1000.0 && value <= 1000.0;
     case ValueRange::Frequency: return value > 0.0 && value <= 1e18;
@@ -631,7 +630,6 @@ std::string ValueRangeText(ValueRange range)
     case ValueRange::NotNegative: return "0, or 1e-100 to 1e100";
     case ValueRange::Positive: return "1e-100 to 1e100";
     case ValueRange::Fraction: return "0 to 1";
-    case ValueRange::Percent: return "0 to 100";
     case ValueRange::Temperature: return "1 to 2000";
     case ValueRange::Bias: return "-1000 to 1000";
     case ValueRange::Frequency: return "more than 0, at most 1e18";

@@ -35,7 +35,6 @@ enum class ValueRange {
     Positive,      // 1e-100 to 1e100: thicknesses, band gaps, permittivities, densities of states,
                    // mobilities, masses, velocities (quantities that are divided by)
     Fraction,      // 0 to 1: compositions, reflectances and transmissions, occupied fractions
-    Percent,       // 0 to 100: a filter file's transmissions and reflections
     // The working point's own bands, the ranges its panels offer:
     Temperature,   // 1 to 2000 (K): below 1 K the Boltzmann factors of any gap underflow; above
                    // 2000 K no cell material is solid

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "model/datafile_fault.h"
 #include "model/datafiles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -181,7 +182,7 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
     }
     for (const bool left : {true, false}) {
         if (!(left ? heldLeft : heldRight)) continue;
-        ReportInputRefusedOnce(kGradingErrorTitle,
+        ReportFileFaultOnce(kGradingErrorTitle,
                                fmt::format("The grading file {} of {}: the straight line through its {} points, "
                                            "extrapolated to the {} side of the layer, falls below 0 there; {} "
                                            "is held at 0 where it would.",

@@ -65,7 +65,7 @@ bool Serves(std::string& file, int kind, DataFileFault& fault, const DeviceQuant
     fault = JudgeDataFile(file, kind, quantity);
     if (TakesFallBack(kind, fault.kind)) return false;
     if (fault.kind == DataFileFaultKind::OutOfRange)
-        ReportInputRefusedOnce(kCheckTitle, Fmt("%s<File %s: %s; the file is taken as it stands", file, fault.why));
+        ReportFileFaultOnce(kCheckTitle, Fmt("%s<File %s: %s; the file is taken as it stands", file, fault.why));
     return true;
 }
 
