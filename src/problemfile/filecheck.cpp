@@ -228,12 +228,13 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
         if (profile == nullptr || profile->law != 12) continue;
         DataFileFault fault;
         if (Serves(profile->gradingFile, FILEKIND_GRADING, fault, row)) continue;
-        // The line of the check's panel names a missing file by its kind; a report says what became of it.
-        const bool named = fault.kind != DataFileFaultKind::Missing || run.mode == CHECKFILES_SILENT_FALLBACK;
+        // A missing file is named by its kind, as the check has always named it; a file that is there
+        // but cannot serve is said with its reason.
         const std::string description =
-            named ? std::string(row->gradingFileText) + " " + profile->gradingFile + " " + FileStateText(fault) +
-                        "; grading set to Linear"
-                  : std::string(row->gradingFileText);
+            fault.kind == DataFileFaultKind::Missing
+                ? std::string(row->gradingFileText)
+                : std::string(row->gradingFileText) + " " + profile->gradingFile + " " + FileStateText(fault) +
+                      "; grading set to Linear";
         ReportUnresolved(run, "Layer " + layer.name + ": " + description, profile->gradingFile);
         FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name, profile->gradingFile,
                            profile->law, description);
