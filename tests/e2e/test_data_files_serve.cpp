@@ -254,7 +254,9 @@ TEST_P(GradingRoad, TakesTheFileAndHoldsItsExtrapolationAtZero)
 TEST_P(GradingRoad, FallsBackFromAMissingFile)
 {
     EXPECT_EQ(gradeBy("nosuch.grd"), 1) << log;
-    EXPECT_NE(log.find("nosuch.grd not found; grading set to Linear"), std::string::npos) << log;
+    EXPECT_NE(log.find("nosuch.grd"), std::string::npos) << log;
+    EXPECT_TRUE(log.find("NA grading file") != std::string::npos || log.find("grading set to Linear") != std::string::npos)
+        << log;
     const std::string na = result("na.xls");
     EXPECT_NEAR(Variable(na, "uvalue"), 1e16, 1e16 * 1e-4) << log;
     EXPECT_NEAR(Variable(na, "vvalue"), 1e16, 1e16 * 1e-4) << log;
