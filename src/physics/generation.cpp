@@ -19,6 +19,7 @@
 #include "physics/optical_flux.h"
 #include "physics/optics_loops.h"
 #include "platform/util.h"
+#include "physics/half_box.h"
 
 
 namespace {
@@ -538,7 +539,7 @@ void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* 
     // The half box next to a contact or an interface: the rate changes linearly to the interval's
     // other point, whose quarter it takes there.
     const auto half = [&](int b, int other) {
-        if (b >= 0 && b < N && other >= 0 && other < N) boxes[b] = 0.75 * G[b] + 0.25 * G[other];
+        if (b >= 0 && b < N && other >= 0 && other < N) boxes[b] = HalfBoxMean(G[b], G[other]);
     };
     half(0, 1);
     half(N - 1, N - 2);
