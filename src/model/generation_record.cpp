@@ -62,6 +62,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
     }
     record.absorptionTables = AbsorptionTables{};
     record.alfaSource.fill(AbsorptionRowSource{});
+    record.alfaMid.fill(MidAbsorption{});
     record.numberOfWavelengths = 0;
     return record;
 }

@@ -121,6 +121,16 @@ private:
     std::vector<double> none_;   // what a point without a row reads: no values
 };
 
+// The absorption at the middle of one interval of a layer, as the layer's grading gives it there
+// (times the length scale), with what it was formed beside: the rows of the interval's two points
+// and the middle's position (/ L). It serves only an interval between those very rows at that
+// position; any other takes the mean of its points' rows.
+struct MidAbsorption {
+    AbsorptionRow row, left, right;
+    AbsorptionRowSource source;   // the spectrum the row was copied from (default: a point's row)
+    double x = -1.0;
+};
+
 // Fluxes kept with the numbers they were formed from. A flux that no light from the far contact
 // reaches is h x scale x exp(-depth) x repetitions: a function of its row's entering flux h and
 // repetitions, its point's scale and its depth from the entrance alone. A later calculation takes
@@ -156,6 +166,11 @@ struct OpticsWorkspace {
     // travelling away from it, the band-to-band absorption (beside sub-gap light), and the
     // photons each box absorbs of that wavelength where the record keeps only their sum.
     std::vector<double> returned, onward, band, boxWork;
+    // Per interval, the row of the absorption at its middle that serves it (null: none does; the
+    // mean of its points' then); per point and per interval one wavelength's absorption there; and
+    // the optical depths to the points and the middles (2N - 1).
+    std::vector<const double*> middleRow;
+    std::vector<double> pointAlpha, middleAlpha, halfDepths;
     // Without sub-gap light, the optical depths of every wavelength up to the last one some point
     // absorbs, point by point: wavelength a at point k is element k * depthRows + a, from the left
     // end and from the right end. Only the entrance's are formed where no light returns from the
@@ -236,6 +251,9 @@ struct GenerationParameters {
     // outside the device's layers. Points of one source refer to one row.
     std::array<AbsorptionRow, MAX_MESH_POINTS> alfa_us;
     std::array<AbsorptionRow, MAX_MESH_POINTS> alfa;
+    // Per interval k (from point k to k + 1) of a layer: the absorption at its middle, with which the
+    // photons each box absorbs are formed where the absorption changes across an interval.
+    std::array<MidAbsorption, MAX_MESH_POINTS> alfaMid;
     // Where each point's rows came from: points with the same source refer to the same rows. A row
     // written other than from a layer's spectrum gets the default source (none known).
     std::array<AbsorptionRowSource, MAX_MESH_POINTS> alfaSource{};

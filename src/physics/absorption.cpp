@@ -184,17 +184,66 @@ void BuildLayerTables(LayerAbsorption& t, const LayerParameters& layer)
 std::uint64_t CompositionKey(double y) { return std::bit_cast<std::uint64_t>(y); }
 
 // Keeps a layer's spectra from growing without bound over many re-meshes of a graded layer:
-// when they are well beyond the points of the layer, only those at the points stay.
-void PruneSpectra(LayerAbsorption& t, const CalculationVariables& cv, int first, int last)
+// when they are well beyond the points of the layer and the middles of its intervals (middle[k]
+// the composition at the middle of interval k), only those at the points and middles stay.
+void PruneSpectra(LayerAbsorption& t, const CalculationVariables& cv, const MeshArray& middle, int first, int last)
 {
     const std::size_t points = last >= first ? std::size_t(last - first + 1) : 0;
-    if (t.byComposition.size() <= 2 * points + 8) return;
+    if (t.byComposition.size() <= 4 * points + 8) return;
     std::map<std::uint64_t, std::vector<double>> kept;
-    for (int k = first; k <= last; ++k) {
-        auto it = t.byComposition.find(CompositionKey(cv.mesh.y[k]));
+    const auto keep = [&](double y) {
+        auto it = t.byComposition.find(CompositionKey(y));
         if (it != t.byComposition.end()) kept.insert(t.byComposition.extract(it));
+    };
+    for (int k = first; k <= last; ++k) {
+        keep(cv.mesh.y[k]);
+        if (k < last) keep(middle[k]);
     }
     t.byComposition.swap(kept);
+}
+
+// The composition at the middle of every interval of layer j (interval k from point k to k + 1,
+// first <= k < last), by the law that gives the points theirs.
+void MiddleCompositions(CalculationVariables& cv, int j, int first, int last, const GradingDevice& device,
+                        MeshArray& middle)
+{
+    if (last <= first) return;
+    MeshArray at;
+    const int n = last - first;
+    for (int k = first; k < last; ++k) at[k - first] = 0.5 * (cv.mesh.x_um[k] + cv.mesh.x_um[k + 1]);
+    interpolation(cv.cp->composition_profile[j], at.data(), middle.data() + first, 0, n, device);
+}
+
+// The record's absorption at the middle of every interval of a layer on the mesh of cv (middle[k]
+// its composition, spectrum[k] the layer's spectrum there): an interval whose middle has the
+// composition of one of its points refers to that point's row; any other takes the spectrum,
+// times the length scale, keeping a row it holds from the same spectrum.
+void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, const MeshArray& middle,
+                      const std::array<const std::vector<double>*, MAX_MESH_POINTS>& spectrum, int first, int last,
+                      int nw, double L)
+{
+    const long mixed = gp.absorptionTables.spectraMixed;
+    for (int k = first; k < last; ++k) {
+        MidAbsorption& m = gp.alfaMid[k];
+        m.left = gp.alfa[k];
+        m.right = gp.alfa[k + 1];
+        m.x = 0.5 * (cv.mesh.x[k] + cv.mesh.x[k + 1]);
+        const std::uint64_t key = CompositionKey(middle[k]);
+        if (key == CompositionKey(cv.mesh.y[k + 1]) && key != CompositionKey(cv.mesh.y[k])) {
+            m.row = gp.alfa[k + 1];
+            m.source = AbsorptionRowSource{};
+        } else if (key == CompositionKey(cv.mesh.y[k]) || spectrum[k] == nullptr) {
+            m.row = gp.alfa[k];
+            m.source = AbsorptionRowSource{};
+        } else {
+            const AbsorptionRowSource source{spectrum[k], mixed, L};
+            if (m.source == source && m.row.size() == std::size_t(nw)) continue;
+            std::vector<double> scaled(spectrum[k]->begin(), spectrum[k]->begin() + nw);
+            optics_loops::Scale(scaled.data(), nw, L);
+            m.row = AbsorptionRow(std::move(scaled));
+            m.source = source;
+        }
+    }
 }
 
 // The record's wavelengths in use, as the tables key them.
@@ -289,8 +338,10 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     }
     tables.device = &cell;
 
-    // The spectrum of every point first (the second layer's at an interface point), then the rows.
-    std::array<const std::vector<double>*, MAX_MESH_POINTS> needed{};
+    // The spectrum of every point first (the second layer's at an interface point), then the rows;
+    // and the spectrum at the middle of every interval of a layer, whose rows follow the points'.
+    std::array<const std::vector<double>*, MAX_MESH_POINTS> needed{}, neededMiddle{};
+    MeshArray middle{};
     for (int j = 0; j < layers; ++j) {
         const LayerParameters& layer = cell.layer[j];
         const MaterialParameters& mat = layer.material;
@@ -305,22 +356,36 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
 
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
-        PruneSpectra(t, cv, first, last);
-        for (int k = first; k <= last; ++k) {
-            gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
-            // The spectrum depends on the point only through its composition.
-            std::vector<double>& spectrum = t.byComposition[CompositionKey(cv.mesh.y[k])];
+        MiddleCompositions(cv, j, first, last, device, middle);
+        PruneSpectra(t, cv, middle, first, last);
+        // The spectrum depends on a position only through its composition.
+        const auto spectrumAt = [&](double y) {
+            std::vector<double>& spectrum = t.byComposition[CompositionKey(y)];
             if (int(spectrum.size()) != nw) {
                 spectrum.assign(nw, 0.0);
                 InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(), spectrum.data(), nw,
-                                 t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB,
-                                 cv.mesh.y[k], device);
+                                 t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y,
+                                 device);
                 ++tables.spectraMixed;
             }
-            needed[k] = &spectrum;
+            return &spectrum;
+        };
+        for (int k = first; k <= last; ++k) {
+            gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
+            needed[k] = spectrumAt(cv.mesh.y[k]);
+        }
+        for (int k = first; k < last; ++k) {
+            const std::uint64_t key = CompositionKey(middle[k]);
+            const bool atPoint = key == CompositionKey(cv.mesh.y[k]) || key == CompositionKey(cv.mesh.y[k + 1]);
+            neededMiddle[k] = atPoint ? nullptr : spectrumAt(middle[k]);
         }
     }
     PutSpectra(gp, needed, N, nw, L);
+    for (int j = 0; j < layers; ++j) {
+        const int first = std::max(cv.mesh.first_point[j], 0);
+        const int last = std::min(cv.mesh.last_point[j], N - 1);
+        PutMiddleSpectra(gp, cv, middle, neededMiddle, first, last, nw, L);
+    }
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include "physics/optical_flux.h"
 #include "physics/optics_loops.h"
 #include "platform/util.h"
+#include "physics/half_box.h"
 
 
 namespace {
@@ -197,6 +198,23 @@ void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
     w.scaleRuns.push_back(N);
 }
 
+// The rows of the absorption at the middles of the intervals that serve the mesh of cv: those
+// formed beside the very rows its points hold, at its middles.
+void PrepareMiddles(const CalculationVariables& cv, const GenerationParameters& gp, OpticsWorkspace& w)
+{
+    const int N = MeshPoints(cv);
+    w.middleRow.assign(N, nullptr);
+    w.pointAlpha.resize(N);
+    w.middleAlpha.resize(N);
+    w.halfDepths.resize(2 * static_cast<size_t>(N));
+    const double* x = cv.mesh.x.data();
+    for (int k = 0; k + 1 < N; ++k) {
+        const MidAbsorption& m = gp.alfaMid[k];
+        if (m.left.SharesWith(gp.alfa[k]) && m.right.SharesWith(gp.alfa[k + 1]) && m.x == 0.5 * (x[k] + x[k + 1]))
+            w.middleRow[k] = m.row.data();
+    }
+}
+
 // The flux entering at wavelength a, in the normalised units of the rows.
 double EnteringFlux(const CalculationVariables& cv, const GenerationParameters& gp, int a)
 {
@@ -257,12 +275,14 @@ void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
     ResizeToWrite(f.flux, f.rows, N);
 }
 
-// The photons every box absorbs of wavelength a, from its flux row (`flux`) and the part of it
-// that came back from the far contact (`returned`, null where none did), into the record's box
-// table, or added to their sum where the record keeps only that (the whole calculation forms the
-// rows in order): nothing is written when the boxes' photons are not being formed on this mesh.
-// Beside sub-gap light (not prepared), w.alpha holds the defects' absorption too: then only the
-// band-to-band share of what each box absorbs generates.
+// The photons every box absorbs of wavelength a into the record's box table, or added to their
+// sum where the record keeps only that (the whole calculation forms the rows in order): nothing is
+// written when the boxes' photons are not being formed on this mesh. They follow the absorption
+// across each interval, from its points' and its middle's (BoxPhotons), so that a graded absorber
+// gives every mesh the photons its grading absorbs. Beside sub-gap light (not prepared), w.alpha
+// holds the defects' absorption too, known at the points alone: then the boxes take the losses of
+// the flux row (`flux`) and the part of it that came back from the far contact (`returned`, null
+// where none did), and only the band-to-band share of what each box absorbs generates.
 void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, bool prepared, const double* flux,
             const double* returned)
 {
@@ -280,6 +300,25 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
         std::fill_n(band, N, 0.0);
         ForEachLayerPoint(cv, [&](int, int k) { band[k] = 0.0 + At(gp.alfa[k], a, 0.0); });
     }
+    const bool fromLeft = gp.illuminationSide == -1;
+    double* box = facts.boxRowsKept ? gp.spectralBoxAbsorption.data() + row : w.boxWork.data();
+    if (!subgap) {
+        // The light decays across each interval with the absorption as the grading gives it there.
+        double* alpha = w.pointAlpha.data();
+        double* middle = w.middleAlpha.data();
+        for (int k = 0; k < N; ++k) alpha[k] = 0.0 + At(gp.alfa[k], a, 0.0);
+        for (int k = 0; k + 1 < N; ++k) {
+            const double* m = w.middleRow[k];
+            middle[k] = m != nullptr && gp.alfaMid[k].row.size() > static_cast<size_t>(a) ? 0.0 + m[a]
+                                                                                       : 0.5 * (alpha[k] + alpha[k + 1]);
+        }
+        const double R = fromLeft ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+        BoxPhotons(N, cv.mesh.h.data(), alpha, middle, EnteringFlux(cv, gp, a), w.scale.data(), fromLeft ? -1 : 1, R,
+                   cv.cp->settings.frontReflection, w.halfDepths.data(), box);
+        if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
+        facts.boxHeld[a] = 1;
+        return;
+    }
     const double* alpha = w.alpha.data();
     // The beam travelling away from the entrance and the one coming back.
     const double* onward = flux;
@@ -287,8 +326,6 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
         for (int k = 0; k < N; ++k) w.onward[k] = flux[k] - returned[k];
         onward = w.onward.data();
     }
-    const bool fromLeft = gp.illuminationSide == -1;
-    double* box = facts.boxRowsKept ? gp.spectralBoxAbsorption.data() + row : w.boxWork.data();
     BoxAbsorption(N, cv.mesh.h.data(), alpha, subgap ? band : nullptr, fromLeft ? onward : returned,
                   fromLeft ? returned : onward, box);
     if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
@@ -502,7 +539,7 @@ void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* 
     // The half box next to a contact or an interface: the rate changes linearly to the interval's
     // other point, whose quarter it takes there.
     const auto half = [&](int b, int other) {
-        if (b >= 0 && b < N && other >= 0 && other < N) boxes[b] = 0.75 * G[b] + 0.25 * G[other];
+        if (b >= 0 && b < N && other >= 0 && other < N) boxes[b] = HalfBoxMean(G[b], G[other]);
     };
     half(0, 1);
     half(N - 1, N - 2);
@@ -570,6 +607,7 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const int nw = std::max(gp.numberOfWavelengths, 0);
     FluxRowFacts& facts = gp.rowFacts;
     PrepareFluxRows(cv, gp.work);
+    PrepareMiddles(cv, gp, gp.work);
     // Without sub-gap light every wavelength's depths come from the absorption rows alone, and
     // are summed for all wavelengths at once.
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
@@ -817,6 +855,7 @@ void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& g
         return;
     }
     PrepareFluxRows(cv, gp.work);
+    PrepareMiddles(cv, gp, gp.work);
     FluxRow(cv, gp, a, mode, false, false);
 }
 

@@ -34,6 +34,31 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
 void BoxAbsorption(int N, const double* width, const double* alpha, const double* band, const double* rightward,
                    const double* leftward, double* box);
 
+// The optical depths of the two halves of an interval of width h across which the absorption
+// changes, known at its start (a0), its middle (am) and its end (a1): the integrals of the parabola
+// through the three over each half, (5 a0 + 8 am - a1) h / 24 and (-a0 + 8 am + 5 a1) h / 24,
+// together Simpson's rule over the interval, exact for an absorption that changes along it as a
+// polynomial of degree two (or three, over the whole). Where the parabola would take a half's
+// depth outside what the three values bound (an absorption edge crossing the interval), the
+// half's depth is held to those bounds.
+struct HalfDepths {
+    double first = 0.0, second = 0.0;
+};
+HalfDepths HalfIntervalDepths(double a0, double am, double a1, double h);
+
+// The photons each point's box absorbs of one wavelength, per unit area and time, as BoxAbsorption
+// gives them, with the beams' fluxes formed here from optical depths that follow the absorption
+// across each interval: alpha at the points and middle at the middles of the intervals (middle[k]
+// of interval k, from point k to k + 1; width[k] its width, 0 across a double point). The light
+// enters through the left contact (side -1) or the right one with flux h, scale[k] a factor per
+// point (an interval takes its first point's), R the far contact's reflectance and Rfront the
+// entrance's; the passes between them sum as FluxFromDepths sums them. The beam travelling away
+// from the entrance and the one the far contact returns lose, across each half interval, the
+// flux entering it times 1 - exp(-its depth): the boxes together absorb what the beams lose, and
+// never more than enters. `depth` is room for 2N - 1 numbers.
+void BoxPhotons(int N, const double* width, const double* alpha, const double* middle, double h, const double* scale,
+                int side, double R, double Rfront, double* depth, double* box);
+
 // Beyond this optical depth exp(-depth) is exactly zero (the smallest subnormal double is exp(-745.13)).
 inline constexpr double kFluxUnderflowDepth = 746.0;
 

@@ -16,6 +16,7 @@
 #include "model/calcrecords.h"
 #include "physics/recombination_interface.h"
 #include "physics/recombination_point.h"
+#include "physics/half_box.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/continuity_loops.h"
@@ -126,18 +127,18 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
 {
     const RecDCTerms& R = cv.rec_total;
     const double g_b = G ? G[b] : 0.0;
-    const double bracket = 0.375 * R.R[b] + 0.125 * R.R[b2] - 0.5 * g_b;
+    const double bracket = kHalfBoxOwnWeight * R.R[b] + kHalfBoxOtherWeight * R.R[b2] - 0.5 * g_b;
     const double f = w * h * eps_b;
     if (F) F[b] -= f * bracket;
     if (!d) return;
-    d->own[1] -= f * 0.375 * c.R_own[b];
-    d->own[k2] -= f * 0.125 * c.R_own[b2];
-    d->excess += f * (0.375 * c.R_own[b] + 0.125 * c.R_own[b2]);
-    d->other[1] -= f * 0.375 * c.R_oth[b];
-    d->other[k2] -= f * 0.125 * c.R_oth[b2];
+    d->own[1] -= f * kHalfBoxOwnWeight * c.R_own[b];
+    d->own[k2] -= f * kHalfBoxOtherWeight * c.R_own[b2];
+    d->excess += f * (kHalfBoxOwnWeight * c.R_own[b] + kHalfBoxOtherWeight * c.R_own[b2]);
+    d->other[1] -= f * kHalfBoxOwnWeight * c.R_oth[b];
+    d->other[k2] -= f * kHalfBoxOtherWeight * c.R_oth[b2];
     // eps_b = boltz / coef changes with psi_b by -s eps_b.
-    d->psi[1] -= w * h * (-c.s * eps_b) * bracket + f * 0.375 * R.R_psi[b];
-    d->psi[k2] -= f * 0.125 * R.R_psi[b2];
+    d->psi[1] -= w * h * (-c.s * eps_b) * bracket + f * kHalfBoxOwnWeight * R.R_psi[b];
+    d->psi[k2] -= f * kHalfBoxOtherWeight * R.R_psi[b2];
 }
 
 // sqrt(a b) of two positive numbers, formed as the interval loops form it (GeometricMean).
@@ -273,8 +274,8 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         double size = std::fabs(w * e) * (std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]));
         if (box) {
             const double g_b = G ? G[b] : 0.0, g_b2 = G ? G[b2] : 0.0;
-            size += std::fabs(w * hb * e) * (0.375 * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
-                                             0.125 * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2)));
+            size += std::fabs(w * hb * e) * (kHalfBoxOwnWeight * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
+                                             kHalfBoxOtherWeight * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2)));
         }
         return size;
     };
@@ -816,8 +817,8 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
     auto boundary = [&](int b, int k2, double w, double hb) {
         if (!box) return;
         const double f = w * hb * eps(b);
-        out[b].coef[1] -= 0.375 * f;
-        out[b].coef[k2] -= 0.125 * f;
+        out[b].coef[1] -= kHalfBoxOwnWeight * f;
+        out[b].coef[k2] -= kHalfBoxOtherWeight * f;
     };
     boundary(0, 2, w_of(0), h[0]);
     for (int l = 0; l < L; ++l) {

@@ -24,6 +24,7 @@
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
 #include "solver/tunnelling.h"
+#include "physics/half_box.h"
 
 namespace {
 
@@ -85,10 +86,10 @@ void poisson_charge_couplings(const CalculationVariables& cv, Add add)
         if (k < m - 1 && cp.convergence.boxWeights != 0) {
             const int fn = l + 1;
             const double factor = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
-            add(l, l, factor * K * h[l - 1] * cv.cp->scales.density[k] * 0.375);
-            add(l, l - 1, factor * K * h[l - 1] * eps[l] * cv.cp->scales.density[k] * 0.125 / eps[l - 1]);
-            add(l, fn, factor * K * h[fn] * cv.cp->scales.density[k + 1] * 0.375);
-            add(l, fn + 1, factor * K * h[fn] * eps[fn] * cv.cp->scales.density[k + 1] * 0.125 / eps[fn + 1]);
+            add(l, l, factor * K * h[l - 1] * cv.cp->scales.density[k] * kHalfBoxOwnWeight);
+            add(l, l - 1, factor * K * h[l - 1] * eps[l] * cv.cp->scales.density[k] * kHalfBoxOtherWeight / eps[l - 1]);
+            add(l, fn, factor * K * h[fn] * cv.cp->scales.density[k + 1] * kHalfBoxOwnWeight);
+            add(l, fn + 1, factor * K * h[fn] * eps[fn] * cv.cp->scales.density[k + 1] * kHalfBoxOtherWeight / eps[fn + 1]);
         }
     }
 }

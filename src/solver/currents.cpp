@@ -11,6 +11,7 @@
 #include "platform/analysis.h"
 #include "solver/continuity.h"
 #include "solver/continuity_loops.h"
+#include "physics/half_box.h"
 
 namespace {
 
@@ -116,10 +117,10 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
         if (first < 0 || first > last) continue;
         const double JL = LayerCurrentScale(cp, L);
         if (corrected) {
-            for (int i = first; i < last; ++i) Uplus[i] = m.h[i] / 8.0 * (3.0 * RminG(i) + RminG(i + 1)) * JL;
+            for (int i = first; i < last; ++i) Uplus[i] = HalfBoxIntegral(m.h[i], RminG(i), RminG(i + 1)) * JL;
             Uplus[last] = 0.0;
             Umin[first] = 0.0;
-            for (int i = first + 1; i <= last; ++i) Umin[i] = m.h[i - 1] / 8.0 * (3.0 * RminG(i) + RminG(i - 1)) * JL;
+            for (int i = first + 1; i <= last; ++i) Umin[i] = HalfBoxIntegral(m.h[i - 1], RminG(i), RminG(i - 1)) * JL;
         }
         // du[i] = u_difference(i + 1, i); dv[i] = v_difference(i + 1, i), whose negative is
         // v_difference(i, i + 1) but where it is zero or not a number (formed afresh there).
@@ -290,7 +291,7 @@ ContactFluxes ContactFluxesAt(const CalculationVariables& cv, const CurrentProfi
         // The corrected placement moved the interval's currents to the point by a quarter box.
         const double* Gp = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
         auto RminG = [&](int k) { return cv.rec_total.R[k] - (Gp ? Gp[k] : 0.0); };
-        const double U = to_mA * 0.5 * h / 8.0 * (3.0 * RminG(i) + RminG(inner)) * JL;
+        const double U = to_mA * 0.5 * HalfBoxIntegral(h, RminG(i), RminG(inner)) * JL;
         jn += leftEnd ? U : -U;
         jp += leftEnd ? -U : U;
     }

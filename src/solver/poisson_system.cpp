@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "solver/solver_constants.h"
+#include "physics/half_box.h"
 
 namespace {
 
@@ -227,8 +228,8 @@ double interface_row(const PoissonGrid& g, int k, const double* psi, const doubl
     const double boxL = h[l - 1] * eps[l] * g.density[k];
     const double boxR = h[fn] * eps[fn] * g.density[k + 1];
     if (g.box_weighting != 0) {
-        S += K * (boxL * (0.375 * rho[l] / eps[l] + 0.125 * rho[l - 1] / eps[l - 1])
-                  + boxR * (0.375 * rho[fn] / eps[fn] + 0.125 * rho[fn + 1] / eps[fn + 1]));
+        S += K * (boxL * (kHalfBoxOwnWeight * rho[l] / eps[l] + kHalfBoxOtherWeight * rho[l - 1] / eps[l - 1])
+                  + boxR * (kHalfBoxOwnWeight * rho[fn] / eps[fn] + kHalfBoxOtherWeight * rho[fn + 1] / eps[fn + 1]));
     }
     const double scale = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
     if (size) {
@@ -238,10 +239,10 @@ double interface_row(const PoissonGrid& g, int k, const double* psi, const doubl
         double t = flux(left * wl, psi[l - 1], psi[l]) + flux(right * wf, psi[fn + 1], psi[l]) +
                    std::fabs(Qscale * g.Qif[k]);
         if (g.box_weighting != 0)
-            t += std::fabs(K) * (std::fabs(boxL) * (0.375 * rho_size[l] / std::fabs(eps[l]) +
-                                                   0.125 * rho_size[l - 1] / std::fabs(eps[l - 1])) +
-                                 std::fabs(boxR) * (0.375 * rho_size[fn] / std::fabs(eps[fn]) +
-                                                   0.125 * rho_size[fn + 1] / std::fabs(eps[fn + 1])));
+            t += std::fabs(K) * (std::fabs(boxL) * (kHalfBoxOwnWeight * rho_size[l] / std::fabs(eps[l]) +
+                                                   kHalfBoxOtherWeight * rho_size[l - 1] / std::fabs(eps[l - 1])) +
+                                 std::fabs(boxR) * (kHalfBoxOwnWeight * rho_size[fn] / std::fabs(eps[fn]) +
+                                                   kHalfBoxOtherWeight * rho_size[fn + 1] / std::fabs(eps[fn + 1])));
         *size = std::fabs(scale) * t;
     }
     return S * (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
@@ -290,10 +291,10 @@ void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, doub
             double upper = 0.0;
             double ext = -eps[fn] / h[fn] * wf;
             if (g.box_weighting != 0) {
-                lower -= 0.125 * h[l - 1] * g.density[k] * drho[l - 1] * eps[l] / eps[l - 1] * K;
-                main -= 0.375 * h[l - 1] * g.density[k] * drho[l] * K;
-                upper -= 0.375 * h[fn] * g.density[k + 1] * drho[fn] * K;
-                ext -= 0.125 * h[fn] * g.density[k + 1] * drho[fn + 1] * eps[fn] / eps[fn + 1] * K;
+                lower -= kHalfBoxOtherWeight * h[l - 1] * g.density[k] * drho[l - 1] * eps[l] / eps[l - 1] * K;
+                main -= kHalfBoxOwnWeight * h[l - 1] * g.density[k] * drho[l] * K;
+                upper -= kHalfBoxOwnWeight * h[fn] * g.density[k + 1] * drho[fn] * K;
+                ext -= kHalfBoxOtherWeight * h[fn] * g.density[k + 1] * drho[fn + 1] * eps[fn] / eps[fn + 1] * K;
             }
             const double s = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
             A[l][0] = lower * s;

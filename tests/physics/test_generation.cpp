@@ -2,6 +2,7 @@
 // with a reflecting back contact; generation from a file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -327,6 +328,40 @@ TEST(GenerationFromFile, TwoRowsAtAnInterfaceAreItsStepOtherEqualPositionsAreRef
         EXPECT_NEAR(dev.gp.totalGeneration[151] / d2, 5e27, 1e27 * 1e-6);
         dev.cv.cp->settings.workPoint = WorkPoint{};
     }
+}
+
+// The rows take a file's profile box by box: a point inside a layer its rate over its whole box,
+// the half box of a contact or interface point the mean of the rate over it. A profile straight
+// within every box then puts into the boxes exactly its integral over the device, however steeply
+// it rises and whatever it steps by at the interface. Its first layer rises to a plateau from the
+// middle of an interval on (where two boxes meet), so that the half boxes at the layer's two ends
+// see different slopes: a half box that took its point's rate alone would err by an eighth of its
+// interval's change, at the rising end only.
+TEST(GenerationFromFile, TheBoxesOfAStraightProfileHoldItsIntegral)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    SlabDevice dev(2e-6, 201);
+    SplitAtOneMicrometre(dev);
+    WorkPoint& w = dev.cv.cp->settings.workPoint;
+    w.dark = 0;
+    w.attenuation = 100.0;
+    // x (um), G (m^-3 s^-1): 1e26 -> 9e27 up to 0.505 um (between the points at 0.50 and 0.51 um)
+    // and 9e27 on to the interface; 6e27 -> 1e26 over the second layer.
+    w.generationFile = dir.Write("g.gen", "0 1e26\n0.505 9e27\n1 9e27\n1 6e27\n2 1e26\n");
+    ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
+    std::array<double, MAX_MESH_POINTS> scratch{};
+    const double* G = RowGeneration(dev.cv, dev.gp, scratch);
+    const Mesh& m = dev.cv.mesh;
+    double sum = 0.0;
+    for (int L = 0; L < 2; ++L)
+        for (int k = m.first_point[L]; k <= m.last_point[L]; ++k)
+            sum += G[k] * 0.5 * ((k > m.first_point[L] ? m.h[k - 1] : 0.0) + (k < m.last_point[L] ? m.h[k] : 0.0));
+    // Normalised with unit diffusion and density scales and the device's length d: G d^2 over x / d.
+    const double integral = 0.505e-6 * 0.5 * (1e26 + 9e27) + 0.495e-6 * 9e27 + 1e-6 * 0.5 * (6e27 + 1e26);
+    EXPECT_NEAR(sum / dev.d, integral, 1e-12 * integral);
+    EXPECT_TRUE(reports.texts.empty());
+    dev.cv.cp->settings.workPoint = WorkPoint{};
 }
 
 TEST(SubGap, DefectAbsorptionFollowsTheOccupation)

@@ -175,8 +175,8 @@ TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
 }
 
 // Under the spectrum a re-mesh builds no table; it mixes a spectrum only at each new composition
-// (none in ungraded layers) and redoes the fluxes and the generation: bit for bit what a record
-// computed afresh on the new mesh holds.
+// (none in ungraded layers), at a point or at the middle of an interval, and redoes the fluxes and
+// the generation: bit for bit what a record computed afresh on the new mesh holds.
 TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
 {
     for (const bool graded : {false, true}) {
@@ -186,8 +186,21 @@ TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
         const AbsorptionTables& tables = si.gp->absorptionTables;
         const long built = tables.tablesBuilt, mixed = tables.spectraMixed;
         const Mesh old = si.cv->mesh;
-        // One composition per ungraded layer, one per point of a graded one.
-        EXPECT_EQ(mixed, graded ? old.n_points : si.set3->number_of_layers);
+        // One composition per ungraded layer; one per point of a graded one, and those of the
+        // middles of its intervals, each mixed once.
+        const int layers = si.set3->number_of_layers;
+        const auto compositions = [&] {
+            std::size_t n = 0;
+            for (int L = 0; L < layers; ++L) n += tables.layer[L].byComposition.size();
+            return n;
+        };
+        const std::size_t before = compositions();
+        EXPECT_EQ(mixed, static_cast<long>(before));
+        if (graded) {
+            EXPECT_GT(mixed, old.n_points);
+        } else {
+            EXPECT_EQ(mixed, layers);
+        }
         ASSERT_EQ(si.remesh(), 1);
         const CalculationVariables& cv = *si.cv;
         const int N = cv.mesh.n_points;
@@ -196,7 +209,9 @@ TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
         for (int L = 0; graded && L < si.set3->number_of_layers; ++L)
             for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) added += !WasThere(old, cv.mesh, L, k);
         EXPECT_EQ(tables.tablesBuilt, built);
-        EXPECT_EQ(tables.spectraMixed, mixed + added);
+        // Every spectrum mixed is one of a composition not met before, and every new point has one.
+        EXPECT_EQ(tables.spectraMixed, mixed + static_cast<long>(compositions() - before));
+        EXPECT_GE(tables.spectraMixed, mixed + added);
 
         auto fresh = std::make_unique<GenerationParameters>(*si.gp);
         ForgetAbsorptionTables(*fresh);
