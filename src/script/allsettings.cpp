@@ -386,10 +386,6 @@ int SetAllVORNASettingsFromFile(std::string& path)
     if (f < 0) return f;
     int sections = 0;
     long number = 0;
-    // How often each section stands in the file, and the line of its first begin marker.
-    std::array<int, kSections.size()> met{};
-    std::array<long, kSections.size()> firstLine{};
-    bool cutShort = false;
     while (ReadLine(f, line, kLineLimit) >= 0) {
         ++number;
         const long begins = number;
@@ -410,8 +406,6 @@ int SetAllVORNASettingsFromFile(std::string& path)
             continue;
         }
         ++sections;
-        const std::size_t index = static_cast<std::size_t>(row - kSections.data());
-        if (met[index]++ == 0) firstLine[index] = begins;
         const std::unique_ptr<PrivateFile> held = PrivateCopy(*row);
         std::string copy = held->path();
         // Written in place: the file stays the one this run holds. The copy keeps each line of the
@@ -434,7 +428,6 @@ int SetAllVORNASettingsFromFile(std::string& path)
         }
         // A section that runs to the end of the file is still read, as far as it goes: the file was
         // cut short, which is said.
-        if (!ended) cutShort = true;
         if (!ended)
             VORNAErrorMessage(kAllSettingsTitle,
                               std::string("The file ends inside the section \"") + row->begin + "\" of line " +
@@ -458,19 +451,9 @@ int SetAllVORNASettingsFromFile(std::string& path)
         ReportInputRefused(kAllSettingsTitle, "The file holds no section of an all-settings file: nothing was set.\nFile: " + path);
         return 0;
     }
-    // Every section stands once in a file the program wrote: one that is left out keeps the settings it
-    // would have set as they were, and one that stands twice was applied twice, the later one winning.
-    // A file cut short inside a section has said so: the sections after the cut are not said again.
-    for (std::size_t i = 0; i < kSections.size(); ++i) {
-        if (met[i] == 1 || (met[i] == 0 && cutShort)) continue;
-        const std::string marker = std::string("\"") + kSections[i].begin + "\"";
-        ReportInputRefused(kAllSettingsTitle,
-                           met[i] == 0 ? "The file holds no section " + marker +
-                                             ": those settings stay as they were.\nFile: " + path
-                                       : "The section " + marker + " stands " + std::to_string(met[i]) +
-                                             " times (first at line " + std::to_string(firstLine[i]) +
-                                             "): each was applied in turn, the last one winning.\nFile: " + path);
-    }
+    // A file with only some sections sets just those (the other settings stay as they were), and a
+    // section that stands twice is applied twice, the later one winning: both are containers as their
+    // author meant them, read without a word.
     wp.problemname = path;
     InitializeRemarks(path);
     DimUnDimActionButtons();

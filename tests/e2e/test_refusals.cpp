@@ -233,8 +233,8 @@ TEST_F(ReaderRefusals, AllSettings)
     };
     const std::string nanIter = "convergence\nmaxiter : nan\n" + def;
     Check("allvorna", "vor",
-          // The definition is read; the sections left out keep their settings, which is said.
-          {{"a definition section alone", section(def), 1, "holds no section \">> begin of action list file\""},
+          // The definition is read; the sections left out keep their settings, without a word.
+          {{"a definition section alone", section(def), 0, ""},
            {"empty", "", 1, "holds no section"},
            {"random bytes", RandomBytes(600), 1, "holds a NUL byte"},
            {"nan in the definition section", section(nanIter), 1, "\"maxiter\" is not a finite number"},

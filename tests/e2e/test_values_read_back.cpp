@@ -132,48 +132,73 @@ TEST_F(ValuesReadBack, TypedValuesComeBackFromSaveProblemAndSaveAll)
 
 // ---- the all-settings file's sections ------------------------------------------------------------
 
-struct Damage {
-    const char* name;
-    const char* marker;   // the marker line concerned
-    const char* said;     // what the log says
-};
-
-const Damage kDamages[] = {
-    {"begin_line_missing", ">> begin of action list file", "is missing"},
-    {"section_left_out", ">> begin of batch settings file", "holds no section"},
-    {"section_twice", ">> begin of recorder settings file", "stands 2 times"},
-};
-
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
-
-class AllSettingsSections : public ScriptRunTest, public ::testing::WithParamInterface<Damage> {};
-
-TEST_P(AllSettingsSections, EachMustStandOnce)
+// The section of a container between `marker` and its end line, both lines included.
+std::string Section(const std::string& whole, const std::string& marker)
 {
-    const Damage& d = GetParam();
-    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
-                  "save setting.allvorna whole.vorna\nload allvorna whole.vorna\n"),
-              0)
-        << log;
-    const std::string whole = ReadFile(dir / "program" / "def" / "whole.vorna");
-    const std::string marker = d.marker;
-    std::string damaged = whole;
-    const std::size_t begin = whole.find(marker);
-    ASSERT_NE(begin, std::string::npos);
     std::string endMarker = marker;
     endMarker.replace(3, 5, "end");
-    const std::size_t end = whole.find(endMarker, begin) + endMarker.size();
-    if (std::string(d.name) == "begin_line_missing") damaged.erase(begin, marker.size());
-    else if (std::string(d.name) == "section_left_out") damaged.erase(begin, end - begin);
-    else damaged += "\n" + whole.substr(begin, end - begin) + "\n";
-    write("program/def/damaged.vorna", damaged);
-    EXPECT_EQ(run("set errorhandling.overwritefile\nload allvorna damaged.vorna\n"), 1);
-    EXPECT_NE(log.find(d.said), std::string::npos) << log;
-    EXPECT_NE(log.find(marker), std::string::npos) << log;
+    const std::size_t begin = whole.find(marker);
+    if (begin == std::string::npos) return "";
+    return whole.substr(begin, whole.find(endMarker, begin) + endMarker.size() - begin) + "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, AllSettingsSections, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+// The action list's temperature line of a container, with another temperature.
+std::string WithTemperature(std::string section, const std::string& kelvin)
+{
+    const std::size_t at = section.find("\nTemperature :");
+    const std::size_t end = section.find('\n', at + 1);
+    return section.replace(at + 1, end - at - 1, "Temperature : " + kelvin + " K");
+}
+
+// The action list's temperature line of a container.
+std::string TemperatureLine(const std::string& container)
+{
+    const std::size_t at = container.find("\nTemperature :");
+    return at == std::string::npos ? "" : container.substr(at + 1, container.find('\n', at + 1) - at - 1);
+}
+
+// A container as its author may write one: only some sections (they alone are set, the others stay as
+// they were), or a section twice (both applied, the later one winning). Neither is a fault.
+TEST_F(ValuesReadBack, AllSettingsWithSomeSectionsOrOneTwiceLoadsSilently)
+{
+    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+                  "save setting.allvorna whole.vorna\n"),
+              0)
+        << log;
+    const std::string whole = definition("whole.vorna");
+    const std::string action = Section(whole, ">> begin of action list file");
+    const std::string general = Section(whole, ">> begin of general VORNA settings file");
+    ASSERT_NE(action.find("\nTemperature :"), std::string::npos) << whole;
+    ASSERT_FALSE(general.empty());
+    write("program/def/some.vorna", "\n" + WithTemperature(action, "310.00") + "\n\n" + general);
+    write("program/def/twice.vorna", whole + "\n\n" + WithTemperature(action, "320.00"));
+    const std::string load = "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n";
+    EXPECT_EQ(run(load + "load allvorna some.vorna\nsave setting.allvorna some_after.vorna\n"), 0) << log;
+    EXPECT_EQ(log, "");
+    const std::string some = definition("some_after.vorna");
+    EXPECT_NE(TemperatureLine(some).find(" 310.00 K"), std::string::npos) << some;
+    // The sections the container left out stay as they were: the definition loaded before it.
+    EXPECT_EQ(Section(some, ">> begin of problem definition file"), Section(whole, ">> begin of problem definition file"));
+    EXPECT_EQ(run(load + "load allvorna twice.vorna\nsave setting.allvorna twice_after.vorna\n"), 0) << log;
+    EXPECT_EQ(log, "");
+    EXPECT_NE(TemperatureLine(definition("twice_after.vorna")).find(" 320.00 K"), std::string::npos);
+}
+
+// A line that ends a section whose begin line is missing is reported: the lines above it were not read.
+TEST_F(ValuesReadBack, AllSettingsEndLineWithoutItsBeginIsReported)
+{
+    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+                  "save setting.allvorna whole.vorna\n"),
+              0)
+        << log;
+    std::string damaged = definition("whole.vorna");
+    const std::string marker = ">> begin of action list file";
+    damaged.erase(damaged.find(marker), marker.size());
+    write("program/def/damaged.vorna", damaged);
+    EXPECT_EQ(run("set errorhandling.overwritefile\nload allvorna damaged.vorna\n"), 1);
+    EXPECT_NE(log.find("is missing"), std::string::npos) << log;
+    EXPECT_NE(log.find(marker), std::string::npos) << log;
+}
 
 // ---- a `set` path with a part that names nothing ---------------------------------------------------
 
