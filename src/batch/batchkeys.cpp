@@ -163,9 +163,12 @@ void Refuse(const BatchParameterKey& key, const std::string& why)
 }
 
 // The file-name entry a value stands for, completed for its kind; false (reported) when the index is
-// outside the row's list.
+// outside the row's list. An absorption file that cannot serve is refused as the check of referenced
+// files refuses it: the step keeps the file it had. A grading file that is missing or cannot serve is
+// named all the same, reported, and `fallBack` (where given) says that its profile takes the linear
+// grading between its end values, as the check of referenced files gives it.
 bool FileEntry(const BatchParameter& row, double value, int kind, std::string& path, std::string* name = nullptr,
-               const DeviceQuantity* quantity = nullptr)
+               const DeviceQuantity* quantity = nullptr, bool* fallBack = nullptr)
 {
     const int n = static_cast<int>(row.valuelistChartype.size());
     if (!std::isfinite(value) || value < 0.0 || value >= n) {
@@ -174,17 +177,22 @@ bool FileEntry(const BatchParameter& row, double value, int kind, std::string& p
     }
     const std::string& entry = row.valuelistChartype[static_cast<int>(value)];
     if (CheckVORNAPaths(&path, name, entry, kind) != 0) return false;
-    // A data file that cannot serve its kind is refused as the check of referenced files refuses it:
-    // the step keeps the file it had.
-    if (kind == FILEKIND_ABSORPTION || kind == FILEKIND_GRADING) {
-        std::string found = path;
-        std::string fault = IsFileFound(found, kind) ? DataFileFault(found, kind, quantity) : "it is not found";
-        if (!fault.empty()) {
-            Refuse(KeyOf(row), "the file " + entry + " cannot be used (" + fault + "); the step keeps the file it had");
-            return false;
-        }
+    if (kind != FILEKIND_ABSORPTION && kind != FILEKIND_GRADING) return true;
+    std::string found = path;
+    const DataFileFault fault = JudgeDataFile(found, kind, quantity);
+    if (!TakesFallBack(kind, fault.kind)) return true;
+    if (kind == FILEKIND_GRADING && fallBack != nullptr) {
+        *fallBack = true;
+        const BatchParameterKey key = KeyOf(row);
+        ReportFileFaultOnce("Batch value applied with a fall-back",
+                               Fmt("%s<The grading file %s for the key (%s; %s; %s; %s) %s; grading set to Linear",
+                                   entry, BP_constantToBatchKeyWord(key.label1, 1),
+                                   BP_constantToBatchKeyWord(key.label2, 2), BP_constantToBatchKeyWord(key.label3, 3),
+                                   BP_constantToBatchKeyWord(key.label4, 4), FileStateText(fault)));
+        return true;
     }
-    return true;
+    Refuse(KeyOf(row), "the file " + entry + " " + FileStateText(fault) + "; the step keeps the file it had");
+    return false;
 }
 
 bool IsLayer(int l1) { return l1 >= 0 && l1 < MAX_LAYERS; }
@@ -302,9 +310,12 @@ int ChangeLayer(BatchParameter& row, double v)
     }
     case BP2_COMPOSITION_FILE: {
         std::string path;
-        if (!FileEntry(row, v, FILEKIND_GRADING, path, nullptr, &Quantity(QuantityRow::composition))) return 0;
+        bool fallBack = false;
+        if (!FileEntry(row, v, FILEKIND_GRADING, path, nullptr, &Quantity(QuantityRow::composition), &fallBack))
+            return 0;
         layer.composition.gradingFile = path;
         layer.composition.fileState = 0;
+        if (fallBack) layer.composition.law = 1;
         return 0;
     }
     case BP2_META1:
@@ -689,9 +700,11 @@ void SetBatchParaInProfile(Profile& profile, double value, const BatchParameter&
     if (profile.law == 0) part = profile.gradedOn == 1 ? BP4_LEFT : BP4_PURE_A;
     if (profile.law == 12 || part == BP4_GRADING_FILE) {
         std::string path;
-        if (!FileEntry(row, value, FILEKIND_GRADING, path, nullptr, QuantityOfProfile(profile.quantity))) return;
+        bool fallBack = false;
+        if (!FileEntry(row, value, FILEKIND_GRADING, path, nullptr, QuantityOfProfile(profile.quantity), &fallBack))
+            return;
         profile.gradingFile = path;
-        profile.law = 12;
+        profile.law = fallBack ? 1 : 12;
         profile.fileState = 0;
         return;
     }

@@ -22,6 +22,7 @@
 #include "editors/defecteditor.h"
 #include "editors/editors.h"
 #include "editors/navigation.h"
+#include "model/datafile_fault.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
 #include "model/physical_constants.h"
@@ -278,24 +279,6 @@ const char* ReferenceName(int reference)
     return reference == 1 ? "above Ei" : reference == 2 ? "below EC" : "above EV";
 }
 
-// Reads the pairs of numbers of a grading file; false when it cannot be opened.
-bool ReadGradingPairs(const std::string& path, std::vector<double>& x, std::vector<double>& y)
-{
-    // Only a file is opened: a pipe without a writer would hold the program at the opening.
-    if (!GetFileInfo(path)) return false;
-    std::ifstream in(path);
-    if (!in) return false;
-    for (std::string line; std::getline(in, line);) {
-        double a = 0.0, b = 0.0;
-        char rest = 0;
-        if (std::sscanf(line.c_str(), " %lf %lf %c", &a, &b, &rest) >= 2) {
-            x.push_back(a);
-            y.push_back(b);
-        }
-    }
-    return true;
-}
-
 int WaitForOK()
 {
     for (;;) {
@@ -366,13 +349,10 @@ std::string GradingDomainError(const Profile& p)
         if (p.gradingFile.empty()) return "No grading file is chosen.";
         std::string path = p.gradingFile;
         CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING);
-        std::vector<double> xs, ys;
-        if (!ReadGradingPairs(path, xs, ys)) return Fmt("The grading file %s cannot be opened.", path.c_str());
-        if (xs.empty()) return Fmt("The grading file %s holds no pair of numbers.", path.c_str());
-        for (std::size_t k = 1; k < xs.size(); ++k)
-            if (xs[k] < xs[k - 1])
-                return Fmt("The positions in the grading file %s are not in rising order (line %i of the data).",
-                           path.c_str(), static_cast<int>(k) + 1);
+        // Judged as every road judges it: a file that cannot serve is not taken where it is chosen.
+        const DataFileFault fault = JudgeDataFile(path, FILEKIND_GRADING, QuantityOfProfile(p.quantity));
+        if (TakesFallBack(FILEKIND_GRADING, fault.kind))
+            return Fmt("%s<The grading file %s %s.", path, FileStateText(fault));
         break;
     }
     default: break;

@@ -143,7 +143,7 @@ namespace {
 // Counts the data lines of a file (at most MAX_DATA_LINES) and, where x is given, keeps their numbers
 // as lees_file keeps them. Reports what it cannot read.
 int count_lines(const std::string& name, int kind, std::vector<double>* x, std::vector<double>* y,
-                bool report = true)
+                bool report = true, std::vector<int>* lineNumbers = nullptr)
 {
     std::string path = name;
     if (MakeFullPath(path, kind) != 0) return -1;
@@ -176,6 +176,7 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
         if (x) {
             x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
             if (y) y->push_back(b);
+            if (lineNumbers) lineNumbers->push_back(number);
         }
         ++count;
     }
@@ -209,11 +210,12 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
 int tel_lijnen_in_file(const std::string& name, int kind) { return count_lines(name, kind, nullptr, nullptr); }
 
 int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y,
-                      bool report)
+                      bool report, std::vector<int>* lineNumbers)
 {
     x.clear();
     y.clear();
-    const int n = count_lines(name, kind, &x, &y, report);
+    if (lineNumbers) lineNumbers->clear();
+    const int n = count_lines(name, kind, &x, &y, report, lineNumbers);
     if (n < 0) {
         x.clear();
         y.clear();

@@ -18,10 +18,11 @@ int tel_lijnen_in_file(const std::string& name, int kind);
 // What tel_lijnen_in_file counts, with the numbers of those lines as lees_file reads them (x, and y for
 // a two-column kind), in one reading of the file; its reports and return are tel_lijnen_in_file's.
 // With `report` false it reports nothing (its caller says what the file lacks) and gives
-// kUnreadableDataFile for a file that cannot be read to its end (a NUL, a failed read).
+// kUnreadableDataFile for a file that cannot be read to its end (a NUL, a failed read). Where
+// `lineNumbers` is given it receives the file's line number of each point.
 inline constexpr int kUnreadableDataFile = -2;
 int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y,
-                      bool report = true);
+                      bool report = true, std::vector<int>* lineNumbers = nullptr);
 
 // Reads the data lines into x (abscissae, or the values of kind 6) and y (ordinates; may be
 // null for kind 6) in file order and returns their number (at least 1), or -1 after a reported

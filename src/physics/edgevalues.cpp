@@ -20,19 +20,13 @@ enum class EndKind {
 
 // Evaluates p at three or four points; grading-file values (SI) go to user units. False when a
 // grading file gave no value there (it holds no point, or its abscissae do not rise): the end values
-// are then not the file's, and stay as they were, as for a file that is not there.
+// are then not the file's, and stay as they were, as for a file that is not there. Where the file's
+// extrapolation would carry a density below 0, its end value is 0, as the evaluation holds it.
 bool Evaluate(Profile& p, const double* at, double* values, int n, const GradingDevice& device)
 {
     if (p.law == GRADING_FILE) std::fill(values, values + n, std::numeric_limits<double>::quiet_NaN());
-    // A file whose extrapolation would carry a density below 0 at a side of the layer cannot serve
-    // either: its ends are not taken (the check of referenced files replaces it).
-    int belowZero = 0;
-    GradingDevice counted = device;
-    counted.belowZero = &belowZero;
-    interpolation(p, at, values, 1, n, counted);
-    if (device.belowZero != nullptr) *device.belowZero += belowZero;
+    interpolation(p, at, values, 1, n, device);
     if (p.law != GRADING_FILE) return true;
-    if (belowZero > 0) return false;
     if (!std::all_of(values, values + n, [](double v) { return std::isfinite(v); })) return false;
     Convert_m_To_cm_Units(p, values, n);
     return true;
@@ -125,7 +119,9 @@ bool GradingFileThere(const Profile& p)
     if (p.gradingFile.empty()) return false;
     std::string path = p.gradingFile;
     if (p.fileState == 0 && CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING) != 0) return false;
-    return GetFileInfo(path) && DataFileFault(path, FILEKIND_GRADING, QuantityOfProfile(p.quantity)).empty();
+    if (!GetFileInfo(path)) return false;
+    const DataFileFault fault = JudgeDataFile(path, FILEKIND_GRADING, QuantityOfProfile(p.quantity));
+    return !TakesFallBack(FILEKIND_GRADING, fault.kind);
 }
 
 // A profile whose end values follow from its grading here: not a point table, and not a grading

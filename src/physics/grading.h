@@ -24,9 +24,6 @@ struct GradingDevice {
     // The grading files as read when the calculation was set up; null: a file is read when it is
     // evaluated (the editors).
     const std::map<std::string, GradingFileTable>* files = nullptr;
-    // Counts, where given, the values of a quantity that cannot be negative which a grading file's
-    // extrapolation carried below 0 and which were taken as 0.
-    int* belowZero = nullptr;
 };
 
 // Writes the value of the profile at every point x[i] into y[i]. Points are

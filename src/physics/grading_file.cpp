@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "model/datafile_fault.h"
 #include "model/datafiles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -162,19 +163,31 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
     }
 
     // A quantity that cannot be negative (a density, a mobility ...) is never extrapolated below 0: a
-    // straight line through the file's last two points may cross 0 inside the layer.
+    // straight line through the file's last two points may cross 0 inside the layer. The file's own
+    // points are kept; the value is held at 0 where the line falls below it, which is said once for
+    // the file and the side.
     const DeviceQuantity* q = QuantityOfProfile(par.quantity);
     const bool signed_ = q == nullptr || (q->range != ValueRange::NotNegative && q->range != ValueRange::Positive);
     std::string remark;
+    bool heldLeft = false, heldRight = false;
     for (int i = 0; i < n; ++i) {
         double v = 0.0;
         if (par.logInterpolation == 1) LogInterp(fileX.data(), fileY.data(), m, x[i], v, remark);
         else LinInterp(fileX.data(), fileY.data(), m, x[i], v);
         if (!signed_ && v < 0.0) {
             v = 0.0;
-            if (device.belowZero != nullptr) ++*device.belowZero;
+            (x[i] < fileX[0] ? heldLeft : heldRight) = true;
         }
         y[i] = v;
+    }
+    for (const bool left : {true, false}) {
+        if (!(left ? heldLeft : heldRight)) continue;
+        ReportFileFaultOnce(kGradingErrorTitle,
+                               fmt::format("The grading file {} of {}: the straight line through its {} points, "
+                                           "extrapolated to the {} side of the layer, falls below 0 there; {} "
+                                           "is held at 0 where it would.",
+                                           par.gradingFile, q->name, left ? "first two" : "last two", left ? "left" : "right",
+                                           q->name));
     }
 }
 

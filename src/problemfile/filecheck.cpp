@@ -19,7 +19,6 @@
 #include "platform/ui_runtimectrl.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
-#include "physics/edgevalues.h"
 #include "problemfile/problem_globals.h"
 #include "model/globals.h"
 
@@ -59,22 +58,15 @@ struct CheckRun {
 constexpr int kUnanswered = -1;
 
 // Whether a referenced file can serve: found (its name completed as the lookup completes it) and
-// usable for its kind. `fault` says why a file that is there cannot; a file that cannot serve is
-// dealt with as one that is not there, with its fall-back.
-bool Serves(std::string& file, int kind, std::string& fault, const DeviceQuantity* quantity = nullptr) {
-    fault.clear();
-    if (!IsFileFound(file, kind)) return false;
-    fault = DataFileFault(file, kind, quantity);
-    return fault.empty();
-}
-
-// A message written for a missing file, said of a file that is there but cannot serve.
-std::string Said(std::string message, const std::string& fault) {
-    if (fault.empty()) return message;
-    static constexpr std::string_view kNotFound = " not found;";
-    const std::size_t at = message.find(kNotFound);
-    if (at == std::string::npos) return message + " (" + fault + ")";
-    return message.replace(at, kNotFound.size(), " cannot be used (" + fault + ");");
+// usable for its kind. `fault` says what keeps a file from serving; a file that cannot serve is dealt
+// with as one that is not there, with its fall-back. A fault that takes no fall-back (a filter value
+// outside 0..100) is reported once, and the file is taken as its lines give it.
+bool Serves(std::string& file, int kind, DataFileFault& fault, const DeviceQuantity* quantity = nullptr) {
+    fault = JudgeDataFile(file, kind, quantity);
+    if (TakesFallBack(kind, fault.kind)) return false;
+    if (fault.kind == DataFileFaultKind::OutOfRange)
+        ReportFileFaultOnce(kCheckTitle, Fmt("%s<File %s: %s; the file is taken as it stands", file, fault.why));
+    return true;
 }
 
 // A missing file that stays as it is because nobody can answer the check: the error reporter says so.
@@ -119,18 +111,13 @@ struct WorkPointRefs {
     bool first;            // the working point of the action panel
 };
 
-// Whether the spectrum file of a working point is missing or cannot serve, its name completed. A
-// file that is there but empty, or holds no data point, is not missing: the standard spectrum must
-// not stand in for it unseen. The spectrum reader refuses it, naming it, and the calculation stops
-// there. A spectrum whose wavelengths do not rise is another spectrum than the one meant: it is
-// replaced, and `fault` says why.
-bool SpectrumFileMissing(WorkPoint& point, std::string& fault) {
-    fault.clear();
-    if (IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) {
-        fault = DataFileFault(point.spectrumFile, FILEKIND_SPECTRUM);
-        if (fault.rfind("it holds no data point", 0) == 0) fault.clear();
-        return !fault.empty();
-    }
+// Whether the spectrum file of a working point is missing, its name completed. A file that is
+// there but empty, or holds no data point, is not missing: the standard spectrum must not stand in
+// for it unseen. The spectrum reader refuses it, naming it, and the calculation stops there. The
+// wavelengths of a spectrum may stand in any order.
+bool SpectrumFileMissing(WorkPoint& point) {
+    const DataFileFault fault = JudgeDataFile(point.spectrumFile, FILEKIND_SPECTRUM);
+    if (fault.kind != DataFileFaultKind::Missing) return TakesFallBack(FILEKIND_SPECTRUM, fault.kind);
     long long size = 0;
     return point.spectrumFile.empty() || GetFileSize(ToPlatformPath(point.spectrumFile), size) != kFileOk;
 }
@@ -150,7 +137,7 @@ void InsertWorkPointLine(CheckRun& run, const std::string& description, int kind
 // Examines the generation file or the spectrum of one working point.
 void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
     WorkPoint& point = *r.point;
-    std::string fault;
+    DataFileFault fault;
     if (point.generationFromFile == 1) {
         if (Serves(point.generationFile, FILEKIND_GENERATION, fault)) return;
         ++run.count;
@@ -163,17 +150,17 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             point.generationFromFile = 0;
             if (r.first) Generation_Mode = 0;
             SetCtrlVal(r.panel, r.switchControl, 0);
-            ReportInputRefused(kCheckTitle, Said(Fmt(r.generationMessage, point.generationFile), fault));
+            ReportInputRefused(kCheckTitle, Fmt(r.generationMessage, point.generationFile, FileStateText(fault)));
             // The spectrum now takes over; it is replaced too when it is missing.
-            if (SpectrumFileMissing(point, fault)) {
-                ReportInputRefused(kCheckTitle, Said(Fmt(r.spectrumMessage, point.spectrumFile), fault));
+            if (SpectrumFileMissing(point)) {
+                ReportInputRefused(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile, "not found"));
                 point.spectrumFile = STANDARD_SPECTRUM_FILE;
                 ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
             }
             RunDimGenerationFile(r.panel, r.switchControl);
         }
     } else if (point.generationFromFile == 0) {
-        if (!SpectrumFileMissing(point, fault)) return;
+        if (!SpectrumFileMissing(point)) return;
         ++run.count;
         ReportUnresolved(run, r.spectrumDescription, point.spectrumFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
@@ -181,7 +168,7 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
                                 "Set to standard AM1.5G spectrum", nullptr);
         } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
             --run.count;
-            ReportInputRefused(kCheckTitle, Said(Fmt(r.spectrumMessage, point.spectrumFile), fault));
+            ReportInputRefused(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile, "not found"));
             point.spectrumFile = STANDARD_SPECTRUM_FILE;
             ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
             RunDimCutoffWavelength(r.panel, r.darkControl);
@@ -195,15 +182,16 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
 void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingControl, int& headingShown,
                      const std::string& layerName, int layerIndex, const char* description,
                      const char* actionText, int& modeSwitch, int fallbackValue,
-                     const std::function<std::string()>& message, const DeviceQuantity* quantity = nullptr) {
-    std::string fault;
+                     const std::function<std::string(const std::string&)>& message,
+                     const DeviceQuantity* quantity = nullptr) {
+    DataFileFault fault;
     if (Serves(file, kind, fault, quantity)) return;
     ++run.count;
     if (run.report) {
         const std::string where = layerIndex >= 0                                  ? "Layer " + layerName + ": "
                                   : headingControl == PANEL_CHECKFILES_LEFTHEADING ? "Left contact: "
                                                                                    : "Right contact: ";
-        ReportUnresolved(run, where + description + (fault.empty() ? "" : " (" + fault + ")"), file);
+        ReportUnresolved(run, where + description + (fault.why.empty() ? "" : " (" + fault.why + ")"), file);
     }
     if (run.mode == CHECKFILES_INTERACTIVE) {
         run.position += kLineStep;
@@ -217,7 +205,7 @@ void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingCont
     } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
         --run.count;
         modeSwitch = fallbackValue;
-        ReportInputRefused(kCheckTitle, Said(message(), fault));
+        ReportInputRefused(kCheckTitle, message(FileStateText(fault)));
     }
 }
 
@@ -227,34 +215,10 @@ void CheckContactFilter(CheckRun& run, ContactParameters& contact, bool left) {
     CheckDeviceFile(run, contact.filterfile, FILEKIND_FILTER,
                     left ? PANEL_CHECKFILES_LEFTHEADING : PANEL_CHECKFILES_RIGHTHEADING, shown, "", -1,
                     "Filter file", "Switch to Filter from value", contact.wavelengthIndependent, 1,
-                    [&] {
-                        return Fmt("%s[q]<Filter file (%s contact) %s[q] not found; switched to Filter from value",
-                                   left ? "left" : "right", contact.filterfile);
+                    [&](const std::string& state) {
+                        return Fmt("%s[q]<Filter file (%s contact) %s[q] %s; switched to Filter from value",
+                                   left ? "left" : "right", contact.filterfile, state);
                     });
-}
-
-constexpr const char* kMissing = "missing";
-
-// Why the grading file of a layer's profile cannot serve: kMissing when it is not there (its name
-// completed), its fault when it cannot serve, or "" when it can. A quantity that cannot be negative is
-// also judged at the layer's two sides, where the file may be extrapolated: a linear extrapolation
-// past its last point can fall below 0 though every point lies above.
-std::string GradingFileFault(const LayerParameters& layer, Profile& profile, const DeviceQuantity& row) {
-    std::string fault;
-    if (!Serves(profile.gradingFile, FILEKIND_GRADING, fault, &row)) return fault.empty() ? kMissing : fault;
-    if (row.range != ValueRange::NotNegative && row.range != ValueRange::Positive) return "";
-    LayerParameters copy = layer;
-    Profile* p = LayerQuantityProfile(copy, row);
-    if (p == nullptr) return "";
-    if (row.profileId == QUANTITY_COMPOSITION) return "";
-    int belowZero = 0;
-    GradingDevice device{&CellUnderFileCheck(), 1.0};
-    device.belowZero = &belowZero;
-    RecalculateLeftRightValues(copy, row.profileId, device);
-    if (belowZero > 0)
-        return Fmt("%s<a straight line through its points would extrapolate %s below 0 at a side of the layer",
-                   row.name);
-    return "";
 }
 
 void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
@@ -262,13 +226,15 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
     for (const DeviceQuantity* row : GradingFileRows()) {
         Profile* profile = LayerQuantityProfile(layer, *row);
         if (profile == nullptr || profile->law != 12) continue;
-        std::string fault = GradingFileFault(layer, *profile, *row);
-        if (fault.empty()) continue;
-        if (fault == kMissing) fault.clear();
+        DataFileFault fault;
+        if (Serves(profile->gradingFile, FILEKIND_GRADING, fault, row)) continue;
+        // A missing file is named by its kind, as the check has always named it; a file that is there
+        // but cannot serve is said with its reason.
         const std::string description =
-            fault.empty() ? std::string(row->gradingFileText)
-                          : std::string(row->gradingFileText) + " " + profile->gradingFile + " cannot be used (" +
-                                fault + "); grading set to Linear";
+            fault.kind == DataFileFaultKind::Missing
+                ? std::string(row->gradingFileText)
+                : std::string(row->gradingFileText) + " " + profile->gradingFile + " " + FileStateText(fault) +
+                      "; grading set to Linear";
         ReportUnresolved(run, "Layer " + layer.name + ": " + description, profile->gradingFile);
         FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name, profile->gradingFile,
                            profile->law, description);
@@ -277,17 +243,19 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
     Absorption& a = layer.material.absorption;
     if (layer.compositionMode != 20 && a.sourcePureA == 1)
         CheckDeviceFile(run, a.filePureA, FILEKIND_ABSORPTION, 0, headingShown, layer.name, index,
-                        "Absorption file pure A", "Switch to default absorption model", a.sourcePureA, 0, [&] {
-                            return Fmt("%s[q]<Layer %s[q]: absorption file (pure A) %s[q] not found; absorption set "
+                        "Absorption file pure A", "Switch to default absorption model", a.sourcePureA, 0,
+                        [&](const std::string& state) {
+                            return Fmt("%s[q]<Layer %s[q]: absorption file (pure A) %s[q] %s; absorption set "
                                        "to internal VORNA model",
-                                       layer.name, a.filePureA);
+                                       layer.name, a.filePureA, state);
                         });
     if (layer.compositionMode != 0 && a.sourcePureB == 1)
         CheckDeviceFile(run, a.filePureB, FILEKIND_ABSORPTION, 0, headingShown, layer.name, index,
-                        "Absorption file pure B", "Switch to default absorption model", a.sourcePureB, 0, [&] {
-                            return Fmt("%s[q]<Layer %s[q]: absorption file (pure B) %s[q] not found; absorption set "
+                        "Absorption file pure B", "Switch to default absorption model", a.sourcePureB, 0,
+                        [&](const std::string& state) {
+                            return Fmt("%s[q]<Layer %s[q]: absorption file (pure B) %s[q] %s; absorption set "
                                        "to internal VORNA model",
-                                       layer.name, a.filePureB);
+                                       layer.name, a.filePureB, state);
                         });
 
     const int defects = std::min(std::max(layer.srhteller, 0), MAX_BULK_DEFECTS);
@@ -296,29 +264,30 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
         BulkRecombinationParameters& level = layer.srh[d][0];
         if (level.Nt.law == 12)
             CheckDeviceFile(run, level.Nt.gradingFile, FILEKIND_GRADING, 0, headingShown, layer.name, index,
-                            "defect density", "Set grading to Linear", level.Nt.law, 1, [&] {
-                                return Fmt("%s[q]<Layer %s[q] defect %i: Defect density grading file %s[q] not "
-                                           "found; Nt grading set to Linear",
-                                           layer.name, d + 1, level.Nt.gradingFile);
+                            "defect density", "Set grading to Linear", level.Nt.law, 1,
+                            [&](const std::string& state) {
+                                return Fmt("%s[q]<Layer %s[q] defect %i: Defect density grading file %s[q] %s; Nt "
+                                           "grading set to Linear",
+                                           layer.name, d + 1, level.Nt.gradingFile, state);
                             }, &Quantity(QuantityRow::defect_Nt));
         if (IPV_Mode != 1) continue;
         OpticalCaptureProperties& e = level.optCaptElectrons;
         if (e.enabled != 0 && e.fromModel == 0)
             CheckDeviceFile(run, e.filename, FILEKIND_OPTCAPT, 0, headingShown, layer.name, index,
                             "Optical capture file of e", "Switch to internal optical capture model", e.fromModel, 1,
-                            [&] {
+                            [&](const std::string& state) {
                                 return Fmt("%s[q]<Layer %s[q] defect %i: Optical capture cross section file for "
-                                           "electrons %s[q] not found; IPV optcapt set to internal VORNA model",
-                                           layer.name, d + 1, e.filename);
+                                           "electrons %s[q] %s; IPV optcapt set to internal VORNA model",
+                                           layer.name, d + 1, e.filename, state);
                             });
         OpticalCaptureProperties& h = level.optCaptHoles;
         if (h.enabled != 0 && h.fromModel == 0)
             CheckDeviceFile(run, h.filename, FILEKIND_OPTCAPT, 0, headingShown, layer.name, index,
                             "Optical capture file of h", "Switch to internal optical capture model", h.fromModel, 1,
-                            [&] {
+                            [&](const std::string& state) {
                                 return Fmt("%s[q]<Layer %s[q] defect %i: Optical capture cross section file for "
-                                           "holes %s[q] not found; IPV optcapt set to internal VORNA model",
-                                           layer.name, d + 1, h.filename);
+                                           "holes %s[q] %s; IPV optcapt set to internal VORNA model",
+                                           layer.name, d + 1, h.filename, state);
                             });
     }
 }
@@ -363,13 +332,13 @@ int RunPopup() {
 void ExamineAll(CheckRun& run) {
     CheckWorkPoint(run, {&wp, PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_SPECTRUMFILE, PANEL_ACTIE_DARK,
                          "Generation file", "Spectrum file",
-                         "%s[q]<Generation file %s[q] not found; illumination mode set to internal VORNA model",
-                         "%s[q]<Spectrum file %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set", true});
+                         "%s[q]<Generation file %s[q] %s; illumination mode set to internal VORNA model",
+                         "%s[q]<Spectrum file %s[q] %s; standard VORNA AM1.5G 1 sun spectrum set", true});
     CheckWorkPoint(run,
                    {&secondwp, PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_SPECTRUMFILE,
                     PANEL_SECONDWP_DARK, "Initial WP Generation file", "Initial WP Spectrum file",
-                    "%s[q]<Generation file (initial wp) %s[q] not found; illumination mode set to internal VORNA model",
-                    "%s[q]<Spectrum file (initial wp) %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set",
+                    "%s[q]<Generation file (initial wp) %s[q] %s; illumination mode set to internal VORNA model",
+                    "%s[q]<Spectrum file (initial wp) %s[q] %s; standard VORNA AM1.5G 1 sun spectrum set",
                     false});
 
     // The device is looked up afresh: a refresh callback run above may have checked it already.

@@ -13,6 +13,7 @@
 #include "model/quantities.h"
 #include "model/records.h"
 #include "physics/energygrid.h"
+#include "physics/gradinglaws.h"
 #include "platform/fmtio.h"
 #include "platform/util.h"
 #include "script/script.h"
@@ -77,6 +78,7 @@ CellFieldRef GradedField(int& kind, Profile& p, const std::string& third, int pa
     if (Begins(third, "file")) {
         CellFieldRef field = TextField(kind, &p.gradingFile, MAX_PATH_LENGTH);
         field.fileKind = FILEKIND_GRADING;
+        field.gradingLaw = &p.law;
         // A file named anew is read as the definition file's reader reads it: its name completed
         // and its header keys (with the quantity's defaults) applied when it is first evaluated.
         return Switching(Switching(field, &p.law, 12), &p.fileState, 0);
@@ -213,9 +215,10 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
                        "\nThe optical filter is left as it was\n" + ScriptPlace());
             return None(kind);
         }
-        if (const std::string fault = DataFileFault(file, FILEKIND_FILTER); !fault.empty()) {
+        if (const DataFileFault fault = JudgeDataFile(file, FILEKIND_FILTER);
+            TakesFallBack(FILEKIND_FILTER, fault.kind)) {
             Refuse("Error whilst processing set contact.optical command in script", scriptLine,
-                   "Filter file cannot be used: " + c.filterfile + " (" + fault +
+                   "Filter file cannot be used: " + c.filterfile + " (" + fault.why +
                        ")\nThe optical filter is left as it was\n" + ScriptPlace());
             return None(kind);
         }
@@ -806,25 +809,46 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
         if (field.textLength > 0 && static_cast<int>(text.size()) > field.textLength)
             text.resize(static_cast<std::size_t>(field.textLength));
         // A file that is not there (an empty name, a folder) is refused at once, as the load of
-        // a spectrum refuses it: the field and its switches stay as they were.
+        // a spectrum refuses it: the field and its switches stay as they were. A grading file that
+        // is missing or cannot serve is named all the same, and its profile falls back to the linear
+        // grading between its end values, as a definition file that names it does.
+        bool fallBack = false;
         if (field.fileKind >= 0) {
             std::string file = text;
-            if (!IsFileFound(file, field.fileKind) || FolderExists(ToPlatformPath(file))) {
+            const DeviceQuantity* quantity = field.fileKind == FILEKIND_GRADING ? field.quantity : nullptr;
+            DataFileFault fault = JudgeDataFile(file, field.fileKind, quantity);
+            if (fault.kind == DataFileFaultKind::None && FolderExists(ToPlatformPath(file)))
+                fault.kind = DataFileFaultKind::Missing;
+            if (field.gradingLaw != nullptr && TakesFallBack(field.fileKind, fault.kind)) {
+                ReportCommandFailure("Error whilst processing set command in script",
+                                     "Script command: " + scriptLine + "\nGrading file " + text + " " +
+                                         FileStateText(fault) + "; grading set to Linear\n" + ScriptPlace());
+                fallBack = true;
+            } else if (fault.kind == DataFileFaultKind::Missing) {
                 ReportCommandFailure("Error whilst processing set command in script",
                                      "Script command: " + scriptLine + "\nFile not found: " + text +
                                          "\nThe setting is left as it was\n" + ScriptPlace());
                 return;
-            }
-            // A file that is there but cannot serve its kind is refused as a missing one is.
-            const DeviceQuantity* quantity = field.fileKind == FILEKIND_GRADING ? field.quantity : nullptr;
-            if (const std::string fault = DataFileFault(file, field.fileKind, quantity); !fault.empty()) {
+            } else if (TakesFallBack(field.fileKind, fault.kind)) {
+                // A file that is there but cannot serve its kind is refused as a missing one is.
                 ReportCommandFailure("Error whilst processing set command in script",
                                      "Script command: " + scriptLine + "\nFile cannot be used: " + text + " (" +
-                                         fault + ")\nThe setting is left as it was\n" + ScriptPlace());
+                                         fault.why + ")\nThe setting is left as it was\n" + ScriptPlace());
                 return;
+            } else if (fault.kind == DataFileFaultKind::OutOfRange) {
+                // Taken as its lines give it: said once.
+                ReportFileFaultOnce("Error whilst processing set command in script",
+                                       "File " + file + ": " + fault.why + "; the file is taken as it stands");
             }
         }
         *field.s = text;
+        if (fallBack) {
+            for (std::size_t k = 0; k < field.switches.size(); ++k)
+                if (field.switches[k] != nullptr) *field.switches[k] = field.switchValues[k];
+            *field.gradingLaw = GRADING_LINEAR;
+            if (refresh == 1) current_cell = zonnecel;
+            return;
+        }
     } else {
         return;
     }

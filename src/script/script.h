@@ -151,6 +151,9 @@ struct CellFieldRef {
     // For a text naming a file: the kind of file, which must be there before the name is taken
     // (-1: any text).
     int fileKind = -1;
+    // For the name of a grading file: the law of its profile, which falls back to the linear grading
+    // between the profile's end values when the file is missing or cannot serve.
+    int* gradingLaw = nullptr;
     // The device quantity the field holds, whose range a value set must lie in (nullptr: none).
     const DeviceQuantity* quantity = nullptr;
     // Switches that a value given to the field turns (a filter value switches the filter on): each
