@@ -1,6 +1,8 @@
 // Data files that cannot serve (no point, abscissae that do not rise, a value their quantity cannot
 // take) are reported with their reason and replaced as a missing file is, and a grading file grades
-// its quantity the same on every road. Each test runs the built program on scripts of its own.
+// its quantity the same on every road; files the program reads as they stand (a spectrum in any order,
+// a filter in percent, a grading file whose extrapolation is held at 0, a generation file it wrote)
+// are taken. Each test runs the built program on scripts of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,8 +121,6 @@ const UnusableGrading kUnusableGradings[] = {
     {"negative_density", "interpolation: log\n0\t1e23\n2\t-1e22\n", "lies outside its range"},
     {"unsorted", "0\t1e23\n2\t1e21\n1\t1e22\n", "do not rise"},
     {"swapped_lines", "0\t1e23\n1.5\t1e22\n1\t5e22\n2\t1e21\n", "do not rise"},
-    // Every point positive, but a straight line through them falls below 0 before the layer's far side.
-    {"extrapolated_below_zero", "interpolation: lin\n0\t1e23\n1\t4e22\n", "extrapolate"},
 };
 
 void PrintTo(const UnusableGrading& c, std::ostream* os) { *os << c.name; }
@@ -151,23 +151,119 @@ TEST_P(UnusableGradingFile, IsReportedAndGradesLinearlyBetweenTheWrittenEnds)
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableGradingFile, ::testing::ValuesIn(kUnusableGradings),
                          [](const ::testing::TestParamInfo<UnusableGrading>& info) { return std::string(info.param.name); });
 
-// A grading file that cannot serve is refused where `set` names it, as a missing one is: the quantity
-// keeps its grading.
-TEST_F(ServingFiles, SetRefusesAGradingFileThatCannotServe)
+// A grading file that cannot serve, named by `set`, is named all the same and reported, and the quantity
+// falls back to the linear grading between its end values, as it does where a definition file names it.
+TEST_F(ServingFiles, SetFallsBackFromAGradingFileThatCannotServe)
 {
-    for (const UnusableGrading& c : kUnusableGradings)
-        if (c.content != nullptr) put("grading", std::string(c.name) + ".grd", c.content);
     put("def", "plain.def", PlainCell());
-    std::string lines = "set errorhandling.overwritefile\nload definition plain.def\n";
-    for (const UnusableGrading& c : kUnusableGradings)
-        if (std::string(c.name) != "extrapolated_below_zero") lines += "set layer1.Na.file " + std::string(c.name) + ".grd\n";
-    EXPECT_EQ(run(lines + "save setting.definition saved.def\n"), 1);
-    const std::vector<double> saved = Numbers(LineOf(definition("saved.def"), "Na(x)"));
-    ASSERT_GE(saved.size(), 9u);
-    EXPECT_EQ(saved[7], 0.0) << "law";
-    EXPECT_NE(log.find("lies outside its range"), std::string::npos) << log;
-    EXPECT_NE(log.find("do not rise"), std::string::npos) << log;
+    for (const UnusableGrading& c : kUnusableGradings) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".grd";
+        if (c.content != nullptr) put("grading", file, c.content);
+        EXPECT_EQ(run("set errorhandling.overwritefile\nload definition plain.def\nset layer1.Na.uniform 1e16\n"
+                      "set layer1.Na.file " + file + "\nsave setting.definition saved.def\n"),
+                  1);
+        EXPECT_NE(log.find("grading set to Linear"), std::string::npos) << log;
+        EXPECT_NE(log.find(file), std::string::npos) << log;
+        const std::vector<double> saved = Numbers(LineOf(definition("saved.def"), "Na(x)"));
+        ASSERT_GE(saved.size(), 9u);
+        EXPECT_EQ(saved[7], 1.0) << "law";
+        EXPECT_EQ(saved[5], 1e22);
+    }
 }
+
+// ---- a grading file's extrapolation, and a missing one, on every road -------------------------------
+
+// The roads by which a definition file's grading reaches a calculation.
+enum class Road { CommandLine, LoadDefinition, SetFile };
+
+struct RoadCase {
+    const char* name;
+    Road road;
+};
+
+const RoadCase kRoads[] = {
+    {"command_line", Road::CommandLine},
+    {"load_definition", Road::LoadDefinition},
+    {"set_file", Road::SetFile},
+};
+
+void PrintTo(const RoadCase& r, std::ostream* os) { *os << r.name; }
+
+class GradingRoad : public ServingFiles, public ::testing::WithParamInterface<RoadCase> {
+protected:
+    // Grades NA of the absorber from `file` by the road, solves dark at 0 V and saves NA (/cm3) at
+    // 0.1 um and 1 um as u and v; the exit status.
+    int gradeBy(const std::string& file)
+    {
+        put("def", "graded.def", FileGradedCell(file));
+        // NA uniform along the position at the line's end values, 1e16 /cm3, as `set` finds it.
+        put("def", "plain.def", Cell("Na(x) :\t0\t0\t0\t0\t0\t1e22\t1e22\t0\t1\t[/m^3]"));
+        const std::string read = "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction dark\n"
+                                 "action iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+                                 "get energybands.netdoping xy\nmath vectorchange_sign yy\n"
+                                 "set scriptvariable.zvalue 0.1\nmath interpolate.loglin uyzx\n"
+                                 "set scriptvariable.zvalue 1\nmath interpolate.loglin vyzx\n"
+                                 "save scriptvar na.xls\n";
+        const std::string head = "set errorhandling.overwritefile\n";
+        switch (GetParam().road) {
+        case Road::CommandLine: return runWith("graded.def", head + read);
+        case Road::LoadDefinition: return run(head + "load definition graded.def\n" + read);
+        case Road::SetFile: return run(head + "load definition plain.def\nset layer1.Na.file " + file + "\n" + read);
+        }
+        return -1;
+    }
+    // Runs the lines as `run` does, with the definition file named before the script on the command line.
+    int runWith(const std::string& definitionFile, const std::string& lines)
+    {
+        fs::remove(dir / "VORNAErrorLogFile.log");
+        const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
+                                    OwnProgram(program()) + "' '" + definitionFile + "' '" + script + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        log = ReadFile(dir / "VORNAErrorLogFile.log");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::size_t Count(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+};
+
+// A linear NA file of two points inside a 2 um layer (1e22 /m3 at 0.5 um, 1e21 at 1.5 um): its points are
+// the grading, extrapolated along their straight line to both sides; past 1.61 um that line falls below 0,
+// and NA is held at 0 there, which is said once, naming the file and the side.
+TEST_P(GradingRoad, TakesTheFileAndHoldsItsExtrapolationAtZero)
+{
+    put("grading", "linear.grd", "Acceptors of the absorber, linear\ninterpolation: lin\n0.5\t1e22\n1.5\t1e21\n");
+    EXPECT_EQ(gradeBy("linear.grd"), 1) << log;
+    const std::string na = result("na.xls");
+    // The straight line: 1e16 + (0.5 - x) 9e15 /cm3 per um.
+    EXPECT_NEAR(Variable(na, "uvalue"), 1.36e16, 1.36e16 * 0.02) << log;
+    EXPECT_NEAR(Variable(na, "vvalue"), 5.5e15, 5.5e15 * 0.02) << log;
+    EXPECT_EQ(Count("falls below 0"), 1u) << log;
+    EXPECT_NE(log.find("linear.grd of Na"), std::string::npos) << log;
+    EXPECT_NE(log.find("right side"), std::string::npos) << log;
+    EXPECT_EQ(log.find("left side"), std::string::npos) << log;
+}
+
+// A missing NA file: the linear grading between the line's end values (1e16 /cm3 at both sides), reported,
+// and the calculation runs.
+TEST_P(GradingRoad, FallsBackFromAMissingFile)
+{
+    EXPECT_EQ(gradeBy("nosuch.grd"), 1) << log;
+    EXPECT_NE(log.find("nosuch.grd"), std::string::npos) << log;
+    EXPECT_TRUE(log.find("NA grading file") != std::string::npos || log.find("grading set to Linear") != std::string::npos)
+        << log;
+    const std::string na = result("na.xls");
+    EXPECT_NEAR(Variable(na, "uvalue"), 1e16, 1e16 * 1e-4) << log;
+    EXPECT_NEAR(Variable(na, "vvalue"), 1e16, 1e16 * 1e-4) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, GradingRoad, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
 
 // ---- one grading for every road ----------------------------------------------------------------
 
@@ -258,8 +354,8 @@ struct UnusableData {
 const UnusableData kUnusableData[] = {
     {"absorption_falling", false, "do not rise"},
     {"absorption_swapped", false, "do not rise"},
-    {"filter_negative", true, "outside its range"},
-    {"filter_above_one", true, "outside its range"},
+    {"filter_falling", true, "do not rise"},
+    {"filter_swapped", true, "do not rise"},
 };
 
 void PrintTo(const UnusableData& c, std::ostream* os) { *os << c.name; }
@@ -276,9 +372,10 @@ TEST_P(UnusableDataFile, IsReportedAndReplacedByItsFallBack)
     std::string kind = "absorption", line;
     if (c.filter) {
         kind = "filter";
-        good = {{200, 0.9}, {4000, 0.9}};
+        good = {{200, 90}, {1000, 80}, {4000, 90}};
         bad = good;
-        bad[0].second = name == "filter_negative" ? -1.0 : 5.0;
+        if (name == "filter_falling") bad.assign(good.rbegin(), good.rend());
+        else std::swap(bad[1], bad[2]);
     } else if (name == "absorption_falling") {
         bad.assign(good.rbegin(), good.rend());
     } else {
@@ -336,5 +433,127 @@ TEST_P(UnusableDataFile, IsReportedAndReplacedByItsFallBack)
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableDataFile, ::testing::ValuesIn(kUnusableData),
                          [](const ::testing::TestParamInfo<UnusableData>& info) { return std::string(info.param.name); });
+
+// ---- files read as they stand: spectra in any order, filters in percent, generation files ---------
+
+// The shipped CdTe cell lit at 0 V, with the spectrum file, cut-off switch and lines given; Jsc
+// (mA/cm2) saved as "yvalue" of `variables`.
+std::string LitJsc(const std::string& spectrum, const std::string& cutoff, const std::string& variables,
+                   const std::string& definitionFile = "CdTe_SnO2_CdS_CdTe.def")
+{
+    return "set errorhandling.overwritefile\nload definition " + definitionFile +
+           "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+           "action spectrumfile " + spectrum + "\naction spectrumcutoff." + cutoff + "\naction intensity.ND 0\n"
+           "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.1\naction iv.increment 0.1\naction iv.points 2\n"
+           "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nget characteristics.jsc yvalue\n"
+           "save scriptvar " + variables + "\n";
+}
+
+// The data points of the shipped AM1.5G spectrum, at `share` of its power, in file order.
+std::vector<std::pair<double, double>> StandardSpectrum(double share)
+{
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "spectrum" / "AM1_5G 1 sun.spe"));
+    for (std::string line; std::getline(in, line);) {
+        double w = 0, p = 0;
+        std::istringstream numbers(line);
+        if (numbers >> w >> p) points.emplace_back(w, share * p);
+    }
+    return points;
+}
+
+std::string SpectrumText(const std::vector<std::pair<double, double>>& points)
+{
+    std::ostringstream s;
+    s.precision(17);
+    for (const auto& [w, p] : points) s << w << "\t" << p << "\n";
+    return s.str();
+}
+
+// A spectrum written from long to short wavelengths is the same light as the one written the other way:
+// the same Jsc, with the cut-off off (the file order kept) and on (the points sorted).
+TEST_F(ServingFiles, SpectrumInAnyOrderGivesTheSameLight)
+{
+    std::vector<std::pair<double, double>> half = StandardSpectrum(0.5);
+    ASSERT_GT(half.size(), 100u);
+    put("spectrum", "rising.spe", SpectrumText(half));
+    put("spectrum", "falling.spe", SpectrumText({half.rbegin(), half.rend()}));
+    for (const char* cutoff : {"off", "on"}) {
+        SCOPED_TRACE(cutoff);
+        ASSERT_EQ(run(LitJsc("rising.spe", cutoff, "rising.xls")), 0) << log;
+        ASSERT_EQ(run(LitJsc("falling.spe", cutoff, "falling.xls")), 0) << log;
+        const double rising = Variable(result("rising.xls"), "yvalue");
+        EXPECT_GT(rising, 10.0);
+        EXPECT_NEAR(Variable(result("falling.xls"), "yvalue"), rising, rising * 1e-6);
+    }
+}
+
+// The shipped cell with a transmission filter file at its front contact.
+std::string FilteredCell(const std::string& file)
+{
+    std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / "CdTe_SnO2_CdS_CdTe.def");
+    const std::size_t front = cell.find("front contact");
+    const std::size_t at = cell.find('\n', cell.find("Tunneling to contact", front)) + 1;
+    return cell.insert(at, "optical filter : transmission\nwavelength independent: 0\nfilterfile : " + file + "\n");
+}
+
+// A filter file holds percent: 90 at every wavelength passes 90 % of the light, so that a cell linear in
+// the light gives 0.9 of its unfiltered Jsc.
+TEST_F(ServingFiles, FilterFileInPercentPassesItsShare)
+{
+    put("filter", "ninety.ftr", "wavelength (nm)\ttransmission (%)\n200\t90\n4000\t90\n");
+    put("def", "filtered.def", FilteredCell("ninety.ftr"));
+    ASSERT_EQ(run(LitJsc("AM1_5G 1 sun.spe", "off", "bare.xls")), 0) << log;
+    ASSERT_EQ(run(LitJsc("AM1_5G 1 sun.spe", "off", "filtered.xls", "filtered.def")), 0) << log;
+    const double bare = Variable(result("bare.xls"), "yvalue");
+    EXPECT_GT(bare, 10.0);
+    EXPECT_NEAR(Variable(result("filtered.xls"), "yvalue"), 0.9 * bare, 0.9 * bare * 0.01);
+}
+
+// A value outside 0..100 is reported with the file and its line, and the file is taken as it stands: the
+// contact keeps its filter file.
+TEST_F(ServingFiles, FilterValueOutsidePercentIsReportedWithItsLine)
+{
+    for (const char* value : {"-1", "150"}) {
+        SCOPED_TRACE(value);
+        put("filter", "odd.ftr", std::string("# transmission in percent\n200\t90\n1000\t") + value + "\n4000\t90\n");
+        put("def", "odd.def", FilteredCell("odd.ftr"));
+        EXPECT_EQ(run(LitJsc("AM1_5G 1 sun.spe", "off", "odd.xls", "odd.def") +
+                      "save setting.definition odd_saved.def\n"),
+                  1);
+        EXPECT_NE(log.find("odd.ftr"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("of ") + value + " at line 3"), std::string::npos) << log;
+        EXPECT_NE(definition("odd_saved.def").find("wavelength independent: 0"), std::string::npos);
+    }
+}
+
+// A generation file the program saves lists each interface position twice (the rates on both sides): it
+// loads back without a report. Its rates are taken at the points and interpolated between them, where the
+// program's own optics gives each box the photons it absorbs; the Jsc agrees to that discretisation.
+TEST_F(ServingFiles, SavedGenerationFileOfAMultiLayerCellLoadsBack)
+{
+    const std::string lit = LitJsc("AM1_5G 1 sun.spe", "off", "own.xls");
+    ASSERT_EQ(run(lit + "save result.VORNAgenerationfile saved.gen\nload generation saved.gen\ncalculate\n"
+                        "get characteristics.jsc yvalue\nsave scriptvar loaded.xls\n"),
+              0)
+        << log;
+    EXPECT_EQ(log, "");
+    const double own = Variable(result("own.xls"), "yvalue"), loaded = Variable(result("loaded.xls"), "yvalue");
+    EXPECT_GT(own, 10.0);
+    EXPECT_NEAR(loaded, own, own * 3e-3);
+    // Doubled positions stand in the file: the interfaces of the three layers.
+    const std::string file = ReadFile(program() / "generation" / "saved.gen");
+    std::istringstream in(file);
+    int doubled = 0;
+    double before = -1.0;
+    for (std::string line; std::getline(in, line);) {
+        double x = 0, g = 0;
+        std::istringstream numbers(line);
+        if (!(numbers >> x >> g)) continue;
+        if (x == before) ++doubled;
+        before = x;
+    }
+    EXPECT_GE(doubled, 2);
+}
 
 }  // namespace
