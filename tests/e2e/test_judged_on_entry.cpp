@@ -389,20 +389,6 @@ TEST_F(JudgedOnEntry, ReadersOpenOnlyFiles)
 namespace {
 
 // The general section of an all-settings file with the two recording voltages.
-// Whether each report of the log says that the all-settings file leaves a section out: a file of the
-// general settings alone is read whole, and says only that the other sections keep their settings.
-bool OnlyLeftOutSections(const std::string& log)
-{
-    const std::string entry = "VORNA error message #";
-    int reports = 0;
-    for (std::size_t at = log.find(entry); at != std::string::npos; ++reports) {
-        const std::size_t next = log.find(entry, at + 1);
-        if (log.substr(at, next - at).find("The file holds no section") == std::string::npos) return false;
-        at = next;
-    }
-    return reports == 5;
-}
-
 std::string Recording(const std::string& maximum, const std::string& increment)
 {
     return ">> begin of general VORNA settings file\n\n"
@@ -426,11 +412,12 @@ TEST_F(JudgedOnEntry, TheRecordingVoltagesAreTakenAndTheSweepCut)
          {std::pair<std::string, std::string>{"2.000000", "10.00000000"}, {"100.000000", "0.02000000"},
           {"40.000000", "0.10000000"}}) {
         SCOPED_TRACE(maximum + " V in steps of " + increment + " V");
+        // A file of the general settings alone is read whole, and the other sections keep their settings.
         ASSERT_EQ(run(prelude + "load allvorna " + write("pair.vorna", Recording(maximum, increment)) + "\n" +
                       Save("pair.vor")),
-                  1)
+                  0)
             << log;
-        EXPECT_TRUE(OnlyLeftOutSections(log)) << log;
+        EXPECT_EQ(log, "");
         const std::string saved = ReadFile(dir / "pair.vor");
         EXPECT_NE(saved.find("characteristics (V) : " + std::string(12 - maximum.size(), ' ') + maximum),
                   std::string::npos)
@@ -540,9 +527,9 @@ TEST_F(JudgedOnEntry, WhatIsWrittenLoadsBack)
     // The smallest values the file takes are written so that they read back.
     ASSERT_EQ(run(prelude + "load allvorna " + write("small.vorna", Recording("0.000001", "0.00000001")) + "\n" +
                   Save("small.vor") + "load allvorna " + (dir / "small.vor").string() + "\n" + Save("again.vor")),
-              1)
+              0)
         << log;
-    EXPECT_TRUE(OnlyLeftOutSections(log)) << log;
+    EXPECT_EQ(log, "");
     EXPECT_EQ(Settings(ReadFile(dir / "again.vor")), Settings(ReadFile(dir / "small.vor")));
 
     const std::string actions = (dir / "dark.act").string(), iv = (dir / "dark.iv").string();
