@@ -416,17 +416,17 @@ TEST_F(GradingEditor, ValuesOutsideALawsDomainAreRefusedNeverStored)
                  SetCtrlVal(g, PANEL_GRADING_GRADINGFILE, unsorted);
                  Change(g, PANEL_GRADING_LAW, 12);
              },
-             "are not in rising order"},
+             "do not rise"},
             {[g, empty] {
                  ResetTextBox(g, PANEL_GRADING_GRADINGFILE, empty);
                  Change(g, PANEL_GRADING_LAW, 12);
              },
-             "holds no pair of numbers"},
+             "holds no data point"},
             {[g, missing] {
                  ResetTextBox(g, PANEL_GRADING_GRADINGFILE, missing);
                  Change(g, PANEL_GRADING_LAW, 12);
              },
-             "cannot be opened"},
+             "not found"},
         };
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.reason);

@@ -224,9 +224,10 @@ TEST_F(CellPathTest, GradedQuantitiesAndFiles)
     EXPECT_DOUBLE_EQ(eg.valueA, 1.1);
 }
 
-// A file that is not there is refused at once: the command fails and the setting stays as it was,
-// rather than being taken and falling back at the next run.
-TEST_F(CellPathTest, FilesThatAreNotThereAreRefusedAndChangeNothing)
+// A grading file that is not there is named all the same and its profile falls back at once to the
+// linear grading between its end values, reported, as a definition file naming it does. Any other file
+// that is not there is refused: the command fails and the setting stays as it was.
+TEST_F(CellPathTest, FilesThatAreNotThereAreRefusedOrFallBack)
 {
     Profile& eg = zonnecel.layer[0].material.Eg;
     ContactParameters& left = zonnecel.leftContact;
@@ -239,8 +240,9 @@ TEST_F(CellPathTest, FilesThatAreNotThereAreRefusedAndChangeNothing)
         eg.gradingFile.clear();
         reports.clear();
         set("layer1.Eg.file", name);
-        EXPECT_EQ(eg.law, 0) << name;
-        EXPECT_EQ(eg.gradingFile, "") << name;
+        EXPECT_EQ(eg.law, 1) << name << ": linear between the end values";
+        EXPECT_DOUBLE_EQ(eg.valueA, 1.1) << name;
+        EXPECT_EQ(eg.gradingFile, name) << name;
         EXPECT_EQ(reports.size(), 1u) << name << "\n" << allReports();
     }
     // A filter from a file switched on with no file, or given a file that is not there.
