@@ -21,6 +21,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/result_table.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -31,24 +32,6 @@ const std::string kShippedSilicon = std::string(VORNA_SOURCE_DIR) + "/data/def/S
 const std::string kSilicon200K = std::string(VORNA_TEST_DATA) + "/def/si_200K.def";
 const std::string kBackBarrier = std::string(VORNA_TEST_DATA) + "/def/back_barrier_cdte.def";
 const std::string kSun = "action light\naction spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n";
-
-// The rows of the table under the title line that holds `title`.
-std::vector<std::vector<double>> Table(const std::string& text, const std::string& title = "v(V)")
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    std::size_t k = 0;
-    while (k < lines.size() && lines[k].find(title) == std::string::npos) ++k;
-    std::vector<std::vector<double>> rows;
-    for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
-        std::istringstream row(lines[k]);
-        std::vector<double> r;
-        for (double v; row >> v;) r.push_back(v);
-        if (!r.empty()) rows.push_back(r);
-    }
-    return rows;
-}
 
 struct Case {
     const char* name;
@@ -106,8 +89,9 @@ TEST_P(DeviceRanges, EveryPointRunsAndIsInBalance)
     }
     // In the dark the current follows the bias: it grows with the forward bias and with the depletion
     // width in reverse, so it rises with the voltage at every step.
-    if (!c.lit)
+    if (!c.lit) {
         for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i][1], rows[i - 1][1]) << rows[i][0] << " V";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, DeviceRanges, ::testing::ValuesIn(kCases),

@@ -22,6 +22,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/result_table.h"
 #include "../common/working_folder.h"
 #include "model/physical_constants.h"
 
@@ -71,24 +72,6 @@ std::string Sweep(const std::string& actions, const std::vector<std::string>& fi
                     "action cf.docf 0\naction qe.doqe 0\ncalculate\n";
     for (const std::string& kind : files) s += "save result." + kind + " " + name + "." + kind + "\n";
     return s + "set quitscript.quitvorna\n";
-}
-
-// The rows of the table under the title line that holds `title`.
-std::vector<std::vector<double>> Table(const std::string& text, const std::string& title = "v(V)")
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    std::size_t k = 0;
-    while (k < lines.size() && lines[k].find(title) == std::string::npos) ++k;
-    std::vector<std::vector<double>> rows;
-    for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
-        std::istringstream row(lines[k]);
-        std::vector<double> r;
-        for (double v; row >> v;) r.push_back(v);
-        if (!r.empty()) rows.push_back(r);
-    }
-    return rows;
 }
 
 struct Outcome {
