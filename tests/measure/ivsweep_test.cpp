@@ -352,7 +352,7 @@ TEST_F(IVSweep, ReportsThroughTheControlInOrder) {
 
 // A stop or quit answered in the pause ends the sweep before its next point: nothing more is
 // stepped and no curve is handed back.
-class PausedSweep : public IVSweep, public ::testing::WithParamInterface<int> {};
+class PausedSweep : public ::testing::WithParamInterface<int>, public IVSweep {};
 
 TEST_P(PausedSweep, EndsWithThePauseAnswerAndHandsBackNothing) {
     const int answer = GetParam();
@@ -384,7 +384,7 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-class RefusedSweep : public IVSweep, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusedSweep : public ::testing::WithParamInterface<RefusalCase>, public IVSweep {};
 
 TEST_P(RefusedSweep, ReturnsZeroAndComputesNothing) {
     const RefusalCase& c = GetParam();

@@ -43,7 +43,9 @@ struct Orientation {
 };
 void PrintTo(const Orientation& o, std::ostream* os) { *os << o.name; }
 
-class ContinuityOfThePoint : public PointCurrents, public ::testing::WithParamInterface<Orientation> {};
+// The parameter's interface comes first: behind a fixture as large as the solver's state its
+// offset in the object is beyond what the sanitiser's check of a virtual call accepts.
+class ContinuityOfThePoint : public ::testing::WithParamInterface<Orientation>, public PointCurrents {};
 
 // Uniform rates per layer (recombination r split over the mechanisms, generation g) and an
 // interface capturing electrons from both sides: the electron current grows by q (R - G) dx in
