@@ -178,7 +178,9 @@ TEST_F(ValuesReadBack, AllSettingsWithSomeSectionsOrOneTwiceLoadsSilently)
     const std::string some = definition("some_after.vorna");
     EXPECT_NE(TemperatureLine(some).find(" 310.00 K"), std::string::npos) << some;
     // The sections the container left out stay as they were: the definition loaded before it.
-    EXPECT_EQ(Section(some, ">> begin of problem definition file"), Section(whole, ">> begin of problem definition file"));
+    // Compared without their comment lines: the save time in them may tick between the two saves.
+    EXPECT_EQ(Body(Section(some, ">> begin of problem definition file")),
+              Body(Section(whole, ">> begin of problem definition file")));
     EXPECT_EQ(run(load + "load allvorna twice.vorna\nsave setting.allvorna twice_after.vorna\n"), 0) << log;
     EXPECT_EQ(log, "");
     EXPECT_NE(TemperatureLine(definition("twice_after.vorna")).find(" 320.00 K"), std::string::npos);
