@@ -308,13 +308,15 @@ TEST_F(CellUnderAnEditor, RemarksTypedBeforeANewProblemAreStillThereAfterwards)
                   before = remarks();
               });
     hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
+              [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
+    // What New problem left is read before the next click: the click above may return only after the
+    // hand's later steps have run inside a wait it started.
+    hand.then("add a layer", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
               [&, cell] {
-                  Click(cell, PANEL_CELL_NEWPROBLEM);
                   after = remarks();
                   GetTextBoxLine(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, 0, &problem);
+                  Click(cell, PANEL_CELL_LAYER1);
               });
-    hand.then("add a layer", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
-              [cell] { Click(cell, PANEL_CELL_LAYER1); });
     hand.then("add it as it is offered", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
     hand.then("save the problem",
