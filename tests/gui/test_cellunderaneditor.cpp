@@ -67,6 +67,15 @@ void PickInTheTree(const QString& label)
     Settle();
 }
 
+// Types a remark on a line of its own below what the remarks box holds: a click into it, Ctrl+End, Return.
+void TypeARemark(QPlainTextEdit* box, const std::string& typed)
+{
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QString::fromStdString(typed));
+}
+
 // The layer buttons of the cell panel a click would act on now, by their layer index.
 std::vector<int> LiveLayerButtons()
 {
@@ -299,11 +308,7 @@ TEST_F(CellUnderAnEditor, RemarksTypedBeforeANewProblemAreStillThereAfterwards)
     Hand hand;
     hand.then("type a remark at the end of the remarks box", [cell] { return Usable(cell, PANEL_CELL_USERREMARKS); },
               [&, cell] {
-                  auto* box = Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS);
-                  QTest::mouseClick(box->viewport(), Qt::LeftButton);
-                  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-                  QTest::keyClick(box, Qt::Key_Return);
-                  QTest::keyClicks(box, QString::fromStdString(typed));
+                  TypeARemark(Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS), typed);
                   Settle();
                   before = remarks();
               });
@@ -351,10 +356,7 @@ TEST_F(CellUnderAnEditor, TabLeavesTheRemarksBoxAndReachesTheButtons)
     hand.then("type a remark, then Tab on to Set and to Save problem", [cell] { return Usable(cell, PANEL_CELL_USERREMARKS); },
               [&, cell] {
                   auto* box = Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS);
-                  QTest::mouseClick(box->viewport(), Qt::LeftButton);
-                  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-                  QTest::keyClick(box, Qt::Key_Return);
-                  QTest::keyClicks(box, QString::fromStdString(typed));
+                  TypeARemark(box, typed);
                   // Ctrl+Tab types a tab; Backspace takes it away again.
                   QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
                   afterCtrlTab = box->toPlainText().toStdString();

@@ -48,15 +48,18 @@ void expect_converged(const CalculationVariables& cv, const SolveReport& report)
     for (int i = 0; i < cv.mesh.n_points; ++i) ASSERT_TRUE(std::isfinite(cv.psi[i])) << i;
 }
 
-}  // namespace
+// How close the solution comes to the limits of an abrupt p/n junction.
+struct JunctionTolerances {
+    double builtIn;      // V
+    double neutrality;   // relative
+    double massAction;   // relative
+};
 
-class PnHomojunction : public ::testing::TestWithParam<double> {};
-
-TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
+// Solves the equilibrium of a p/n junction and holds it against its limits: the built-in potential
+// between the neutral regions, charge neutrality and mass action deep in them, and one potential at
+// the double point.
+void ExpectJunctionLimits(const Layer& p, const Layer& n, double T, const JunctionTolerances& tol)
 {
-    const double T = GetParam();
-    const Layer p{1.5e-6, 1e23, 0.0};
-    const Layer n{1.5e-6, 0.0, 2e22};
     Device dev({p, n}, T, testdevice::flat_band_work_function(p, T),
                testdevice::flat_band_work_function(n, T));
     CalculationVariables& cv = *dev.cv;
@@ -69,17 +72,26 @@ TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
     const Mesh& mesh = cv.mesh;
     const int mp = mesh.first_point[0] + 3;  // deep in the neutral p region
     const int mn = mesh.last_point[1] - 3;   // deep in the neutral n region
-    // Deep in the neutral regions the solution meets these limits to rounding: the solver
-    // delivers them within about 5e-12, so the tolerances are a few times that.
-    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, 1e-12);
+    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, tol.builtIn);
 
     // Charge neutrality, as densities, away from the junction.
-    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, 2e-11);
-    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, 2e-11);
-    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, 3e-14);  // mass action
+    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, tol.neutrality);
+    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, tol.neutrality);
+    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, tol.massAction);
 
     // The double point carries one potential.
     EXPECT_NEAR(cv.psi[mesh.last_point[0]], cv.psi[mesh.first_point[1]], 1e-9);
+}
+
+}  // namespace
+
+class PnHomojunction : public ::testing::TestWithParam<double> {};
+
+TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
+{
+    // Deep in the neutral regions the solution meets these limits to rounding: the solver
+    // delivers them within about 5e-12, so the tolerances are a few times that.
+    ExpectJunctionLimits({1.5e-6, 1e23, 0.0}, {1.5e-6, 0.0, 2e22}, GetParam(), {1e-12, 2e-11, 3e-14});
 }
 
 INSTANTIATE_TEST_SUITE_P(Temperatures, PnHomojunction, ::testing::Values(300.0, 200.0, 400.0),
@@ -93,26 +105,9 @@ class AsymmetricJunction : public ::testing::TestWithParam<double> {};
 
 TEST_P(AsymmetricJunction, BuiltInPotentialAndNeutralRegions)
 {
-    const double T = GetParam();
     const Layer p{50e-6, 1e22, 0.0, 1.12, 4.05, 11.9, 2.8e25, 1.04e25, 0.135, 0.048};
     const Layer n{0.3e-6, 0.0, 1e26, 1.12, 4.05, 11.9, 2.8e25, 1.04e25, 0.135, 0.048};
-    Device dev({p, n}, T, testdevice::flat_band_work_function(p, T),
-               testdevice::flat_band_work_function(n, T));
-    CalculationVariables& cv = *dev.cv;
-    expect_converged(cv, equilibrium(cv));
-
-    const double kT = testdevice::kT_at(T);
-    const double r = T / 300.0;
-    const double ni2 = p.Nc * p.Nv * r * r * r * std::exp(-p.Eg / kT);
-    const double vbi = kT * std::log(p.Na * n.Nd / ni2);
-    const Mesh& mesh = cv.mesh;
-    const int mp = mesh.first_point[0] + 3;
-    const int mn = mesh.last_point[1] - 3;
-    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, 1e-9);
-    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, 1e-9);
-    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, 1e-9);
-    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, 1e-12);
-    EXPECT_NEAR(cv.psi[mesh.last_point[0]], cv.psi[mesh.first_point[1]], 1e-9);
+    ExpectJunctionLimits(p, n, GetParam(), {1e-9, 1e-9, 1e-12});
 }
 
 INSTANTIATE_TEST_SUITE_P(Temperatures, AsymmetricJunction, ::testing::Values(300.0, 200.0, 150.0),
