@@ -34,6 +34,12 @@ constexpr double kCurrentFloor = 1.0;  // mA/cm2
 const std::string kTight =
     "termination_psi : 1e-7 units kT\ntermination_Fn : 1e-7 units kT\ntermination_Fp : 1e-7 units kT";
 
+struct Sweep {
+    const char* cell;  // a shipped definition file
+    double start, stop;  // V
+    int points;
+};
+
 struct Rows {
     int status = -1;
     std::vector<std::pair<double, double>> vj;  // V, jtot (mA/cm2)
@@ -64,10 +70,10 @@ std::vector<std::pair<double, double>> Table(const std::string& text)
 
 class IVTerminations : public WorkingFolderTest {
 protected:
-    // The cell (its text) with the convergence lines given, lit by AM1.5G from `side`, its I-V from
-    // 0 V to `stop` in 0.05 V steps, run in the folder `name`.
+    // The cell (its text) with the convergence lines given, lit by AM1.5G from the right, its I-V of
+    // `sweep`, run in the folder `name`.
     Rows Run(const std::string& program, const std::string& cell, const std::string& name, const std::string& lines,
-             double stop) const
+             const Sweep& sweep) const
     {
         const fs::path folder = dir / name;
         fs::create_directories(folder);
@@ -75,12 +81,12 @@ protected:
         if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
         const fs::path def = folder / "cell.def", result = folder / "cell.iv", script = folder / "run.script";
         std::ofstream(def) << text;
-        const int points = int(std::lround(stop / 0.05)) + 1;
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << def.string()
                               << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
                                  "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
-                                 "action illumination.fromright\naction iv.doiv 1\naction iv.startV 0\naction iv.stopV "
-                              << stop << "\naction iv.points " << points
+                                 "action illumination.fromright\naction iv.doiv 1\naction iv.startV "
+                              << sweep.start << "\naction iv.stopV " << sweep.stop << "\naction iv.points "
+                              << sweep.points
                               << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.iv "
                               << result.string() << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + program +
@@ -97,26 +103,30 @@ protected:
 TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
 {
     const std::string program = OwnProgram(dir / "program");
-    // Each cell's sweep runs some 0.1 V past its open-circuit voltage.
-    const std::pair<const char*, double> cells[] = {
-        {"CdTe_SnO2_CdS_CdTe.def", 1.0}, {"CIGS_ZnO_CdS_CIGS.def", 0.8}, {"Si_pn_homojunction.def", 0.75}};
+    // Each cell's sweep runs in 0.05 V steps from short circuit to some 0.1 V past its open-circuit
+    // voltage; the CdTe cell once more in 0.02 V steps around it, where its current is a small
+    // difference of large fluxes.
+    const Sweep sweeps[] = {{"CdTe_SnO2_CdS_CdTe.def", 0.0, 1.0, 21},
+                            {"CIGS_ZnO_CdS_CIGS.def", 0.0, 0.8, 17},
+                            {"Si_pn_homojunction.def", 0.0, 0.75, 16},
+                            {"CdTe_SnO2_CdS_CdTe.def", 0.80, 0.96, 9}};
     std::vector<std::future<Rows>> runs;
-    for (const auto& [file, stop] : cells) {
-        const std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / file);
-        EXPECT_NE(cell.find("\nback contact\n"), std::string::npos) << file;
-        const std::string tag = std::string(file).substr(0, 2);
-        const double s = stop;
-        runs.push_back(std::async(std::launch::async, [&, cell, tag, s] { return Run(program, cell, tag + "d", "", s); }));
+    for (std::size_t c = 0; c < std::size(sweeps); ++c) {
+        const Sweep& sweep = sweeps[c];
+        const std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / sweep.cell);
+        EXPECT_NE(cell.find("\nback contact\n"), std::string::npos) << sweep.cell;
+        const std::string tag = std::string(sweep.cell).substr(0, 2) + std::to_string(c);
+        runs.push_back(std::async(std::launch::async, [&, cell, tag] { return Run(program, cell, tag + "d", "", sweep); }));
         runs.push_back(
-            std::async(std::launch::async, [&, cell, tag, s] { return Run(program, cell, tag + "t", kTight, s); }));
+            std::async(std::launch::async, [&, cell, tag] { return Run(program, cell, tag + "t", kTight, sweep); }));
     }
-    for (std::size_t c = 0; c < std::size(cells); ++c) {
-        SCOPED_TRACE(cells[c].first);
+    for (std::size_t c = 0; c < std::size(sweeps); ++c) {
+        SCOPED_TRACE(std::string(sweeps[c].cell) + " from " + std::to_string(sweeps[c].start) + " V");
         const Rows given = runs[2 * c].get(), tight = runs[2 * c + 1].get();
         ASSERT_EQ(given.status, 0) << given.log;
         ASSERT_EQ(tight.status, 0) << tight.log;
         ASSERT_EQ(given.vj.size(), tight.vj.size());
-        ASSERT_GE(given.vj.size(), 15u);
+        ASSERT_EQ(int(given.vj.size()), sweeps[c].points);
         for (std::size_t k = 0; k < given.vj.size(); ++k) {
             const auto [v, j] = given.vj[k];
             EXPECT_DOUBLE_EQ(v, tight.vj[k].first);
