@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,9 +124,10 @@ struct SolvedCell {
     double Jsc = 0.0;   // mA/cm2, internal sign
     bool ok = false;
 
-    explicit SolvedCell(const std::string& file)
+    // On a fixed mesh, or on the mesh the file's settings make (remesh -1).
+    explicit SolvedCell(const std::string& file, int remesh = 0)
     {
-        if (!shippedcdte::load(p, *gp, 0, file)) return;
+        if (!shippedcdte::load(p, *gp, remesh, file)) return;
         CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
         shippedcdte::illuminate(*cv, *gp);
         if (!equilibrium(*cv).converged()) return;
@@ -142,6 +144,30 @@ struct SolvedCell {
         return profiles.current;
     }
     int sign() const { return Jsc < 0.0 ? 1 : -1; }
+    // The short-circuit current (mA/cm2, internal sign) under the spectrum at the given intensity,
+    // on the short circuit's mesh, solved until the steps are far below anything the current shows.
+    double currentAt(double intensity)
+    {
+        auto state = std::make_unique<CalculationVariables>();
+        CopyCalculationVariables(*state, *sc);
+        state->gp = state->gp_bias = gp.get();
+        gp->intensity = intensity;
+        shippedcdte::illuminate(*state, *gp);
+        ConvergenceParameters& c = p.set3->convergence;
+        const ConvergenceParameters saved = c;
+        c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-10;
+        c.iterationMethod = ITERATION_COUPLED;
+        bool converged = false;
+        {
+            const FixedMeshScope held(p.set3.get());
+            converged = onder_belichting(*state).converged();
+        }
+        c = saved;
+        const double current = converged ? Current(*state) : std::nan("");
+        gp->intensity = 1.0;
+        shippedcdte::illuminate(*state, *gp);   // the light of the cell's states again
+        return current;
+    }
     // The smallest band gap on the mesh (eV).
     double gap() const
     {
@@ -244,6 +270,86 @@ INSTANTIATE_TEST_SUITE_P(DefinitionFiles, QEOnShippedCells,
                          ::testing::Values("CdTe_SnO2_CdS_CdTe.def", "CIGS_ZnO_CdS_CIGS.def"),
                          [](const auto& info) {
                              const std::string name = info.param;
+                             return name.substr(0, name.find('_'));
+                         });
+
+// The quantum efficiency summed over the spectrum. Under the bias light the QE is the current a
+// little more light adds, per photon, so q sum_j QE(lambda_j) Phi_j is the differential
+// collection dJ/dI at one sun (I the intensity), on every cell; the short-circuit current is its
+// integral from the dark to one sun. So the sum is the short-circuit current where the collection
+// does not change with the light near one sun (the CdTe cell); where it grows with the light (the
+// cells with a CdS buffer or a silicon junction: dJ/dI lies 0.05 to 0.11 % above J/I at one sun)
+// the short-circuit current lies between the collection of a faint light, J(I)/I at I = 1e-3,
+// and the sum. The sum is an integral only where the QE is read at the spectrum's own lines: the
+// sweep runs over them (0.5 nm steps below 400 nm, 1 nm above) from the first up to the last
+// line that some point of the cell absorbs, beyond which neither the QE nor the current has any
+// photon; the probe is the guide's (0.1 mW/cm2), the cell on the mesh its file's settings make.
+struct SumCase {
+    const char* file;
+    bool sumIsJsc;   // the collection the same near one sun: the sum is the short-circuit current
+};
+
+void PrintTo(const SumCase& c, std::ostream* os) { *os << c.file; }
+
+class QESpectrumSum : public ::testing::TestWithParam<SumCase> {};
+
+TEST_P(QESpectrumSum, TheQEOverTheSpectrumsLinesIsTheCurrentTheSpectrumAdds)
+{
+    SolvedCell cell(GetParam().file, -1);
+    ASSERT_TRUE(cell.ok);
+    const GenerationParameters& g = *cell.gp;
+    const int lines = g.numberOfWavelengths;
+    int last = -1;   // the last line some point absorbs
+    for (int k = 0; k < cell.sc->mesh.n_points; ++k) {
+        const std::vector<double>& row = g.alfa_us[k].values();
+        for (int j = lines - 1; j > last; --j)
+            if (j < int(row.size()) && row[j] > 0.0) last = j;
+    }
+    ASSERT_GT(last, 0);
+    // The lines up to `last` in runs of one step, each run one sweep.
+    double counted = 0.0;   // A/m2
+    int swept = 0;
+    for (int first = 0; first <= last;) {
+        ASSERT_LT(first, last) << "a run of one line";
+        const double step = g.wavelengths[first + 1] - g.wavelengths[first];
+        int end = first + 1;
+        while (end < last && std::fabs(g.wavelengths[end + 1] - g.wavelengths[end] - step) < 1e-9 * step) ++end;
+        const int n = end - first + 1;
+        const QESweepResult r = cell.sweep(*cell.sc, g.wavelengths[first], g.wavelengths[end], n, 0, 1.0);
+        ASSERT_EQ(r.failed, 0) << r.failure;
+        ASSERT_EQ(r.nc, n);
+        for (int i = 0; i < n; ++i) {
+            const int j = first + i;
+            ASSERT_NEAR(r.lambda[i], g.wavelengths[j], 1e-9);
+            counted += kQ * r.qe[i] / 100.0 * g.power[j] * g.wavelengths[j] * kPhotonsPerJouleNm * g.intensity;
+        }
+        swept += n;
+        first = end + 1;
+    }
+    EXPECT_EQ(swept, last + 1);
+    counted *= 0.1;   // mA/cm2
+
+    constexpr double kAgreement = 2e-4;
+    const double Jsc = std::fabs(cell.Jsc);
+    const double brighter = std::fabs(cell.currentAt(1.01)), dimmer = std::fabs(cell.currentAt(0.99));
+    const double faint = std::fabs(cell.currentAt(1e-3)) / 1e-3;
+    ASSERT_TRUE(std::isfinite(brighter) && std::isfinite(dimmer) && std::isfinite(faint));
+    const double collected = (brighter - dimmer) / 0.02;
+    EXPECT_NEAR(counted, collected, kAgreement * collected)
+        << swept << " lines to " << g.wavelengths[last] << " nm, " << cell.sc->mesh.n_points << " points";
+    EXPECT_GT((Jsc - faint) * (counted - Jsc), 0.0)
+        << "faint light " << faint << ", one sun " << Jsc << ", summed " << counted << " mA/cm2";
+    if (GetParam().sumIsJsc) EXPECT_NEAR(counted, Jsc, kAgreement * Jsc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, QESpectrumSum,
+                         ::testing::Values(SumCase{"CdTe_SnO2_CdS_CdTe.def", true},
+                                           SumCase{"CIGS_ZnO_CdS_CIGS.def", false},
+                                           SumCase{"Si_pn_homojunction.def", false},
+                                           SumCase{"../../tests/data/def/graded_cigs.def", false}),
+                         [](const auto& info) {
+                             const std::string name = info.param.file;
+                             if (name.find("graded_cigs") != std::string::npos) return std::string("GradedByComposition");
                              return name.substr(0, name.find('_'));
                          });
 
