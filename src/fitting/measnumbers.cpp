@@ -1,5 +1,7 @@
 #include "fitting/measnumbers.h"
 
+#include <cctype>
+
 #include "platform/numbertext.h"
 
 namespace {
@@ -7,11 +9,13 @@ namespace {
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }
 
 // Reads the number that begins at i (the one rule of numbers, a comma separating): false for one
-// that is misspelt or not finite.
+// that is misspelt or not finite. A head line of a measured file may glue its unit on ("300K",
+// "10kHz"): the number is read up to the unit, and what follows is the caller's.
 bool ParseAt(const std::string& s, std::size_t i, double& v, std::size_t& end)
 {
     const WrittenNumber n = ReadWrittenNumber(s, i, true);
-    if (!n.Read()) return false;
+    const bool unitGlued = n.runsOn && n.end < s.size() && std::isalpha(static_cast<unsigned char>(s[n.end]));
+    if (!n.Read() && !unitGlued) return false;
     v = n.value;
     end = n.end;
     return true;

@@ -53,13 +53,15 @@ LineRead number_at(std::string_view s, std::size_t& p, double& value, WrittenNum
 }
 
 // A data line of a two-column file: two numbers at its start, separated by white space; what follows
-// the second is ignored ("400 1.5;" is 400 and 1.5). A first number that runs into anything but white
-// space ("300K", "2006-03-15") begins no data line: the line is a title.
+// the second, after a blank or a mark that cannot belong to it, is ignored ("400 1.5;" is 400 and 1.5).
+// A first number that runs into anything but white space ("300K", "2006-03-15") begins no data line:
+// the line is a title. A second that runs on ("500 1_000_000", "500 0x1p20") is misspelt.
 LineRead two_numbers(std::string_view line, double& a, double& b, WrittenNumber& misspelt)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
     const LineRead first = number_at(line, p, a, misspelt);
+    if (first == LineRead::Misspelt && misspelt.runsOn) return LineRead::Other;
     if (first != LineRead::Data) return first;
     if (p < line.size() && !is_blank(line[p])) return LineRead::Other;
     skip_blanks(line, p);

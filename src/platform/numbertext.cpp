@@ -10,6 +10,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// A character that may not follow a number directly: the number would run on into it ("3OO",
+// "0x10", "1_000", "2..5", "5e-7m", "5µm"). A blank, the end of the text, or punctuation that cannot
+// be part of a number (";", ")", "]", a separating comma) ends it.
+bool RunsOn(char c)
+{
+    return IsLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '+' || c == '-' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
 // The digits of an exponent at i (after its marker): [sign] digits; the position after them, or i
 // when none stand there.
 std::size_t ExponentDigitsEnd(std::string_view s, std::size_t i)
@@ -131,9 +140,14 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
         return Misspelt(s, pos, "not a number");
     }
     WrittenNumber n;
-    n.status = WrittenNumber::Status::Read;
+    if (i < s.size() && RunsOn(s[i])) {
+        n = Misspelt(s, pos, "no blank between the number and what follows it");
+        n.runsOn = true;
+    } else {
+        n.status = WrittenNumber::Status::Read;
+        n.begin = pos;
+    }
     n.value = value;
-    n.begin = pos;
     n.end = i;
     return n;
 }

@@ -9,9 +9,14 @@
 //     ("1,5", "1.0,06", "1,000,000", "1.2.3"): read up to there it would be another number;
 //   - its exponent has no digits ("1e", "2.5e+", "4.5eV");
 //   - it is too large for a double ("1e400"); a number too small is its nearest double (0);
-//   - it is the word "nan", "inf" or "infinity" (any case, with a sign), standing as a word.
-// What follows a number read is the caller's: a reader of a key line refuses letters there, a data
-// line ignores what follows its last number, a script value ignores what follows it.
+//   - it is the word "nan", "inf" or "infinity" (any case, with a sign), standing as a word;
+//   - it runs straight into a letter, a digit, "_", ".", "+" or "-" with no blank between
+//     ("2..5", "0x10", "1_000", "2.5x", "3OO", "5e-7m", "7e+5e"): read up to there it would be
+//     another number, or a number in a unit the reader does not know.
+// A number followed by a blank and more text is the number ("300 K", "2.5 7"), and so is one
+// followed by punctuation that cannot belong to it ("1.5;", "3]"); what follows is the caller's: a
+// reader of a key line refuses letters there, a data line ignores what follows its last number, a
+// script value ignores what follows it.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +48,9 @@ struct WrittenNumber {
     std::size_t end = 0;     // just after the number read (Read)
     std::string problem;     // Misspelt: why, for a report ("a decimal comma", "not a finite number")
     std::string text;        // Misspelt: what stands there, up to the next blank
+    // Misspelt only because no blank stands between the number and what follows it: value and end are
+    // those of the number up to there, for a reader of a text that glues its units on ("300K").
+    bool runsOn = false;
 
     bool Read() const { return status == Status::Read; }
     bool Misspelt() const { return status == Status::Misspelt; }

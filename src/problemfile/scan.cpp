@@ -10,8 +10,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Blanks that a scan item passes over before its value: space and tab (and the other
 // white-space characters, which a line from the line reader rarely holds).
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -111,12 +109,6 @@ enum class Item {
     NotFinite,   // "nan", "inf", "infinity", or a number too large for a double
 };
 
-// A character that may not follow a number directly: the number would run on into it.
-bool RunsOn(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-' ||
-           c == '_';
-}
-
 // The blank-delimited text at pos, for a report.
 std::string TokenAt(std::string_view line, std::size_t pos) {
     std::size_t end = pos;
@@ -143,7 +135,6 @@ Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& w
     }
     what = {TokenAt(line, pos), ""};
     if (!n.Read()) return Item::Word;
-    if (n.end < line.size() && RunsOn(line[n.end])) return Item::Malformed;
     value = n.value;
     pos = n.end;
     return Item::Number;

@@ -63,8 +63,8 @@ TEST_F(DataFiles, WhatCountsAsADataLine)
 // A line that does not begin with two numbers separated by white space (one number for a value list)
 // is skipped without a word, as a title is: a title that begins with a number run into letters or
 // dashes above the rows of a spectrum loads. What follows the last number of a data line is ignored
-// ("400 1.5;"). A misspelt number ("1.0,06", "1e", "1e400", "nan", one cut by the end of what is
-// examined) is never read as its first part: its line is not taken, and the file is reported once,
+// ("400 1.5;"). A misspelt number ("1.0,06", "1.0x06", "1e", "1e400", "nan", one cut by the end of what
+// is examined) is never read as its first part: its line is not taken, and the file is reported once,
 // naming the first such line. The exponent of older Fortran tools ("1.0D+06") is the number it says.
 TEST_F(DataFiles, ALineIsDataOnlyWhenItBeginsWithNumbersReadWhole)
 {
@@ -83,7 +83,11 @@ TEST_F(DataFiles, ALineIsDataOnlyWhenItBeginsWithNumbersReadWhole)
         {"a semicolon after the second number", "280 2.5e-2;\n300 1.0D+06 ;\n4000 7.1e-3;x\n", FILEKIND_FILTER,
          {280, 300, 4000}, ""},
         {"a letter after the second number", rows + "600 1.0x06\n", FILEKIND_GENERATION,
-         {280e-6, 300e-6, 4000e-6, 600e-6}, ""},
+         {280e-6, 300e-6, 4000e-6}, "line 4: \"1.0x06\" (no blank between the number and what follows it)"},
+        {"a hexadecimal or grouped second number", rows + "500 0x1p20\n510 1_000_000\n", FILEKIND_ABSORPTION,
+         {280, 300, 4000},
+         "line 4: \"0x1p20\" (no blank between the number and what follows it) cannot be read as a number; the "
+         "line is not taken. Lines of the file that hold such a number, none of them taken: 2."},
         {"numbers that end at the last character examined",
          "1 2" + std::string(252, '0') + " and more\n" + rows, FILEKIND_GRADING, {1, 280, 300, 4000}, ""},
         {"a comma for an exponent", rows + "600 1.0,06\n", FILEKIND_ABSORPTION, {280, 300, 4000},

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
 
 using Status = WrittenNumber::Status;
+
+constexpr const char* kRunsOn = "no blank between the number and what follows it";
 
 TEST(WrittenNumberTest, NumbersAsWrittenAreReadWholeAndEndWhereTheyEnd)
 {
@@ -16,16 +19,22 @@ TEST(WrittenNumberTest, NumbersAsWrittenAreReadWholeAndEndWhereTheyEnd)
         const char* text;
         double value;
         std::size_t end;
+        bool commaSeparates = false;
     } const cases[] = {
         {"1.5", 1.5, 3},          {"  -2.5e-3 [m]", -2.5e-3, 9}, {"+.5", 0.5, 3},
         {"5.", 5.0, 2},           {"1E+06", 1e6, 5},             {"1.0D+06", 1e6, 7},
-        {"400 1.5;", 400.0, 3},   {"1.5;", 1.5, 3},              {"2.5abc", 2.5, 3},
-        {"0x1A", 0.0, 1},         {"1e-400", 0.0, 6},            {"1.5, 2.5", 1.5, 3},
-        {"2.5.", 2.5, 3},         {"7d", 7.0, 1},                {"1.7976931348623157e308", 1.7976931348623157e308, 22},
+        {"400 1.5;", 400.0, 3},   {"1.5;", 1.5, 3},              {"2.5 abc", 2.5, 3},
+        {"300 K", 300.0, 3},      {"1e-400", 0.0, 6},            {"1.5, 2.5", 1.5, 3},
+        {"2.5 7", 2.5, 3},        {"3]", 3.0, 1},                {"1.7976931348623157e308", 1.7976931348623157e308, 22},
+        {"1,5", 1.0, 1, true},    {"7e5,", 7e5, 3},              {"(2.5)", NAN, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const WrittenNumber n = ReadWrittenNumber(c.text);
+        if (std::isnan(c.value)) {
+            EXPECT_EQ(ReadWrittenNumber(c.text).status, Status::None);
+            continue;
+        }
+        const WrittenNumber n = ReadWrittenNumber(c.text, 0, c.commaSeparates);
         ASSERT_EQ(n.status, Status::Read) << n.problem;
         EXPECT_EQ(n.value, c.value);
         EXPECT_EQ(n.end, c.end);
@@ -52,12 +61,30 @@ TEST(WrittenNumberTest, MisspeltNumbersAreNeverReadAsTheirFirstPart)
         {"-Inf", "not a finite number"},
         {"+INFINITY", "not a finite number"},
         {"NaN;", "not a finite number"},
+        {"2..5", "a second decimal point"},
+        {"7,5", "a decimal comma"},
+        {"7e+", "an exponent without digits"},
+        {"7e", "an exponent without digits"},
+        {"5e+25e", kRunsOn},
+        {"0x10", kRunsOn},
+        {"0x1p20", kRunsOn},
+        {"1_000", kRunsOn},
+        {"2.5x", kRunsOn},
+        {"2x5", kRunsOn},
+        {"3OO", kRunsOn},
+        {"5e-7m", kRunsOn},
+        {"2.5abc", kRunsOn},
+        {"7d", kRunsOn},
+        {"1.5-2", kRunsOn},
+        {"2..", kRunsOn},
+        {"5\xC2\xB5m", kRunsOn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const WrittenNumber n = ReadWrittenNumber(c.text);
         EXPECT_EQ(n.status, Status::Misspelt) << n.value;
         EXPECT_EQ(n.problem, c.problem);
+        EXPECT_EQ(n.runsOn, c.problem == std::string(kRunsOn));
         EXPECT_EQ(MisspeltText(n).find(std::string(c.text).substr(0, 3)), 1u) << MisspeltText(n);
     }
 }
