@@ -109,8 +109,11 @@ void GenerationFile(const WorkPointPanel& p, const std::string& argument, const 
 bool IntegerValue(const std::string& value, const std::string& line, int* out)
 {
     long long i = 0;
-    if (!LeadingInteger(value, &i) || i < -2147483647LL || i > 2147483647LL) {
-        ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number");
+    std::string misspelt;
+    if (!LeadingInteger(value, &i, &misspelt) || i < -2147483647LL || i > 2147483647LL) {
+        ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number" +
+                                               (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
+                                               ": not set\n" + ScriptPlace());
         return false;
     }
     *out = static_cast<int>(i);
@@ -234,7 +237,13 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     const auto setSwitch = [&](int sweep) {
         int n = 1;
         long long i = 0;
-        if (LeadingInteger(value, &i)) n = i != 0 ? 1 : 0;
+        std::string misspelt;
+        if (LeadingInteger(value, &i, &misspelt)) n = i != 0 ? 1 : 0;
+        // A switch given no number is switched on; one given a misspelt number stays as it was.
+        if (!misspelt.empty()) {
+            refuse("Value not recognised: the number is misspelt: " + misspelt);
+            return;
+        }
         SweepRecord().sweep[sweep].on = n;
         ShowSweepSwitches();
     };
@@ -268,8 +277,11 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         if (cf && (Begins(a, "cf.pointsperdecade") || Begins(a, "cf.points_per_decade") ||
                    Begins(a, "cf.points.per.decade"))) {
             double d = 0.0;
-            if (!LeadingNumber(value, &d)) {
-                ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
+            std::string misspelt;
+            if (!LeadingNumber(value, &d, &misspelt)) {
+                ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number" +
+                                                       (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
+                                                       ": not set\n" + ScriptPlace());
                 return true;
             }
             setStep(s.sweep, d);
@@ -315,7 +327,10 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
     const bool takesNoValue = Begins(argument, "iv.stopafterVoc");
     for (const char* k : kNumeric) {
         if (!takesNoValue && Begins(argument, k)) {
-            number = ScriptNeededNumber(value, script, line);
+            // A value that could not be read (reported) leaves the setting as it was.
+            const std::optional<double> given = ScriptSettingNumber(value, script, line);
+            if (!given) return;
+            number = *given;
             break;
         }
     }

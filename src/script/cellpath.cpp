@@ -441,7 +441,9 @@ CellFieldRef MetaDefectPath(LayerParameters& layer, int& kind, const std::string
     const bool set = pathMode == PATH_SET;
     if (Begins(third, "allowmeta")) {
         if (!set) return IntField(kind, &t.allowmeta);
+        const int failures = ScriptFailureCount();
         const double v = Evaluate(valueText, scriptLine);
+        if (ScriptFailureCount() != failures) return None(kind);
         t.allowmeta = std::isfinite(v) ? static_cast<int>(v) : 0;
         return None(kind);
     }

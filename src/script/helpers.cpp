@@ -41,15 +41,13 @@ bool Contains(std::string_view text, std::string_view pattern)
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && Begins(a, b); }
 
-bool LeadingInteger(std::string_view text, long long* value)
+bool LeadingInteger(std::string_view text, long long* value, std::string* misspelt)
 {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    std::size_t j = i;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j]))) return false;
-    const std::string digits(text.substr(i));
-    *value = std::strtoll(digits.c_str(), nullptr, 10);
+    double d = 0.0;
+    if (!LeadingNumber(text, &d, misspelt)) return false;
+    // Beyond 2^62 a double holds no whole number a script could mean one by one.
+    if (d != std::trunc(d) || std::fabs(d) > 4.6e18) return false;
+    *value = static_cast<long long>(d);
     return true;
 }
 
@@ -70,8 +68,8 @@ bool LeadingNumber(std::string_view text, double* value, std::string* misspelt)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    // What follows the number is not the number's ("2.5abc" is 2.5, "0x1A" is 0); a misspelt number
-    // ("1,5", "1e", "1e999", "inf") is none.
+    // A number followed by a blank is the number ("300 K" is 300); one that runs straight into what
+    // follows ("2.5x", "0x10", "3OO") is misspelt, as is "1,5", "1e", "1e999" or "inf": none.
     const WrittenNumber n = ReadWrittenNumber(text, i);
     if (n.Misspelt() && misspelt) *misspelt = MisspeltText(n);
     if (!n.Read()) return false;

@@ -21,9 +21,11 @@ std::size_t FindNoCase(std::string_view text, std::string_view pattern);
 bool Contains(std::string_view text, std::string_view pattern);
 // Equal as whole words, ignoring case.
 bool EqualNoCase(std::string_view a, std::string_view b);
-// The integer at the start of text (after optional white space): true and *value when there is
-// one (optional sign, at least one digit).
-bool LeadingInteger(std::string_view text, long long* value);
+// The whole number at the start of text (after optional white space), read by the one rule of
+// numbers: true and *value when one stands there ("3", "-2", "1e3", "3]"); false when none does, when
+// it is no whole number ("7.5"), or when it is misspelt ("7,5", "7e", "1_0", "0x1"), which `misspelt`
+// then names.
+bool LeadingInteger(std::string_view text, long long* value, std::string* misspelt = nullptr);
 // The first integer found in text ('layer3' -> 3); -1 when it holds no digit.
 int FirstInteger(std::string_view text);
 // A number at the start of text (after optional white space), what follows it ignored; false when

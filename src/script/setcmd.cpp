@@ -45,7 +45,10 @@ int ToInt(double d)
 void ProcessSetExternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
-    const double v = ScriptNeededNumber(value, script, line);
+    // A value that could not be read (reported) leaves the setting as it was.
+    const std::optional<double> given = ScriptSettingNumber(value, script, line);
+    if (!given) return;
+    const double v = *given;
     // Setting a resistance puts it in circuit; its range is its quantity's.
     WorkPointField field = WorkPointField::SeriesResistance, on = WorkPointField::SeriesOn;
     if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
@@ -67,7 +70,9 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
 void ProcessSetInternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
-    const double v = ScriptNeededNumber(value, script, line);
+    const std::optional<double> given = ScriptSettingNumber(value, script, line);
+    if (!given) return;
+    const double v = *given;
     if (!(v > 0.0 && v <= 1.0)) {
         ReportCommandFailure(kSetTitle,
                              "Script command: " + line + "\nValue not recognised as a positive number <= 1.0");
@@ -99,7 +104,9 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
 {
     const NumericalRow* row = NumericalRowOfScriptPath(parts);
     if (row == nullptr) return false;
-    double v = ScriptNeededNumber(value, script, line);
+    const std::optional<double> given = ScriptSettingNumber(value, script, line);
+    if (!given) return true;
+    double v = *given;
     // A script switches re-meshing on with any number above 0 and off with any other, and gives a
     // whole number by its integer part; what is not finite is no number either way and is refused below.
     if (std::isfinite(v)) {
@@ -156,7 +163,9 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
         unknown();
         return;
     }
-    const double v = ScriptNeededNumber(value, script, line);
+    const std::optional<double> given = ScriptSettingNumber(value, script, line);
+    if (!given) return;
+    const double v = *given;
     if (!Begins(third, "side") && !(v > 0.0)) {
         ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
         return;

@@ -127,6 +127,14 @@ double ScriptNeededNumber(const std::string& value, ScriptVariables& script, con
     return -1.0;
 }
 
+std::optional<double> ScriptSettingNumber(const std::string& value, ScriptVariables& script, const std::string& line)
+{
+    const int failures = ScriptFailureCount();
+    const double v = ScriptNeededNumber(value, script, line);
+    if (ScriptFailureCount() != failures) return std::nullopt;
+    return v;
+}
+
 void SplitInWords(int count, const std::string& text, std::string& w1, std::string& w2, std::string& w3,
                   std::string& w4)
 {
@@ -169,14 +177,18 @@ int PickFileFromFilenamelistFile(const std::string& command, const std::string& 
     const long long n = static_cast<long long>(names.size());
     const std::string indexText = value.substr(open + 1, close - open - 1);
     long long index = 0;
-    if (!LeadingInteger(indexText, &index)) {
-        if (Begins(indexText, "last")) index = n - 1;
-        else if (Begins(indexText, "loopcounter")) index = theScript.loopcounter;
-        else if (Begins(indexText, "mode")) index = theScript.mode;
-        else if (Begins(indexText, "maxiteration")) index = theScript.maxiteration;
+    std::string misspelt;
+    if (!LeadingInteger(indexText, &index, &misspelt)) {
+        // A misspelt index ("1,5", "1x", "0x1") names no entry: it is not read as the number it begins with.
+        if (misspelt.empty() && Begins(indexText, "last")) index = n - 1;
+        else if (misspelt.empty() && Begins(indexText, "loopcounter")) index = theScript.loopcounter;
+        else if (misspelt.empty() && Begins(indexText, "mode")) index = theScript.mode;
+        else if (misspelt.empty() && Begins(indexText, "maxiteration")) index = theScript.maxiteration;
         else {
             ReportCommandFailure(title, head + "the index of the list name file could not be interpreted:\nindex: [" +
-                                            indexText + "]");
+                                            indexText + "]" +
+                                            (misspelt.empty() ? "" : "\nthe number is misspelt: " + misspelt) + "\n" +
+                                            ScriptPlace());
             return -1;
         }
     }

@@ -70,7 +70,9 @@ TEST_F(ScriptTest, ValueForms)
         {"maxiteration", 25, ""},
         {"looperror", 1e30, ""},
         {"maxerror", -1, "value not recognised: value = maxerror"},
-        {"2.5abc", 2.5, ""},
+        {"2.5 abc", 2.5, ""},
+        {"300 K", 300, ""},
+        {"2.5 7", 2.5, ""},
         {"-2", -2, ""},
         {"1.5e-3", 1.5e-3, ""},
         {"abc", -1, "value not recognised: value = abc"},
@@ -85,6 +87,16 @@ TEST_F(ScriptTest, ValueForms)
         {"inf", -1, "(not a finite number)"},
         {"1e-400", 0, ""},
         {"2.5;", 2.5, ""},
+        // A number that runs straight into what follows is misspelt too.
+        {"2.5abc", -1, "the number is misspelt: \"2.5abc\" (no blank between the number and what follows it)"},
+        {"2..5", -1, "(a second decimal point)"},
+        {"7e+", -1, "(an exponent without digits)"},
+        {"0x10", -1, "(no blank between the number and what follows it)"},
+        {"1_000", -1, "(no blank between the number and what follows it)"},
+        {"3OO", -1, "(no blank between the number and what follows it)"},
+        {"5e-7m", -1, "(no blank between the number and what follows it)"},
+        {"5e+25e", -1, "(no blank between the number and what follows it)"},
+        {"2x5", -1, "(no blank between the number and what follows it)"},
         {"", -1, ""},
     };
     for (const Case& c : cases) {
@@ -196,6 +208,16 @@ TEST_F(ScriptTest, FileNameLists)
     reports.clear();
     EXPECT_EQ(pick("save", "list.txt[what]", nullptr), -1);
     EXPECT_TRUE(reported("index: [what]"));
+    // A misspelt index names no entry: it is never read as the number it begins with.
+    for (const char* index : {"1,5", "1e", "1e400", "1_0", "1x", "0x1", "1..5", "1e+", "1.5"}) {
+        reports.clear();
+        const std::string value = std::string("list.txt[") + index + "]";
+        EXPECT_EQ(pick("save", value, &got), -1) << index << " gave " << got;
+        EXPECT_TRUE(reported(std::string("index: [") + index + "]")) << index << "\n" << allReports();
+    }
+    reports.clear();
+    EXPECT_EQ(pick("save", "list.txt[ 1e0]", &got), 0) << allReports();
+    EXPECT_EQ(got, "a1.def");
     // A load needs the taken file to exist.
     reports.clear();
     EXPECT_EQ(pick("load", "list.txt[0]", nullptr), -1);
