@@ -53,6 +53,32 @@ bool Number(const std::string& line, std::size_t at, double& v)
     return true;
 }
 
+// The keys whose value is a number.
+constexpr const char* kNumberKeys[] = {
+    "variation of definition files :", "simultaneous :", "values from a list :", "values are file names :",
+    "number of parameters :", "logarithmic variation :", "startvalue :", "stopvalue :", "number of steps :",
+    "number of file names :"};
+
+// Why the number of a key line or a list line is not taken: it is misspelt ("1,5", "0x10", "1_000").
+// Empty when the line holds no such number.
+std::string MisspeltValue(const std::string& line, const std::string& lowerLine)
+{
+    for (const char* key : kNumberKeys) {
+        const std::size_t at = After(lowerLine, key);
+        if (at == std::string::npos) continue;
+        const WrittenNumber n = ReadWrittenNumber(line, at);
+        if (!n.Misspelt()) return {};
+        std::string name = key;
+        name.resize(name.size() - 2);
+        return "The value of \"" + name + "\" cannot be read as a number: " + MisspeltText(n);
+    }
+    if (lowerLine.rfind("parameter ", 0) != 0) return {};
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return {};
+    const WrittenNumber n = ReadWrittenNumber(line, colon + 1);
+    return n.Misspelt() ? "The list value cannot be read as a number: " + MisspeltText(n) : std::string();
+}
+
 // The text after the first colon from `at`, leading blanks skipped.
 std::string TextAfterColon(const std::string& line, std::size_t at = 0)
 {
@@ -390,6 +416,12 @@ int SetBatchFromFile(std::string path)
         const std::string low = Lower(line);
         std::size_t at = 0;
         double v = 0;
+        // A misspelt number is reported with its line and not taken: what it would set stays as it was.
+        if (const std::string why = MisspeltValue(line, low); !why.empty()) {
+            Report(path, number, why + ": not taken");
+            ++keyLines;
+            continue;
+        }
         // The definition-file lines were taken in the first pass; the lines that say where a list
         // was saved are written for the user only.
         if (After(low, "variation of definition files :") != std::string::npos ||
