@@ -440,21 +440,36 @@ void SaveRecordSettingsInFile(int f, int header)
 
 namespace {
 
-// The integer that begins the text after `at`, or false.
-bool FirstInt(const std::string& line, std::size_t at, int& v)
+// What stands where a whole number is read: none (a word, or nothing), a whole number, or a number
+// that cannot be taken (misspelt, "0,5", "0x10", "1e400"; not whole; beyond any index), which `why`
+// then names.
+enum class WholeRead { None, Read, Refused };
+
+// The whole number at `pos` (blanks skipped), by the one rule of numbers; `pos` moves past it.
+WholeRead WholeAt(const std::string& line, std::size_t& pos, int& v, std::string& why)
 {
-    for (std::size_t i = at; i < line.size(); ++i) {
-        const char c = line[i];
-        if (std::isdigit(static_cast<unsigned char>(c)) ||
-            ((c == '-' || c == '+') && i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1])))) {
-            char* end = nullptr;
-            const long x = std::strtol(line.c_str() + i, &end, 10);
-            if (x < -1000000 || x > 1000000) return false;
-            v = static_cast<int>(x);
-            return true;
-        }
+    const WrittenNumber n = ReadWrittenNumber(line, pos);
+    if (n.Misspelt()) {
+        why = MisspeltText(n) + " cannot be read as a number";
+        return WholeRead::Refused;
     }
-    return false;
+    if (!n.Read()) return WholeRead::None;
+    if (n.value != static_cast<double>(static_cast<long>(n.value)) || n.value < -1000000 || n.value > 1000000) {
+        why = "\"" + line.substr(n.begin, n.end - n.begin) + "\" is no whole number of an index";
+        return WholeRead::Refused;
+    }
+    v = static_cast<int>(n.value);
+    pos = n.end;
+    return WholeRead::Read;
+}
+
+// The whole number after the colon that follows `at`.
+WholeRead WholeAfterColon(const std::string& line, std::size_t at, int& v, std::string& why)
+{
+    std::size_t pos = line.find(':', at);
+    if (pos == std::string::npos) return WholeRead::None;
+    ++pos;
+    return WholeAt(line, pos, v, why);
 }
 
 std::string AfterColon(const std::string& line, std::size_t at)
@@ -511,6 +526,10 @@ int SetRecordFromFile(std::string path)
             firstUnknown = number;
             firstUnknownText = line.substr(0, kLineLimit);
         };
+        const auto refusedNumber = [&](const std::string& why) {
+            ReportInputRefused(kReadTitle, Fmt("%s<Record Settings File: %s (line %i)\n%s: not taken", path,
+                                               static_cast<int>(number), why));
+        };
         // A line beyond the limit is refused whole, never read cut.
         if (n > kLineLimit) {
             unknown();
@@ -529,20 +548,17 @@ int SetRecordFromFile(std::string path)
         }
         if (has("recorder type flag :")) {
             std::size_t from = at + 20;
+            bool refused = false;
             for (int k = 0; k < REC_TYPES; ++k) {
                 int v = 0;
-                std::size_t next = from;
-                while (next < line.size() && !std::isdigit(static_cast<unsigned char>(line[next])) && line[next] != '-')
-                    ++next;
-                if (next >= line.size() || !FirstInt(line, next, v)) {
-                    r.typeflag[k] = 0;
-                    from = line.size();
-                    continue;
+                std::string why;
+                const WholeRead flag = refused ? WholeRead::None : WholeAt(line, from, v, why);
+                if (flag == WholeRead::Refused) {
+                    refusedNumber(why);
+                    refused = true;
                 }
-                r.typeflag[k] = static_cast<short>(v == 1 ? 1 : 0);
-                while (next < line.size() && (std::isdigit(static_cast<unsigned char>(line[next])) || line[next] == '-'))
-                    ++next;
-                from = next;
+                r.typeflag[k] = static_cast<short>(flag == WholeRead::Read && v == 1 ? 1 : 0);
+                if (flag != WholeRead::Read) from = line.size();
             }
             flagsRead = true;
             continue;
@@ -552,12 +568,14 @@ int SetRecordFromFile(std::string path)
             continue;
         }
         RecorderParameter& it = items.back();
+        // A misspelt number is reported with the line and leaves the field as it was.
         auto numberLine = [&](int& field) {
             int v = 0;
-            if (FirstInt(line, at, v) && v >= 0)
-                field = v;
-            else
-                field = KeywordRule(line, at, 3, field);
+            std::string why;
+            const WholeRead read = WholeAfterColon(line, at, v, why);
+            if (read == WholeRead::Refused) refusedNumber(why);
+            else if (read == WholeRead::Read && v >= 0) field = v;
+            else field = KeywordRule(line, at, 3, field);
         };
         if (has("recorder type :")) it.rectype = KeywordRule(line, at, 1, it.rectype);
         else if (has("recorder property :")) it.recprop = KeywordRule(line, at, 2, it.recprop);
@@ -565,7 +583,10 @@ int SetRecordFromFile(std::string path)
         else if (has("recorder ac property :")) it.reclayer = KeywordRule(line, at, 3, it.reclayer);
         else if (has("recorder interface :")) {
             int v = -1;
-            if (FirstInt(line, at, v)) it.reclayer = v;
+            std::string why;
+            const WholeRead read = WholeAfterColon(line, at, v, why);
+            if (read == WholeRead::Refused) refusedNumber(why);
+            else if (read == WholeRead::Read) it.reclayer = v;
         } else if (has("recorder defect :")) numberLine(it.defect);
         else if (has("recorder level :")) numberLine(it.reclevel);
         else unknown();
