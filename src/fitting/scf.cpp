@@ -14,7 +14,6 @@
 #include "fitting/fitsearch.h"
 #include "fitting/measlist.h"
 #include "platform/numbertext.h"
-#include "fitting/measnumbers.h"
 #include "fitting/setuppanel.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -38,11 +37,12 @@ bool Has(const std::string& line, const char* key)
     return a.find(b) != std::string::npos;
 }
 
-double Number(const std::string& line)
+// The first number of a line, by the one rule of numbers (a comma is no separator here: "1,5" and
+// "1,000,000" are misspelt, not 1).
+WrittenNumber FirstNumber(const std::string& line)
 {
-    double v = 0.0;
-    FirstNumberOfLine(line, v);
-    return v;
+    const std::size_t at = FindNumberStart(line);
+    return at == std::string::npos ? WrittenNumber{} : ReadWrittenNumber(line, at);
 }
 
 std::string TextValue(const std::string& line)
@@ -84,12 +84,15 @@ constexpr SearchSetting kSearchSettings[] = {
 std::string SearchSettingRefusal(const std::string& line, const SearchSetting& s)
 {
     const std::size_t colon = line.find(':');
-    std::size_t pos = colon == std::string::npos ? line.size() : colon + 1;
-    double v = 0.0;
-    const NumberToken token = ReadNumberAt(line, pos, v);
+    const std::size_t pos = colon == std::string::npos ? line.size() : colon + 1;
+    const WrittenNumber n = ReadWrittenNumber(line, pos);
+    const double v = n.value;
     const std::string range = s.whole ? fmt::format("a whole number from {} to {}", s.lowest, s.highest)
                                       : fmt::format("a number from {} to {}", s.lowest, s.highest);
-    if (token != NumberToken::Good) {
+    if (n.Misspelt() && n.problem != "not a finite number")
+        return fmt::format("The value of \"{}\" cannot be read as a number: {}; it must be {}", s.key, MisspeltText(n),
+                           range);
+    if (!n.Read()) {
         // "nan" and "inf" are named as every reader names them.
         std::size_t b = colon == std::string::npos ? line.size() : line.find_first_not_of(" \t", colon + 1);
         if (b == std::string::npos) b = line.size();
@@ -226,6 +229,16 @@ int SetCurveFittingFromFile(std::string& path)
         return true;
     };
     std::vector<std::pair<int, std::string>> parameterBlocks;   // for the batch comparison message
+    // The first number of the line in hand; a misspelt one is reported with the line and read as 0, as
+    // a line without a number is.
+    const auto Number = [&](const std::string& text) {
+        const WrittenNumber n = FirstNumber(text);
+        if (n.Misspelt())
+            ReportInputRefused(kReadTitle, fmt::format("{} cannot be read as a number: 0 is taken.\nFile: {}, line {}\n"
+                                                       "Line: \"{}\"",
+                                                       MisspeltText(n), path, lines[at - 1].number, text.substr(0, 119)));
+        return n.Read() ? n.value : 0.0;
+    };
     while (next()) {
         if (Has(line, "Max number of steps")) {
             f.maxSteps = std::clamp(static_cast<int>(Number(line)), 1, MAX_FIT_STEPS);

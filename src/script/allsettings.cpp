@@ -105,18 +105,15 @@ double GeneralValue(const GeneralRow& r)
     return 0.0;
 }
 
-// The number of the line after its key: the first that begins after it, read by the one rule of
-// numbers (a misspelt one, "1,5" or "1e", is not read as the number it begins with), or a word that
-// stands for no finite number after the colon ("nan"). None when the line holds neither.
+// The number of the line after its key's colon (`from` lies within the key or just after it), read
+// by the one rule of numbers: a misspelt one ("1,5", "1_000", "nan") is not read as the number it
+// begins with. None when no number stands there: the line's comment after the value ("; 0=to
+// screen ...") is never read as its value.
 WrittenNumber NumberAfter(const std::string& line, std::size_t from)
 {
-    const std::size_t colon = line.find(':', from);
-    if (colon != std::string::npos) {
-        const WrittenNumber word = ReadWrittenNumber(line, colon + 1);
-        if (word.Misspelt()) return word;
-    }
-    const std::size_t at = FindNumberStart(line, from);
-    return at == std::string::npos ? WrittenNumber{} : ReadWrittenNumber(line, at);
+    const bool pastColon = from > 0 && line[from - 1] == ':';
+    const std::size_t colon = pastColon ? std::string::npos : line.find(':', from);
+    return ReadWrittenNumber(line, colon == std::string::npos ? from : colon + 1);
 }
 
 
