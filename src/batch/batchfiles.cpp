@@ -210,8 +210,9 @@ void SaveBatchSettingsInFile(int f, int header)
         FmtFile(f, "values from a list : %i[w2]\n", r.fromList);
         FmtFile(f, "logarithmic variation : %i[w2]\n", r.logarithmic);
         if (r.fromList != 1) {
-            FmtFile(f, "startvalue : %f[w16e2p8]\n", r.startvalue);
-            FmtFile(f, "stopvalue : %f[w16e2p8]\n", r.stopvalue);
+            // Written with the digits that read back to the value itself.
+            FmtFile(f, "startvalue : %s\n", FmtRealThatReadsBack(r.startvalue, 16, 8, true));
+            FmtFile(f, "stopvalue : %s\n", FmtRealThatReadsBack(r.stopvalue, 16, 8, true));
             FmtFile(f, "number of steps : %i[w4]\n", r.numberOfSteps);
             continue;
         }
@@ -228,7 +229,7 @@ void SaveBatchSettingsInFile(int f, int header)
             if (names)
                 FmtFile(f, "file %i[w3]:%s\n", k, r.valuelistChartype[k]);
             else
-                FmtFile(f, "parameter %i[w3]: %f[w16p8e2]\n", k, r.valuelist[k]);
+                FmtFile(f, "parameter %i[w3]: %s\n", k, FmtRealThatReadsBack(r.valuelist[k], 16, 8, true));
         }
     }
 }

@@ -112,14 +112,15 @@ std::string CurveFittingSettingsText(const CurveFitter& f)
 {
     std::string t;
     t += fmt::format("Max number of steps whilst curve fitting : {:4d}\n", f.maxSteps);
-    t += fmt::format("Max step size whilst curve fitting : {:16.8e}\n", f.maxStepSize);
-    t += fmt::format("Stop criterion for step size : {:16.8e}\n", f.stepCriterion);
-    t += fmt::format("Stop criterion for Chi square : {:16.8e}\n", f.chiSquareCriterion);
+    // Written with the digits that read back to the value itself.
+    t += "Max step size whilst curve fitting : " + FmtRealThatReadsBack(f.maxStepSize, 16, 8, true) + "\n";
+    t += "Stop criterion for step size : " + FmtRealThatReadsBack(f.stepCriterion, 16, 8, true) + "\n";
+    t += "Stop criterion for Chi square : " + FmtRealThatReadsBack(f.chiSquareCriterion, 16, 8, true) + "\n";
     for (int i = 0; i < f.numberOfParameters; ++i) {
         t += fmt::format("\nCurve fitting parameter {:2d} :\n\n", i);
         for (int n = 1; n <= 4; ++n) t += fmt::format("label {} : {}\n", n, Keyword(f.key[i][n - 1], n));
-        t += fmt::format("minimum value : {:16.8e}\n", f.minimum[i]);
-        t += fmt::format("maximum value : {:16.8e}\n", f.maximum[i]);
+        t += "minimum value : " + FmtRealThatReadsBack(f.minimum[i], 16, 8, true) + "\n";
+        t += "maximum value : " + FmtRealThatReadsBack(f.maximum[i], 16, 8, true) + "\n";
         t += fmt::format("start value = actual value : {:4d}\n", f.startFromActual[i]);
         t += fmt::format("logarithmic variation : {:2d}\n", f.logarithmic[i]);
     }
@@ -132,7 +133,7 @@ std::string CurveFittingSettingsText(const CurveFitter& f)
         t += fmt::format("measurement illumination : {:2d}\n", r.illumination);
         t += fmt::format("measurement number of points : {:3d}\n", r.numberOfPoints);
         t += fmt::format("measurement linlog mode : {:1d}\n", r.linlog);
-        t += fmt::format("measurement weight : {:f}\n", r.weight);
+        t += "measurement weight : " + FmtRealThatReadsBack(r.weight, 0, 6) + "\n";
         t += fmt::format("measurement fixed parameter : {:2d}\n", r.fixed);
         if (!r.fixed) continue;
         for (int n = 1; n <= 4; ++n) t += fmt::format("fixed parameter label {} : {}\n", n, Keyword(r.fixedKey[n - 1], n));
@@ -143,7 +144,7 @@ std::string CurveFittingSettingsText(const CurveFitter& f)
             t += fmt::format("fixed parameter value : {:2d}\n", r.fixedInt);
         } else if (r.fixedType == 2) {
             t += "fixed parameter type : double (a value)\n";
-            t += fmt::format("fixed parameter value : {:14.6e}\n", r.fixedValue);
+            t += "fixed parameter value : " + FmtRealThatReadsBack(r.fixedValue, 14, 6, true) + "\n";
         } else if (r.fixedType == 3) {
             t += "fixed parameter type : string (a filename)\n";
             t += "fixed parameter value : " + SplitPath(ToPlatformPath(r.fixedFile)).name + "\n";

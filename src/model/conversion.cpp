@@ -12,13 +12,36 @@ namespace {
 
 constexpr int LAW_POINT_TABLE = 13;
 
-// Turns a value between the unit systems: towards SI multiplies by the factor, back divides.
+}  // namespace
+
+// The quotient, or one of its nearest neighbours when the quotient's product is rounded off `si`: a
+// value read from a file in SI is then written back as the very number read, and reads back to the bit.
+// (Where the user unit's numbers are coarser than the SI value's, no neighbour may give it back: the
+// saved SI value is then the nearest, which reads back as the same value of the program.)
+double FromSI(double si, double factor)
+{
+    const double quotient = si / factor;
+    if (quotient * factor == si || !std::isfinite(quotient)) return quotient;
+    double up = quotient, down = quotient;
+    for (int step = 0; step < 4; ++step) {
+        up = std::nextafter(up, HUGE_VAL);
+        if (up * factor == si) return up;
+        down = std::nextafter(down, -HUGE_VAL);
+        if (down * factor == si) return down;
+    }
+    return quotient;
+}
+
+namespace {
+
+// Turns a value between the unit systems: towards SI multiplies by the factor, back divides (to the
+// value whose product is the SI value again).
 struct UnitConverter {
     bool toSI;
 
     void operator()(double& value, double factor) const
     {
-        value = toSI ? value * factor : value / factor;
+        value = toSI ? value * factor : FromSI(value, factor);
     }
 
     // The end values, the law parameters that are values of the quantity and, when asked

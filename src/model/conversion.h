@@ -7,6 +7,9 @@
 #include "model/records.h"
 
 void parameterset2_to_1(const CellParameters& device);
+// A value in SI units (`si`) in the user unit whose factor to SI is `factor`: the value whose
+// conversion back (value * factor) is `si` exactly, where one is; else the nearest quotient.
+double FromSI(double si, double factor);
 void parameterset1_to_2(CellParameters& device, const InputParameters& set);
 void InitialiseParameterset2(CellParameters& device);
 // One record from the SI units of its constructor into user units: a layer (its material, the

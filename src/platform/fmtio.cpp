@@ -952,21 +952,14 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
     return -1;
 }
 
-std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent, double unit)
+std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent)
 {
     const char* form = exponent ? "%f[w*p*e2]" : "%f[w*p*]";
     std::string text = Fmt(form, width, precision, value);
     if (!std::isfinite(value)) return text;
-    const bool converted = unit != 1.0 && unit != 0.0 && std::isfinite(unit);
-    const double kept = converted ? value / unit : value;
-    // A conversion by a power of ten is rounded itself: the kept number comes back to within the
-    // last bit or two that its own conversion rounds, and the digits that only that rounding added
-    // (1e-15 cm2 is 1.0000000000000001e-19 m2) are not written.
-    const double lastBits = 2.0 * (std::nextafter(std::fabs(kept), HUGE_VAL) - std::fabs(kept));
-    const auto readsBack = [&](const std::string& t) {
-        const double read = std::strtod(t.c_str(), nullptr);
-        return read == value || (converted && std::fabs(read / unit - kept) <= lastBits);
-    };
+    // The text reads back as this very number, to the bit: a number one unit off in its last digit
+    // would be another value, and the next save another file.
+    const auto readsBack = [&](const std::string& t) { return std::strtod(t.c_str(), nullptr) == value; };
     for (int p = precision + 1; !readsBack(text) && p <= (exponent ? 17 : 20); ++p) text = Fmt(form, width, p, value);
     if (readsBack(text)) return text;
     std::string shortest = fmt::format("{}", value);

@@ -149,12 +149,9 @@ std::string Fmt(std::string_view format, const Args&... args) {
 // A real in the fixed form ("%f[w*p*]") or, with `exponent`, the exponent form ("%f[w*p*e2]"), with as
 // many more digits after the point as it takes for the text to read back as the same number (a value
 // the precision holds is written exactly as the form writes it). A reader that takes the text finds the
-// value that was written; a value no fixed text of 20 decimals holds is written in its shortest exact form.
-// With `unit` other than 1 the value is one converted from another unit (value = kept * unit): the text
-// is judged in that unit, as its reader converts it back (read / unit): the kept number comes back to
-// within the last bits that the conversion itself rounds, without the digits that only that rounding
-// added.
-std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent = false, double unit = 1.0);
+// value that was written, to the bit; a value no fixed text of 20 decimals holds is written in its
+// shortest exact form.
+std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent = false);
 
 // Formats into a text buffer: replaces its content, or appends with "%s[a]<".
 template <class... Args>
