@@ -501,6 +501,11 @@ std::string CalculationFailure()
     // So did a C-V sweep: its curve stops short of what was asked, whatever points it kept.
     if (actie.sweep[SWEEP_CV].on != 0 && (runOutcome.FirstCVPointConvergenceFailure != 0 || runOutcome.CVConvergenceFailure != 0))
         return "the C-V sweep was cut by a convergence failure";
+    // So did a QE or C-f sweep, wherever it was cut: after its first point as much as at it.
+    if (actie.sweep[SWEEP_QE].on != 0 && runOutcome.QEConvergenceFailure != 0)
+        return "the QE sweep was cut by a convergence failure";
+    if (actie.sweep[SWEEP_CF].on != 0 && runOutcome.CfConvergenceFailure != 0)
+        return "the C-f sweep was cut by a convergence failure";
     // The other sweeps asked for must have computed their points.
     const struct {
         int sweep;

@@ -118,6 +118,9 @@ struct ModelRun {
     bool workPoint = true;
     bool ivOn = false, firstIVPoint = true, ivToItsEnd = true;
     bool cvOn = false;
+    // A QE or C-f sweep of five points, cut by a convergence failure after this many (-1: to its end).
+    bool qeOn = false, cfOn = false;
+    int qeCutAfter = -1, cfCutAfter = -1;
 };
 ModelRun modelRun;
 
@@ -128,8 +131,19 @@ int ModelSimulate(int, int, int event, void*, int, int)
     for (SweepAction& s : actie.sweep) s = SweepAction{};
     actie.sweep[SWEEP_IV].on = modelRun.ivOn ? 1 : 0;
     actie.sweep[SWEEP_CV].on = modelRun.cvOn ? 1 : 0;
+    actie.sweep[SWEEP_QE].on = modelRun.qeOn ? 1 : 0;
+    actie.sweep[SWEEP_CF].on = modelRun.cfOn ? 1 : 0;
     runOutcome.WorkPointConvergenceFailure = modelRun.workPoint ? 0 : 1;
     runOutcome.FirstIVPointConvergenceFailure = runOutcome.IVConvergenceFailure = 1;
+    runOutcome.QEConvergenceFailure = runOutcome.CfConvergenceFailure = 1;
+    // The two sweeps keep the points before a cut, as the QE sweep does and as a C-f sweep would.
+    const auto sweep = [&](bool on, int cutAfter, int sweepIndex, int& failure) {
+        if (!modelRun.workPoint || !on) return;
+        failure = cutAfter < 0 ? 0 : 1;
+        actie.sweep[sweepIndex].pointsComputed = cutAfter < 0 ? 5 : cutAfter;
+    };
+    sweep(modelRun.qeOn, modelRun.qeCutAfter, SWEEP_QE, runOutcome.QEConvergenceFailure);
+    sweep(modelRun.cfOn, modelRun.cfCutAfter, SWEEP_CF, runOutcome.CfConvergenceFailure);
     if (modelRun.workPoint && modelRun.ivOn && modelRun.firstIVPoint) {
         runOutcome.FirstIVPointConvergenceFailure = 0;
         runOutcome.IVConvergenceFailure = modelRun.ivToItsEnd ? 0 : 1;
@@ -159,6 +173,14 @@ TEST_F(ScriptTest, CalculateCountsWhatTheCalculationDid)
         // Points before the cut were kept: the sweep is still cut.
         {"I-V sweep cut", {.ivOn = true, .ivToItsEnd = false}, VORNA_EXIT_CALCULATION_FAILED},
         {"C-V sweep not calculated", {.cvOn = true}, VORNA_EXIT_CALCULATION_FAILED},
+        {"QE sweep to its end", {.qeOn = true}, VORNA_EXIT_SUCCESS},
+        {"QE sweep cut at its first wavelength", {.qeOn = true, .qeCutAfter = 0}, VORNA_EXIT_CALCULATION_FAILED},
+        {"QE sweep cut after its first wavelength", {.qeOn = true, .qeCutAfter = 1}, VORNA_EXIT_CALCULATION_FAILED},
+        {"QE sweep cut at its last wavelength", {.qeOn = true, .qeCutAfter = 4}, VORNA_EXIT_CALCULATION_FAILED},
+        {"C-f sweep to its end", {.cfOn = true}, VORNA_EXIT_SUCCESS},
+        {"C-f sweep cut at its first frequency", {.cfOn = true, .cfCutAfter = 0}, VORNA_EXIT_CALCULATION_FAILED},
+        {"C-f sweep cut after its first frequency", {.cfOn = true, .cfCutAfter = 1}, VORNA_EXIT_CALCULATION_FAILED},
+        {"C-f sweep cut at its last frequency", {.cfOn = true, .cfCutAfter = 4}, VORNA_EXIT_CALCULATION_FAILED},
     };
     for (const Case& c : cases) {
         modelRun = c.run;
