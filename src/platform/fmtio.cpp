@@ -952,14 +952,23 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
     return -1;
 }
 
-std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent)
+std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent, double unit)
 {
     const char* form = exponent ? "%f[w*p*e2]" : "%f[w*p*]";
     std::string text = Fmt(form, width, precision, value);
     if (!std::isfinite(value)) return text;
-    // The text reads back as this very number, to the bit: a number one unit off in its last digit
-    // would be another value, and the next save another file.
     const auto readsBack = [&](const std::string& t) { return std::strtod(t.c_str(), nullptr) == value; };
+    // A value converted from the unit it was given in is rounded by that conversion itself (4 um is
+    // 4.000000000000001e-06 m): the form's own digits stand for it when they read back to within the
+    // last bit or two that the conversion rounds. Past the form's digits the text reads back as this
+    // very number, to the bit: a number one unit off in its last digit would be another value, and
+    // the next save another file.
+    const bool converted = unit != 1.0 && unit != 0.0 && std::isfinite(unit);
+    if (converted && !readsBack(text)) {
+        const double kept = value / unit;
+        const double lastBits = 2.0 * (std::nextafter(std::fabs(kept), HUGE_VAL) - std::fabs(kept));
+        if (std::fabs(std::strtod(text.c_str(), nullptr) / unit - kept) <= lastBits) return text;
+    }
     for (int p = precision + 1; !readsBack(text) && p <= (exponent ? 17 : 20); ++p) text = Fmt(form, width, p, value);
     if (readsBack(text)) return text;
     std::string shortest = fmt::format("{}", value);

@@ -29,7 +29,7 @@ std::string TrimTrailingBlanks(std::string s) {
 std::string FileNamePart(const std::string& path) { return SplitPath(ToPlatformPath(path)).name; }
 
 void ProfileToOutputLine(int file, const Profile& profile, const std::string& name, const std::string& unit,
-                         int exponentForm, int width, int precision) {
+                         int exponentForm, int width, int precision, double toFile) {
     FmtFile(file, "%s<%s :\t", name);
     const double values[7] = {profile.valueA, profile.valueB, profile.par1, profile.par2,
                               profile.par3,   profile.left,   profile.right};
@@ -40,7 +40,7 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
     const double smallestFixed = 0.5 * std::pow(10.0, -precision);
     for (double v : values) {
         const bool lost = exponentForm == 0 && v != 0.0 && std::fabs(v) < smallestFixed;
-        WriteText(file, FmtRealThatReadsBack(v, width, precision, exponentForm != 0 || lost) + "\t");
+        WriteText(file, FmtRealThatReadsBack(v, width, precision, exponentForm != 0 || lost, toFile) + "\t");
     }
     FmtFile(file, "%s[a]<%i[w2]\t", profile.law);
     FmtFile(file, "%s[a]<%i[w2]\t", profile.gradedOn);
@@ -70,12 +70,18 @@ NumberFormat CarryingFormat(NumberFormat format, double value) {
     return format;
 }
 
-// The value in the line's format, with as many more digits as it takes to read back as the same number.
-std::string NumberText(NumberFormat format, double value) {
+// The value in the line's format, with as many more digits as it takes to read back as the same number
+// (in the unit the program keeps it in: `toFile` converts it to the file's).
+std::string NumberText(NumberFormat format, double value, double toFile) {
     format = CarryingFormat(format, value);
     // A format without width and digits is the plain form, with six digits.
     if (format.width == 0 && format.precision == 0 && !format.exponent) format.precision = 6;
-    return FmtRealThatReadsBack(value, format.width, format.precision, format.exponent);
+    return FmtRealThatReadsBack(value, format.width, format.precision, format.exponent, toFile);
+}
+
+// The factor from the unit the program keeps a quantity in to the unit a writer writes it in.
+double ToFileUnit(const DeviceQuantity& q, QuantityWriter writer) {
+    return writer == QuantityWriter::Material ? 1.0 : q.userToSI;
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ std::string NumberText(NumberFormat format, double value) {
 std::string QuantityLineText(const DeviceQuantity& q, double value, QuantityWriter writer, bool rightContact,
                              bool perEnergy) {
     std::string text = std::string(q.fileKey) + FileLine(q).afterKey +
-                       NumberText(FileNumberFormat(q, writer, rightContact), value);
+                       NumberText(FileNumberFormat(q, writer, rightContact), value, ToFileUnit(q, writer));
     const char* unit = FileUnit(q, writer, perEnergy);
     if (unit != nullptr && unit[0] != '\0') text += std::string(" ") + unit;
     return text;
@@ -97,14 +103,14 @@ void QuantityToOutputLine(int file, const DeviceQuantity& q, double value, Quant
 void QuantityProfileToOutputLine(int file, const DeviceQuantity& q, const Profile& profile, QuantityWriter writer) {
     const NumberFormat format = FileNumberFormat(q, writer);
     ProfileToOutputLine(file, profile, FileLineKey(q, profile.gradedOn), FileUnit(q, writer),
-                        format.exponent ? 1 : 0, format.width, format.precision);
+                        format.exponent ? 1 : 0, format.width, format.precision, ToFileUnit(q, writer));
 }
 
 void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double* values, int count,
                                 QuantityWriter writer) {
     std::string text = std::string(q.fileKey) + FileLine(q).afterKey;
     for (int i = 0; i < count; ++i)
-        text += NumberText(FileNumberFormat(q, writer), values[i]) + "\t";
+        text += NumberText(FileNumberFormat(q, writer), values[i], ToFileUnit(q, writer)) + "\t";
     WriteText(file, text + FileUnit(q, writer) + "\n");
 }
 

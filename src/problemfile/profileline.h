@@ -20,10 +20,11 @@ inline constexpr double kProfileSlotUnread = -2.0;
 
 // Writes one graded-profile line of `profile` into an open file. exponentForm 0 writes the seven
 // numbers in fixed point, any other value in exponent form; width and precision apply to each, and
-// each number takes more digits where it needs them to read back as the value, to the bit. A
-// composition line with law 12 is followed by a "Grading file: " line.
+// each number takes more digits where it needs them to read back as the value (judged in the unit the
+// program keeps it in, `toFile` times which is the file's). A composition line with law 12 is followed
+// by a "Grading file: " line.
 void ProfileToOutputLine(int file, const Profile& profile, const std::string& name, const std::string& unit,
-                         int exponentForm, int width, int precision);
+                         int exponentForm, int width, int precision, double toFile = 1.0);
 
 // The line of a device quantity as the writer writes it, everything but the numbers from the
 // quantity's row: its key, " : ", the value and, where the row's file has a unit, a blank and the
