@@ -127,8 +127,9 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
 // command goes on with a number nobody gave. (The math command reads an empty word as a number not
 // given, and asks ScriptValueToNumerical.)
 double ScriptNeededNumber(const std::string& value, ScriptVariables& script, const std::string& line);
-// The number of a value text that sets a setting: nothing when it could not be read (reported
-// already), so that the setting stays as it was rather than taking the -1 of a failed value.
+// The number of a value text that sets a setting: nothing when it was given but could not be read
+// (reported already), so that the setting stays as it was rather than taking the -1 of a failed value;
+// a value not given at all is -1, reported.
 std::optional<double> ScriptSettingNumber(const std::string& value, ScriptVariables& script, const std::string& line);
 // Up to four white-space separated words of text.
 void SplitInWords(int count, const std::string& text, std::string& w1, std::string& w2, std::string& w3,

@@ -105,8 +105,7 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
     const NumericalRow* row = NumericalRowOfScriptPath(parts);
     if (row == nullptr) return false;
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
-    if (!given) return true;
-    double v = *given;
+    double v = given.value_or(-1.0);
     // A script switches re-meshing on with any number above 0 and off with any other, and gives a
     // whole number by its integer part; what is not finite is no number either way and is refused below.
     if (std::isfinite(v)) {
@@ -122,6 +121,8 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
         refuse(*why);
         return true;
     }
+    // A value given that could not be read (reported) leaves the setting as it was.
+    if (!given) return true;
     // A setting of the mesh adaptation switches the adaptation on: from a script it takes a value
     // above 0 only, so that a limit of 0 (every interval with any rate refined) is never chosen by a
     // slip of a script; a file or the panel may give it.

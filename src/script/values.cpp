@@ -129,6 +129,8 @@ double ScriptNeededNumber(const std::string& value, ScriptVariables& script, con
 
 std::optional<double> ScriptSettingNumber(const std::string& value, ScriptVariables& script, const std::string& line)
 {
+    // A value not given at all goes on with -1, as its report says.
+    if (value.find_first_not_of(" \t") == std::string::npos) return ScriptNeededNumber(value, script, line);
     const int failures = ScriptFailureCount();
     const double v = ScriptNeededNumber(value, script, line);
     if (ScriptFailureCount() != failures) return std::nullopt;
