@@ -34,6 +34,14 @@ namespace fs = std::filesystem;
 
 const std::string kShippedCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 
+// A batch of a temperature from a start to a stop value and a thickness from a list of values.
+const std::string kBatch = "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                           "startvalue : 290.123456789\nstopvalue : 310.5\nnumber of steps : 3\n\n"
+                           "Batch parameter 1 :\nLabel 1 : layer 1\nLabel 2 : thickness\nLabel 3 : nihil\n"
+                           "Label 4 : nihil\nsimultaneous : 0\nvalues from a list : 1\nlogarithmic variation : 0\n"
+                           "values are file names : 0\nnumber of parameters : 3\nparameter   0: 1.5\n"
+                           "parameter   1: 2.5\nparameter   2: 3.25\n";
+
 // Keys of lines whose values the program derives on reading, or which stand for another line's value
 // (a setting an all-settings file gives twice is the last line's; a fitted parameter's range follows
 // the batch).
@@ -171,16 +179,16 @@ struct Outcome {
 
 class ValuesToTheBit : public WorkingFolderTest {
 protected:
-    // Loads `file` of the kind ("definition", "allvorna") in its own folder, saves it, loads the save and
+    // Loads `file` of the kind ("definition", "allvorna", "batch") in its own folder, saves it, loads the save and
     // saves again; the two saves.
     static Outcome LoadSaveTwice(const std::string& program, const fs::path& folder, const std::string& kind,
-                                 const std::string& extension)
+                                 const std::string& extension, const std::string& prelude)
     {
-        const std::string save = kind == "definition" ? "save setting.definition " : "save setting.allvorna ";
+        const std::string save = "save setting." + kind + " ";
         const std::string first = (folder / ("first." + extension)).string();
         const std::string second = (folder / ("second." + extension)).string();
         std::ofstream(folder / "run.script")
-            << "set errorhandling.overwritefile\nload " << kind << " " << (folder / ("typed." + extension)).string()
+            << "set errorhandling.overwritefile\n" << prelude << "load " << kind << " " << (folder / ("typed." + extension)).string()
             << "\n" << save << first << "\nload " << kind << " " << first << "\n" << save << second
             << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" + program +
@@ -194,9 +202,27 @@ protected:
         return o;
     }
 
+    // The shipped cell with the batch of kBatch, as the program saves it in a file of the kind
+    // ("batch", "allvorna"): every line the writer writes, for the retypings to change.
+    std::string BatchSavedAs(const std::string& kind, const std::string& extension)
+    {
+        std::ofstream(dir / "base.sbf") << kBatch;
+        const fs::path saved = dir / ("base." + extension);
+        std::ofstream(dir / "base.script") << "set errorhandling.overwritefile\nload definition " << kShippedCell
+                                           << "\nload batch " << (dir / "base.sbf").string() << "\nsave setting."
+                                           << kind << " " << saved.string() << "\nset quitscript.quitvorna\n";
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
+                                    OwnProgram(dir / "program") + "' '" + (dir / "base.script").string() +
+                                    "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "VORNAErrorLogFile.log");
+        return ReadFile(saved);
+    }
+
     // Random retypings of `base`, loaded and saved side by side: each value back to the bit, each
-    // second save the first.
-    void CheckRetypings(const std::string& base, const std::string& kind, const std::string& extension, int count)
+    // second save the first. `prelude`: script lines run before the first load.
+    void CheckRetypings(const std::string& base, const std::string& kind, const std::string& extension, int count,
+                        const std::string& prelude = "")
     {
         const std::string program = OwnProgram(dir / "program");
         std::vector<std::string> typed;
@@ -207,7 +233,7 @@ protected:
             const fs::path folder = dir / (kind + std::to_string(k));
             fs::create_directories(folder);
             std::ofstream(folder / ("typed." + extension)) << typed.back();
-            runs.push_back(std::async(std::launch::async, [=] { return LoadSaveTwice(program, folder, kind, extension); }));
+            runs.push_back(std::async(std::launch::async, [=] { return LoadSaveTwice(program, folder, kind, extension, prelude); }));
         }
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(kind + " " + std::to_string(k));
@@ -223,25 +249,21 @@ protected:
 
 TEST_F(ValuesToTheBit, DefinitionFiles) { CheckRetypings(ReadFile(kShippedCell), "definition", "def", 12); }
 
+// A batch settings file on its own (over the cell whose layer it varies): start and stop values and a
+// list of values.
+TEST_F(ValuesToTheBit, BatchFiles)
+{
+    const std::string base = BatchSavedAs("batch", "sbf");
+    ASSERT_NE(base.find("startvalue : "), std::string::npos) << base;
+    ASSERT_NE(base.find("parameter   2: "), std::string::npos) << base;
+    CheckRetypings(base, "batch", "sbf", 12, "load definition " + kShippedCell + "\n");
+}
+
 // An all-settings file holds the definition, the action list, the batch set-up, the recorder, the
 // curve fitting and the general settings: every number of each.
 TEST_F(ValuesToTheBit, AllSettingsFilesWithABatch)
 {
-    const std::string batch = "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
-                              "startvalue : 290.123456789\nstopvalue : 310.5\nnumber of steps : 3\n\n"
-                              "Batch parameter 1 :\nLabel 1 : layer 1\nLabel 2 : thickness\nLabel 3 : nihil\n"
-                              "Label 4 : nihil\nsimultaneous : 0\nvalues from a list : 1\nlogarithmic variation : 0\n"
-                              "values are file names : 0\nnumber of parameters : 3\nparameter   0: 1.5\n"
-                              "parameter   1: 2.5\nparameter   2: 3.25\n";
-    std::ofstream(dir / "base.sbf") << batch;
-    std::ofstream(dir / "base.script") << "set errorhandling.overwritefile\nload definition " << kShippedCell
-                                       << "\nload batch " << (dir / "base.sbf").string() << "\nsave setting.allvorna "
-                                       << (dir / "base.all").string() << "\nset quitscript.quitvorna\n";
-    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                OwnProgram(dir / "program") + "' '" + (dir / "base.script").string() + "' >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / "VORNAErrorLogFile.log");
-    const std::string base = ReadFile(dir / "base.all");
+    const std::string base = BatchSavedAs("allvorna", "all");
     ASSERT_NE(base.find("startvalue : "), std::string::npos) << base;
     ASSERT_NE(base.find("parameter   2: "), std::string::npos) << base;
     CheckRetypings(base, "allvorna", "all", 12);
