@@ -66,6 +66,9 @@ std::vector<KeywordLine> MakeRows()
          {"coefficients", "file"}, WordMatch::Anywhere,
          "the absorption of the pure material from the model's coefficients A and B or from a file; without a word "
          "it stays as it was"},
+        {KeywordKey::IlluminationSide, "definition files, working point", {"illuminated from", "illuminated"},
+         {"right", "left"}, WordMatch::Anywhere,
+         "the side the light enters through: left when the line holds \"left\", else right (so also without a word)"},
     };
 }
 

@@ -33,6 +33,7 @@ enum class KeywordKey {
     TailType,
     OpticalFilter,
     AbsorptionModel,
+    IlluminationSide,
 };
 
 struct KeywordLine {

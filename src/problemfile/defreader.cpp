@@ -136,6 +136,7 @@ bool DefReader::WorkingPointLine() {
     // one (a bare "illuminated" line too).
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
+        JudgeWord(KeywordKey::IlluminationSide);
         read_.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
     }
     if (BeginsWithNoCase(l, rfront.fileKey)) {

@@ -290,7 +290,8 @@ TEST_F(ReaderTest, AMisplacedInterfaceLineIsPassedOver) {
 
 // The working-point section as it is read: a file that ends right after its "working point" line
 // loads (the message said once), a line that begins with "illuminated" selects the left side when it
-// says "left" anywhere and the right side otherwise, and an item the file leaves out keeps the working
+// says "left" anywhere and the right side otherwise (one that names neither side, or none, is reported
+// with its line and still selects the right side), and an item the file leaves out keeps the working
 // point's value: the side (here the left one, from before the load) and a resistance whose switch is
 // not 1. The switch itself is on only when the file says 1.
 TEST_F(ReaderTest, WorkingPointSectionLoadsWhatItReads) {
@@ -299,21 +300,23 @@ TEST_F(ReaderTest, WorkingPointSectionLoadsWhatItReads) {
         const char* what;
         std::string section;
         bool cut;          // the file was cut short right after its "working point" line: said once
+        bool noSide;       // the illuminated line names no side: reported
         int side;          // the illumination side after the load
         int seriesOn;      // the series-resistance switch of the working point
         double series;     // its resistance, Ohm m2
     } cases[] = {
-        {"the file ends right after the working-point line", "working point\n", true, 0, 0, 7e-4},
-        {"an empty line and the end", "working point\n\n", true, 0, 0, 7e-4},
-        {"no illuminated line", "working point\n\ninternal Rfront : 0\n", false, 0, 0, 7e-4},
-        {"a bare illuminated line", "working point\n\nilluminated", false, 1, 0, 7e-4},
-        {"left in capitals", "working point\n\nILLUMINATED FROM : LEFT\n", false, 0, 0, 7e-4},
-        {"right in mixed capitals", "working point\n\nIlluminated from : Right\n", false, 1, 0, 7e-4},
-        {"neither side named", "working point\n\nilluminated from : middle\n", false, 1, 0, 7e-4},
+        {"the file ends right after the working-point line", "working point\n", true, false, 0, 0, 7e-4},
+        {"an empty line and the end", "working point\n\n", true, false, 0, 0, 7e-4},
+        {"no illuminated line", "working point\n\ninternal Rfront : 0\n", false, false, 0, 0, 7e-4},
+        {"a bare illuminated line", "working point\n\nilluminated", false, true, 1, 0, 7e-4},
+        {"left in capitals", "working point\n\nILLUMINATED FROM : LEFT\n", false, false, 0, 0, 7e-4},
+        {"right in mixed capitals", "working point\n\nIlluminated from : Right\n", false, false, 1, 0, 7e-4},
+        {"neither side named", "working point\n\nilluminated from : middle\n", false, true, 1, 0, 7e-4},
+        {"no blank after the colon", "working point\n\nilluminated from:left\n", false, false, 0, 0, 7e-4},
         {"a series switch of 4", "working point\n\nSeries resistance :  4 (1: Rs enabled; 0: Rs disabled)\n"
-                                 "Rs [Ohm.m2] : 5e-4\n", false, 0, 0, 7e-4},
+                                 "Rs [Ohm.m2] : 5e-4\n", false, false, 0, 0, 7e-4},
         {"a series switch of 1", "working point\n\nSeries resistance :  1 (1: Rs enabled; 0: Rs disabled)\n"
-                                 "Rs [Ohm.m2] : 5e-4\n", false, 0, 1, 5e-4},
+                                 "Rs [Ohm.m2] : 5e-4\n", false, false, 0, 1, 5e-4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,8 +327,9 @@ TEST_F(ReaderTest, WorkingPointSectionLoadsWhatItReads) {
         ASSERT_EQ(Read(front + c.section), 1);
         EXPECT_EQ(out_.cellParas.numberOfLayers, 1);
         EXPECT_EQ(out_.cellParas.layer[0].name, "absorber");
-        EXPECT_EQ(Reports(), c.cut ? 1 : 0);
+        EXPECT_EQ(Reports(), (c.cut ? 1 : 0) + (c.noSide ? 1 : 0));
         EXPECT_EQ(Shown(kLineReaderEofText), c.cut);
+        EXPECT_EQ(Shown("\"illuminated from\" takes one of the words right, left"), c.noSide);
         EXPECT_EQ(wp.illuminatedFrom, c.side);
         EXPECT_EQ(wp.seriesResistanceOn, c.seriesOn);
         EXPECT_DOUBLE_EQ(wp.seriesResistance, c.series);
