@@ -568,6 +568,19 @@ int SetRecordFromFile(std::string path)
             continue;
         }
         RecorderParameter& it = items.back();
+        // A text that names no keyword of its level (a misspelt word, or none) is reported with its
+        // line; the level still takes the -1 the keyword rule gives, so the item names no result and
+        // is dropped below.
+        const auto keyword = [&](int level, int keep) {
+            const int code = KeywordRule(line, at, level, keep);
+            if (code < 0) {
+                static const char* const kLevel[] = {"", "type", "property", "place"};
+                ReportInputRefused(kReadTitle, Fmt("%s<Record Settings File: %s (line %i)\n\"%s\" is no recorder %s "
+                                                   "keyword: the item names no result",
+                                                   path, static_cast<int>(number), AfterColon(line, at), kLevel[level]));
+            }
+            return code;
+        };
         // A misspelt number is reported with the line and leaves the field as it was.
         auto numberLine = [&](int& field) {
             int v = 0;
@@ -575,12 +588,13 @@ int SetRecordFromFile(std::string path)
             const WholeRead read = WholeAfterColon(line, at, v, why);
             if (read == WholeRead::Refused) refusedNumber(why);
             else if (read == WholeRead::Read && v >= 0) field = v;
-            else field = KeywordRule(line, at, 3, field);
+            else if (read == WholeRead::Read) field = KeywordRule(line, at, 3, field);
+            else field = keyword(3, field);
         };
-        if (has("recorder type :")) it.rectype = KeywordRule(line, at, 1, it.rectype);
-        else if (has("recorder property :")) it.recprop = KeywordRule(line, at, 2, it.recprop);
+        if (has("recorder type :")) it.rectype = keyword(1, it.rectype);
+        else if (has("recorder property :")) it.recprop = keyword(2, it.recprop);
         else if (has("recorder layer :")) numberLine(it.reclayer);
-        else if (has("recorder ac property :")) it.reclayer = KeywordRule(line, at, 3, it.reclayer);
+        else if (has("recorder ac property :")) it.reclayer = keyword(3, it.reclayer);
         else if (has("recorder interface :")) {
             int v = -1;
             std::string why;

@@ -179,6 +179,59 @@ TEST_F(RecorderShell, SettingsFilesRoundTripAndRefuseItemsWithoutSlots)
     EXPECT_EQ(theRecorder.nrp, 1);
 }
 
+// A keyword line whose text is no keyword of its level (a misspelt word, or none) is reported with its
+// own line, and the level takes what the keyword rule gives (-1, so an item that needs it is dropped
+// with a report of its own); every spelling of a keyword (case, more words after it, "not
+// applicable") is read silently.
+TEST_F(RecorderShell, AWordNotOfItsLevelIsReportedWithItsLine)
+{
+    const std::string head = "Recorder parameter 0 :\n";
+    const struct {
+        const char* what;
+        std::string lines;        // after the item's head
+        const char* reported;     // null: read silently
+        RecorderParameter read;   // the item taken (type -1: none)
+    } cases[] = {
+        {"as written", "recorder type :general\nrecorder property :general current\n", nullptr, {5, 90, -1, -1, -1}},
+        {"capitals and words after", "RECORDER TYPE :General and more\nrecorder property :GENERAL CURRENT\n", nullptr,
+         {5, 90, -1, -1, -1}},
+        {"a place by its word", "recorder type :general\nrecorder property :general current\nrecorder layer :last layer\n",
+         nullptr, {5, 90, 20, -1, -1}},
+        {"a misspelt type", "recorder type :generl\nrecorder property :general current\n",
+         "(line 2)\n\"generl\" is no recorder type keyword", {-1, 0, 0, 0, 0}},
+        {"a property of no word", "recorder type :general\nrecorder property :\n",
+         "(line 3)\n\"\" is no recorder property keyword", {-1, 0, 0, 0, 0}},
+        {"a place of no keyword", "recorder type :general\nrecorder property :general current\nrecorder layer :lst\n",
+         "(line 4)\n\"lst\" is no recorder place keyword", {5, 90, -1, -1, -1}},
+        {"an ac property of no keyword",
+         "recorder type :general\nrecorder property :general current\nrecorder ac property :both sides\n",
+         "(line 4)\n\"both sides\" is no recorder place keyword", {5, 90, -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir / "words.srf").string();
+        std::ofstream(path) << head << c.lines;
+        theRecorder = Recorder{};
+        const fs::path logPath = dir / VORNA_ERROR_LOG_FILE_NAME;
+        const std::size_t logged = fs::exists(logPath) ? ReadFile(logPath).size() : 0;
+        const int reports = ErrorMessageNumber;
+        ASSERT_EQ(SetRecordFromFile(path), 0);
+        const std::string log = fs::exists(logPath) ? ReadFile(logPath).substr(logged) : "";
+        if (c.read.rectype < 0) {
+            EXPECT_EQ(theRecorder.nrp, 0);
+        } else {
+            ASSERT_EQ(theRecorder.nrp, 1);
+            EXPECT_EQ(theRecorder.rp[0], c.read);
+        }
+        if (c.reported == nullptr) {
+            EXPECT_EQ(ErrorMessageNumber, reports) << log;
+            continue;
+        }
+        EXPECT_GT(ErrorMessageNumber, reports);
+        EXPECT_NE(log.find(std::string(path) + " " + c.reported), std::string::npos) << log;
+    }
+}
+
 TEST_F(RecorderShell, SharedSlotsAndTheFirstWriterWins)
 {
     RecordStep step;
