@@ -51,7 +51,7 @@ bool ScaleRows(double* J, double* F, const double* excess, double* s, int n);
 // The carrier differences across the intervals (k, k+1), k = first..last-1, each with the bits
 // u_difference (electrons; level phi_n) or v_difference (holes; level phi_p) gives it asked from the
 // interval's right point: right[k] = x_(k+1) - x_k, formed as 2 sqrt((off + x_k)(off + x_(k+1)))
-// sinh(step / 2) where that product is positive and the level step exceeds 1e-4 in size. The same
+// sinh(step / 2) where both are positive and the level step exceeds 1e-4 in size. The same
 // difference asked from the left point is exactly its negative (the product is symmetric, sinh is
 // odd) unless it is zero or NaN: left[k+1] = -right[k], and the count returned is that of the
 // intervals whose left[k+1] is to be formed afresh. product and step are working arrays (by

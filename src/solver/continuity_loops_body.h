@@ -170,12 +170,16 @@ bool ScaleRows(double* J, double* F, const double* excess, double* s, int n)
     return true;
 }
 
-// sqrt(a b) of two positive numbers from their product P = a b, or from each of them where the
-// product left the normal range: the variables of points some 355 kT of bias apart (a contact's
-// e^355 and more) multiply past the largest double though each is far from it.
-[[gnu::always_inline]] inline double GeometricMean(double a, double b, double P)
+// What the hyperbolic form of an interval's difference takes the root of, from its two variables
+// and their product P = a b: P where both are positive and P is a normal number; -1 where both are
+// positive but the product left the normal range (the variables of points some 355 kT of bias
+// apart, a contact's e^355 and more, multiply past the largest double though each is far from it),
+// so that the root is taken of each; 0 where the form does not apply. Formed in the loop the
+// compiler vectorises, so that the loop of library calls tests one number.
+[[gnu::always_inline]] inline double RootArgument(double a, double b, double P)
 {
-    return P <= 1.7976931348623157e308 && P >= 2.2250738585072014e-308 ? std::sqrt(P) : std::sqrt(a) * std::sqrt(b);
+    const double normal = P <= 1.7976931348623157e308 && P >= 2.2250738585072014e-308 ? P : -1.0;
+    return (a > 0.0) & (b > 0.0) ? normal : 0.0;
 }
 
 // The differences of intervals first..last-1 (see IntervalDifferences): first the plain differences
@@ -189,13 +193,16 @@ __attribute__((target_clones("avx2", "default"))) std::int64_t IntervalDifferenc
     for (int k = first; k < last; ++k) {
         const double a = off + x[k + 1];
         const double b = off + x[k];
-        product[k] = a * b;
+        product[k] = RootArgument(a, b, a * b);
         step[k] = electrons ? level[k + 1] - level[k] : level[k] - level[k + 1];
         right[k] = x[k + 1] - x[k];
     }
     for (int k = first; k < last; ++k) {
-        const double a = off + x[k + 1], b = off + x[k], d = step[k];
-        if (a > 0.0 && b > 0.0 && std::fabs(d) > 1e-4) right[k] = 2.0 * GeometricMean(a, b, product[k]) * std::sinh(d / 2.0);
+        const double P = product[k], d = step[k];
+        if (P != 0.0 && std::fabs(d) > 1e-4) {
+            const double root = P > 0.0 ? std::sqrt(P) : std::sqrt(off + x[k + 1]) * std::sqrt(off + x[k]);
+            right[k] = 2.0 * root * std::sinh(d / 2.0);
+        }
     }
     std::int64_t afresh = 0;
     for (int k = first; k < last; ++k) {

@@ -262,7 +262,8 @@ TEST(ContinuityLoops, ScaleRowsLeavesRowsWithoutAUsableScale) {
 // The differences of a layer's intervals have the bits of u_difference and v_difference asked from
 // either point (but for zeros and NaN, which the count returned leaves to be formed afresh), in the
 // vectorised build and the scalar one alike: steps of the level far above, near and below the
-// threshold of the hyperbolic form, equal points, carrier densities of either sign and NaN.
+// threshold of the hyperbolic form, equal points, carrier densities of either sign and NaN, and
+// variables whose products overflow or underflow.
 TEST(ContinuityLoops, IntervalDifferencesHaveTheBitsOfTheCarrierDifference) {
     constexpr int n = 1000;
     Draw draw(767676);
@@ -274,7 +275,11 @@ TEST(ContinuityLoops, IntervalDifferencesHaveTheBitsOfTheCarrierDifference) {
     for (int k = 0; k < n; ++k) {
         // Neighbours a step apart in the level, the step drawn over many decades; now and then
         // the same point twice, a density below the offset or a value that is not a number.
-        const double base = k > 0 && draw.chance(0.05) ? cv->u[k - 1] + cv->u0 : draw.one(-30, 30, false, 0.0);
+        // Now and then a run of variables near e^370 (and so their inverses near e^-370), whose
+        // products leave the normal range of doubles though each lies well within it.
+        const double far = draw.chance(0.03) ? 1e160 : 1.0;
+        const double base =
+            k > 0 && draw.chance(0.05) ? cv->u[k - 1] + cv->u0 : far * draw.one(-30, 30, false, 0.0);
         const double factor = std::exp((draw.chance(0.5) ? 1 : -1) * draw.one(-7, 1, false, 0.0));
         const double un = k > 0 && draw.chance(0.7) ? (cv->u[k - 1] + cv->u0) * factor : base;
         const double vp = k > 0 && draw.chance(0.7) ? (cv->v[k - 1] + cv->v0) / factor : 1.0 / base;
