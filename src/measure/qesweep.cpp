@@ -316,10 +316,13 @@ struct KnownCurrent {
 // of the current then lies well within the tolerance, a solve at a termination ten times tighter
 // leaving at most a tenth of it even where the iteration converges only linearly. Not known when
 // the finest termination is reached first. The calculation's settings are as they were after it.
+// Its solves end where their loops end: the corrections by which a solve resolves its current by
+// itself would only repeat what the tighter terminations do here.
 KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
                             CurrentProfiles& currents)
 {
     const FixedMeshScope held(cv.cp);
+    const CallerResolvesCurrentScope resolvedHere(cv.cp);
     SweepSolveSettings settings(cv.cp->convergence, cv.cp->settings.subgapLight == 1);
     KnownCurrent k;
     double t = settings.given();

@@ -188,6 +188,10 @@ struct CalculationParameters {
     // The calculation's own: while above 0 a sweep holds its DC solves on the mesh it gives them, whatever
     // the re-meshing setting says (FixedMeshScope). Never a setting.
     int meshHeld = 0;
+    // The calculation's own: while above 0 the caller of the DC solves resolves their terminal current
+    // itself (solving again at tighter terminations until two currents agree), so a solve ends where
+    // its loops do and leaves out the corrections that would resolve it (CallerResolvesCurrentScope).
+    int currentResolvedByCaller = 0;
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
     NormalisationScales scales;       // filled by the normalisation with the rest of this record
     SolveSettings settings;           // filled by the shell at the start of each calculation stage

@@ -330,6 +330,16 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
 
 }  // namespace
 
+CallerResolvesCurrentScope::CallerResolvesCurrentScope(CalculationParameters* cp) : cp_(cp)
+{
+    if (cp_ != nullptr) ++cp_->currentResolvedByCaller;
+}
+
+CallerResolvesCurrentScope::~CallerResolvesCurrentScope()
+{
+    if (cp_ != nullptr) --cp_->currentResolvedByCaller;
+}
+
 SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
 {
     // The current profiles, the solve's own scratch: the loop compares currents late in the
@@ -341,7 +351,9 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     ExtractCurrentProfiles(cv, currents);
     report.voltage = cv.V;
     if (report.converged()) {
-        const CurrentCorrection correction = resolve_terminal_current(cv, currents, loop, report);
+        const CurrentCorrection correction = cv.cp->currentResolvedByCaller == 0
+                                                 ? resolve_terminal_current(cv, currents, loop, report)
+                                                 : CurrentCorrection{};
         if (!report.converged()) return report;
         report.check = CheckSolution(cv, &currents);
         report.check.correction = correction;

@@ -236,6 +236,24 @@ TEST(SolutionCheck, ASolutionHoldsAndAStateSpoiledInOneRowDoesNot)
     ConvergenceParameters& conv = j.set3().convergence;
     conv.termination_psi = conv.termination_Fn = conv.termination_Fp = 1.0;
     conv.recalculateMesh = 0;  // the same mesh: the same solution
+    {
+        // A caller that resolves the current itself (solving again at tighter terminations) gets
+        // the state where the loops left it: no correction is taken, and the current stays off.
+        SCOPED_TRACE("the caller resolves the current");
+        auto kept = std::make_unique<CalculationVariables>();
+        CopyCalculationVariables(*kept, cv);
+        cv.psi[k] += 0.9;
+        update_psivar(cv);
+        {
+            const CallerResolvesCurrentScope resolvedByCaller(cv.cp);
+            const SolveReport report = onder_belichting(cv);
+            EXPECT_FALSE(report.check.correction.formed);
+            EXPECT_EQ(report.check.correction.corrections, 0);
+            EXPECT_GT(std::fabs(testdevice::currents_of(cv)->current - solved_current), 1e-6 * std::fabs(solved_current));
+        }
+        EXPECT_EQ(cv.cp->currentResolvedByCaller, 0);
+        CopyCalculationVariables(cv, *kept);
+    }
     for (const bool clamped : {false, true}) {
         SCOPED_TRACE(clamped ? "clamps at 1e-6 kT" : "default clamps");
         if (clamped) conv.clamp_psi = conv.clamp_n = conv.clamp_p = 1e-6;
