@@ -231,8 +231,8 @@ std::string JudgedActionRange(const std::string& key)
 }
 
 // What the solver reaches within a value's range: the exponentials of a state hold a potential
-// span of kLargestPotentialSpan kT/q (a DC state) or kLargestSmallSignalSpan (a capacitance),
-// counted from the bias and from the bias against the contacts' work functions.
+// span of kLargestPotentialSpan kT/q (a DC state and its capacitance alike), counted from the bias
+// and from the bias against the contacts' work functions.
 std::string SolvedSpan(double span)
 {
     char b[160];
@@ -245,9 +245,9 @@ std::string SolverReach(const std::string& key)
 {
     const std::string dc = ": solved while |V| and |V - (W_left - W_right)| stay below " +
                            SolvedSpan(kLargestPotentialSpan) + ", beyond that refused with the limit named";
-    if (key == "action.workingpoint.voltage" || key == "action.iv.startV" || key == "action.iv.stopV") return dc;
-    if (key == "action.cv.startV" || key == "action.cv.stopV")
-        return ": a capacitance below " + SolvedSpan(kLargestSmallSignalSpan) + ", beyond that refused with the limit named";
+    if (key == "action.workingpoint.voltage" || key == "action.iv.startV" || key == "action.iv.stopV" ||
+        key == "action.cv.startV" || key == "action.cv.stopV")
+        return dc;
     if (key == "action.workingpoint.temperature")
         return ": a device whose contacts lie " + std::to_string(int(kLargestPotentialSpan)) +
                " kT/q or more apart at that temperature, or whose intrinsic density is not a number there, is "

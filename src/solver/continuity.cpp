@@ -76,6 +76,9 @@ struct Carrier {
     const double* R_own;     // dR/d(own variable) of the bulk rate
     const double* R_oth;     // dR/d(other variable)
     int electrons;
+    // Null, or per point the factor each derivative by the other carrier's variable is taken
+    // times before the row's factor (see continuity_rows).
+    const double* oth_scale;
 };
 
 Carrier carrier_of(const CalculationVariables& cv, int carrier)
@@ -92,7 +95,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
                 r.Rn_right_vR.data(),
                 r.Rn_left.data(), r.Rn_left_uL.data(), r.Rn_left_uR.data(), r.Rn_left_vL.data(),
                 r.Rn_left_vR.data(),
-                cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1};
+                cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1, nullptr};
     }
     return {cv.v.data(), cv.v0, cv.u.data(), cv.mat.Dp_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(),
             cv.Bp_min.data(), cv.Bp_plus.data(), cv.dBp_min.data(), cv.dBp_plus.data(), -1.0,
@@ -103,7 +106,16 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
             r.Rp_right_uR.data(),
             r.Rp_left.data(), r.Rp_left_vL.data(), r.Rp_left_vR.data(), r.Rp_left_uL.data(),
             r.Rp_left_uR.data(),
-            cv.rec_total.R_v.data(), cv.rec_total.R_u.data(), 0};
+            cv.rec_total.R_v.data(), cv.rec_total.R_u.data(), 0, nullptr};
+}
+
+// The factor a derivative by the other carrier's variable at point j is taken times (1 unless
+// the caller asked for scaled derivatives). It multiplies the derivative before the row's factor,
+// which grows as the other carrier's derivative does (e^(-+psi) both, on the side where this
+// carrier is scarce): their product leaves the range of doubles beyond some 350 kT/q of span.
+double other_scale(const Carrier& c, int j)
+{
+    return c.oth_scale ? c.oth_scale[j] : 1.0;
 }
 
 double difference(const CalculationVariables& cv, const Carrier& c, int i, int j)
@@ -134,8 +146,8 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
     d->own[1] -= f * kHalfBoxOwnWeight * c.R_own[b];
     d->own[k2] -= f * kHalfBoxOtherWeight * c.R_own[b2];
     d->excess += f * (kHalfBoxOwnWeight * c.R_own[b] + kHalfBoxOtherWeight * c.R_own[b2]);
-    d->other[1] -= f * kHalfBoxOwnWeight * c.R_oth[b];
-    d->other[k2] -= f * kHalfBoxOtherWeight * c.R_oth[b2];
+    d->other[1] -= f * kHalfBoxOwnWeight * (c.R_oth[b] * other_scale(c, b));
+    d->other[k2] -= f * kHalfBoxOtherWeight * (c.R_oth[b2] * other_scale(c, b2));
     // eps_b = boltz / coef changes with psi_b by -s eps_b.
     d->psi[1] -= w * h * (-c.s * eps_b) * bracket + f * kHalfBoxOwnWeight * R.R_psi[b];
     d->psi[k2] -= f * kHalfBoxOtherWeight * R.R_psi[b2];
@@ -184,13 +196,14 @@ namespace {
 // variables is counted there with `resolution` times the densities at its ends.
 template <bool couplings>
 void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d, double* J = nullptr,
-          double* excess = nullptr, double* M = nullptr, double resolution = 0.0)
+          double* excess = nullptr, double* M = nullptr, double resolution = 0.0, const double* oth_scale = nullptr)
 {
     const CalculationParameters& cp = *cv.cp;
     const int N = cv.mesh.n_points;
     const int L = layers_of(cv);
     if (N < 2 || L < 1) return;
-    const Carrier c = carrier_of(cv, carrier);
+    Carrier c = carrier_of(cv, carrier);
+    c.oth_scale = oth_scale;
     const double* h = cv.mesh.h.data();
     const double* D = c.D;
     // Each box's generation: the photons it absorbs where they are known, else the rates at the points.
@@ -327,8 +340,8 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
                 r.own[1] = -c.Br[f + 1] - K - w * e * c.R_first_own_R[k];
                 r.own[2] = c.Br[f + 1];
                 r.excess = w * e * (c.R_first_own_L[k] + c.R_first_own_R[k]);
-                r.other[0] = -w * e * c.R_first_oth_L[k];
-                r.other[1] = -w * e * c.R_first_oth_R[k];
+                r.other[0] = -w * e * (c.R_first_oth_L[k] * other_scale(c, p));
+                r.other[1] = -w * e * (c.R_first_oth_R[k] * other_scale(c, f));
                 r.psi[1] = s * c.dBr[f + 1] * dd + s * w * e * c.R_first[k];
                 r.psi[2] = -s * c.dBr[f + 1] * dd;
                 double dL = 0.0, dR = 0.0;
@@ -398,7 +411,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
                 r.own[1] = -r.own[0] - r.own[2] - a * H * c.R_own[j];
                 r.excess = a * H * c.R_own[j];
                 if constexpr (couplings) {
-                    r.other[1] = -a * H * c.R_oth[j];
+                    r.other[1] = -a * H * (c.R_oth[j] * other_scale(c, j));
                     // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
                     // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
                     r.psi[0] = -s * cL * c.dBl[j] * dl;
@@ -430,8 +443,8 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
                 r.own[1] = -c.Bl[p] - w * c.vth[l] - w * e * c.R_last_own_L[l];
                 r.own[2] = w * c.vth[l] - w * e * c.R_last_own_R[l];
                 r.excess = w * e * (c.R_last_own_L[l] + c.R_last_own_R[l]);
-                r.other[1] = -w * e * c.R_last_oth_L[l];
-                r.other[2] = -w * e * c.R_last_oth_R[l];
+                r.other[1] = -w * e * (c.R_last_oth_L[l] * other_scale(c, p));
+                r.other[2] = -w * e * (c.R_last_oth_R[l] * other_scale(c, fp));
                 r.psi[0] = -s * c.dBl[p] * dd;
                 r.psi[1] = s * c.dBl[p] * dd + s * w * e * c.R_last[l];
                 double dL = 0.0, dR = 0.0;
@@ -469,9 +482,10 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
 
 }  // namespace
 
-void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d)
+void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d,
+                     const double* other_scale)
 {
-    rows<true>(cv, carrier, F, d);
+    rows<true>(cv, carrier, F, d, nullptr, nullptr, nullptr, 0.0, other_scale);
 }
 
 namespace {

@@ -62,8 +62,13 @@ struct ContinuityRowDerivatives {
 };
 
 // Residual (F, may be null) and row derivatives (d, may be null) of carrier -1 (electrons) or
-// +1 (holes), outside MIS mode.
-void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d);
+// +1 (holes), outside MIS mode. With other_scale given, each derivative by the other carrier's
+// variable at point j (d.other) is taken times other_scale[j] before the row's factor: the
+// derivative by that variable divided by other_scale[j], whose unscaled form can leave the range
+// of doubles where the row's factor and the other carrier's derivative both grow as e^(-+psi)
+// (past some 350 kT/q of span; the small-signal system scales its unknowns so).
+void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d,
+                     const double* other_scale = nullptr);
 
 // The residual F of every row of carrier -1 (electrons) or +1 (holes) at the present state, as the
 // loops form it, and the sum of the magnitudes of that row's terms M (fluxes, generation,

@@ -44,13 +44,13 @@ bool all_finite(const double* a, int n)
 // main (1) and upper (2) block. rowU/colU and rowV/colV are the block indices of u and v.
 template <class Block>
 void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* blocks[3], int rowU, int rowV,
-                       int psi_col)
+                       int psi_col, const double* scale_u = nullptr, const double* scale_v = nullptr)
 {
     const int N = cv.mesh.n_points;
     if (cv.cp->settings.misMode != 0) return;  // the MIS rows are plain differences of one carrier
     std::vector<ContinuityRowDerivatives> du(std::max(N, 0)), dv(std::max(N, 0));
-    continuity_rows(cv, -1, nullptr, du.data());
-    continuity_rows(cv, 1, nullptr, dv.data());
+    continuity_rows(cv, -1, nullptr, du.data(), scale_v);
+    continuity_rows(cv, 1, nullptr, dv.data(), scale_u);
     for (int i = 0; i < N; ++i) {
         for (int k = 0; k < 3; ++k) {
             if ((k == 0 && i == 0) || (k == 2 && i == N - 1)) continue;
@@ -291,10 +291,11 @@ void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatri
     add_carrier_cross(cv, blocks, 0, 1, -1);
 }
 
-void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P)
+void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P,
+                                      const double* scale_u, const double* scale_v)
 {
     std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
-    add_carrier_cross(cv, blocks, 1, 2, 0);
+    add_carrier_cross(cv, blocks, 1, 2, 0, scale_u, scale_v);
 
     // Poisson rows against the carriers: rho = p - n + doping + Qt, so
     // -dF/du = c (n_coef e^psi - dQt/du) and -dF/dv = -c (p_coef e^-psi + dQt/dv).
@@ -327,7 +328,7 @@ int PoissonChargeCouplings(const CalculationVariables& cv, PoissonChargeCoupling
 }
 
 void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r,
-                        CoupledSystemScratch& scratch)
+                        CoupledSystemScratch& scratch, const double* scale_u, const double* scale_v)
 {
     const int n = cv.mesh.n_points;
     const int m = layers_of(cv);
@@ -351,7 +352,7 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
         P[k] = matrix_3x3();
         if (k < m - 1) P[k][0][0] = extra[k];
     }
-    AddCrossDerivativesToJacobian3x3(cv, T, P);
+    AddCrossDerivativesToJacobian3x3(cv, T, P, scale_u, scale_v);
     bereken_stelsel_psi_Gummel(cv, Fpsi.data());
     bereken_stelsel_u_Gummel(cv, Fu.data());
     bereken_stelsel_v_Gummel(cv, Fv.data());

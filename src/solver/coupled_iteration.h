@@ -15,8 +15,11 @@ struct CalculationVariables;
 
 // Adds the u-v recombination couplings into T (whose cross elements the caller zeroed).
 void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatrix& T);
-// Adds every coupling between psi, u and v into T and into the interface blocks P.
-void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P);
+// Adds every coupling between psi, u and v into T and into the interface blocks P. With scale_u and
+// scale_v given, the carrier rows' couplings to the other carrier are taken times its scale at the
+// column's point (continuity_rows), as the small-signal system scales its unknowns.
+void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P,
+                                      const double* scale_u = nullptr, const double* scale_v = nullptr);
 
 // Both return 0 when converged (or the limit was accepted by the message mode), -1 on failure;
 // the step count is left in iter_u and iter_v (and iter_psi for the coupled loop).
@@ -42,9 +45,11 @@ struct CoupledSystemScratch {
 };
 
 // The three Newton systems of the fully coupled loop at the present state, as used by that
-// loop: T, P and the right-hand side r. Exposed so that its Jacobian can be checked.
+// loop: T, P and the right-hand side r. Exposed so that its Jacobian can be checked. scale_u and
+// scale_v as for AddCrossDerivativesToJacobian3x3.
 void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r,
-                        CoupledSystemScratch& scratch);
+                        CoupledSystemScratch& scratch, const double* scale_u = nullptr,
+                        const double* scale_v = nullptr);
 
 // How the charge (units of the layer density) at point col enters Poisson row `row`: the row
 // holds coef times it. Inner rows take their own point; interface rows, with box weighting,

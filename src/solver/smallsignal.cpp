@@ -36,8 +36,9 @@ struct SmallSignalScratch {
     std::array<ComplexVector3, MAX_MESH_POINTS> x{};
     std::array<ContinuityRateCoupling, MAX_MESH_POINTS> rate_n{}, rate_p{};
     std::array<PoissonChargeCoupling, MAX_MESH_POINTS + 4 * MAX_LAYERS> charge{};
-    // How scale() turned the natural unknowns and rows into the solved ones.
+    // How the natural unknowns and rows were turned into the solved ones (unknown_scales, scale()).
     std::array<std::array<double, 3>, MAX_MESH_POINTS> column_scale{}, row_scale{};
+    std::array<double, MAX_MESH_POINTS> scale_u{}, scale_v{};   // the carriers' columns of column_scale
     // The linearisation of tunnelling, made for the first state that has tunnelling (megabytes,
     // most of them its Krylov basis, that a device without tunnelling never touches).
     std::unique_ptr<Tunnelling> tat;
@@ -84,6 +85,18 @@ void add_jacobian(const PhiuvTriMatrix& T, const RowOf3x3Matrices& P, SmallSigna
             for (int c = 0; c < 3; ++c) s.d[l][r][c] += sign * P[l][r][c];
 }
 
+// The solved unknowns are (dpsi, dU/U, -dV/V): column c of point i is column_scale[i][c] times
+// the natural unknown (dpsi, dU, dV), each carrier's also kept alone for the assembly of the
+// carrier cross entries (CarrierCrossEntry), which are formed already so scaled.
+void unknown_scales(const CalculationVariables& cv, Scratch& sc)
+{
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        sc.scale_u[i] = cv.u0 + cv.u[i];
+        sc.scale_v[i] = -(cv.v0 + cv.v[i]);
+        sc.column_scale[i] = {1.0, sc.scale_u[i], sc.scale_v[i]};
+    }
+}
+
 // The time terms and the dynamic trap terms. A continuity row holds coef (R + dn/dt) where it
 // holds its rate, so its linearisation gains coef (j omega dn + dR_dynamic); the Jacobian being
 // minus the derivative, both are subtracted. Poisson rows hold coef times the charge.
@@ -108,13 +121,14 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
                 const double n = dn_dU * (cv.u0 + cv.u[i]);
                 const double p = dp_dV * (cv.v0 + cv.v[i]);
                 const auto& dyn = electrons ? bulk.dRn[i] : bulk.dRp[i];
+                // The cross entries scaled (CarrierCrossEntry).
                 if (electrons) {
                     (*B)[row][0] -= coef * (jw * n + dyn[0]);
                     (*B)[row][1] -= coef * (jw * dn_dU + dyn[1]);
-                    (*B)[row][2] -= coef * dyn[2];
+                    (*B)[row][2] -= coef * (dyn[2] * sc.scale_v[i]);
                 } else {
                     (*B)[row][0] -= coef * (-jw * p + dyn[0]);
-                    (*B)[row][1] -= coef * dyn[1];
+                    (*B)[row][1] -= coef * (dyn[1] * sc.scale_u[i]);
                     (*B)[row][2] -= coef * (jw * dp_dV + dyn[2]);
                 }
             }
@@ -139,15 +153,19 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
         const double wpL = 2.0 * h[L - 1] / (cv.mat.Dp_x[L - 1] + cv.mat.Dp_x[L]) * cv.exp_psi[L] / cv.mat.p_coef_x[L];
         const double wnR = 2.0 * h[R] / (cv.mat.Dn_x[R] + cv.mat.Dn_x[R + 1]) * cv.exp_min_psi[R] / cv.mat.n_coef_x[R];
         const double wpR = 2.0 * h[R] / (cv.mat.Dp_x[R] + cv.mat.Dp_x[R + 1]) * cv.exp_psi[R] / cv.mat.p_coef_x[R];
+        // Entry (r, c) of the column at point j: the cross entries scaled (CarrierCrossEntry).
+        auto at = [&](int r, int c, int j, const Complex& d) {
+            return CarrierCrossEntry(r, c) ? d * sc.column_scale[j][c] : d;
+        };
         for (int c = 0; c < 3; ++c) {
-            s.a[L][1][c] += wnL * it.dRnL[k][c];
-            s.c[L][1][c] += wnL * it.dRnL[k][3 + c];
-            s.a[L][2][c] += wpL * it.dRpL[k][c];
-            s.c[L][2][c] += wpL * it.dRpL[k][3 + c];
-            s.b[R][1][c] += wnR * it.dRnR[k][c];
-            s.a[R][1][c] += wnR * it.dRnR[k][3 + c];
-            s.b[R][2][c] += wpR * it.dRpR[k][c];
-            s.a[R][2][c] += wpR * it.dRpR[k][3 + c];
+            s.a[L][1][c] += wnL * at(1, c, L, it.dRnL[k][c]);
+            s.c[L][1][c] += wnL * at(1, c, R, it.dRnL[k][3 + c]);
+            s.a[L][2][c] += wpL * at(2, c, L, it.dRpL[k][c]);
+            s.c[L][2][c] += wpL * at(2, c, R, it.dRpL[k][3 + c]);
+            s.b[R][1][c] += wnR * at(1, c, L, it.dRnR[k][c]);
+            s.a[R][1][c] += wnR * at(1, c, R, it.dRnR[k][3 + c]);
+            s.b[R][2][c] += wpR * at(2, c, L, it.dRpR[k][c]);
+            s.a[R][2][c] += wpR * at(2, c, R, it.dRpR[k][3 + c]);
         }
     }
     const int couplings = PoissonChargeCouplings(cv, sc.charge.data(), static_cast<int>(sc.charge.size()));
@@ -159,18 +177,13 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
     }
 }
 
-// Unknowns from (dpsi, dU, dV) to (dpsi, dU/U, -dV/V), then every row divided by its largest
-// coefficient: the rows of the three equations differ by many orders of magnitude.
-void scale(const CalculationVariables& cv, SmallSignalSystem& s, RealRows& column_scale, RealRows& row_scale)
+// Unknowns from (dpsi, dU, dV) to (dpsi, dU/U, -dV/V) (column_scale, unknown_scales; the carrier
+// cross entries are so already), then every row divided by its largest coefficient: the rows of
+// the three equations differ by many orders of magnitude.
+void scale(SmallSignalSystem& s, const RealRows& column_scale, RealRows& row_scale)
 {
     const int N = s.n;
-    auto col = [&](int i, int c) {
-        if (c == 1) return cv.u0 + cv.u[i];
-        if (c == 2) return -(cv.v0 + cv.v[i]);
-        return 1.0;
-    };
-    for (int i = 0; i < N; ++i)
-        for (int c = 0; c < 3; ++c) column_scale[i][c] = col(i, c);
+    auto col = [&](int j, int r, int c) { return CarrierCrossEntry(r, c) ? 1.0 : column_scale[j][c]; };
     for (int i = 0; i < N; ++i) {
         ComplexMatrix3* row_blocks[3] = {&s.b[i], &s.a[i], &s.c[i]};
         const int l = [&] {
@@ -184,13 +197,13 @@ void scale(const CalculationVariables& cv, SmallSignalSystem& s, RealRows& colum
                 const int j = i + k - 1;
                 if (j < 0 || j >= N) continue;
                 for (int c = 0; c < 3; ++c) {
-                    (*row_blocks[k])[r][c] *= col(j, c);
+                    (*row_blocks[k])[r][c] *= col(j, r, c);
                     big = std::max(big, std::abs((*row_blocks[k])[r][c]));
                 }
             }
             if (l >= 0)
                 for (int c = 0; c < 3; ++c) {
-                    s.d[l][r][c] *= col(i + 2, c);
+                    s.d[l][r][c] *= col(i + 2, r, c);
                     big = std::max(big, std::abs(s.d[l][r][c]));
                 }
             row_scale[i][r] = 1.0;
@@ -444,8 +457,10 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         return failure(out, settings, fmt::format("Frequency {} Hz is not usable.", settings.frequency));
     if (!(settings.amplitude != 0.0) || !std::isfinite(settings.amplitude))
         return failure(out, settings, "The small-signal amplitude must be a non-zero number.");
-    if (const std::string refusal = BiasRefusal(*cv.cp, cv.V, kLargestSmallSignalSpan); !refusal.empty())
-        return failure(out, settings, refusal + " (The small-signal system holds half the span of a DC state.)");
+    // The span of a DC state: the system forms the products of exponentials that would hold only
+    // half of it (a carrier row's factor and the other carrier's derivative) already scaled.
+    if (const std::string refusal = BiasRefusal(*cv.cp, cv.V, kLargestPotentialSpan); !refusal.empty())
+        return failure(out, settings, refusal);
     Scratch& sc = out.workspace.get();
     const CalculationParameters& cp = *cv.cp;
     out.n_points = N;
@@ -457,6 +472,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     // The totals of the present state, as the coupled DC loop forms them before its Jacobian.
     InitialiseTunnelCurrent(cv, 0);
     if (RecombinationTotals(cv) == -1) return failure(out, settings, "The recombination of the state failed.");
+    unknown_scales(cv, sc);
     if (cp.settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
     const bool tunnelling = cp.settings.misMode == 0 && tunnelling_present(cv);
     if (tunnelling && !sc.tat) sc.tat = std::make_unique<Tunnelling>();
@@ -471,11 +487,11 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         kept = cv.ifrec;
         InitialiseTunnelCurrent(cv, 0);
         cv.ifrec = IFRDCTerms{};
-        BuildCoupledSystem(cv, sc.T, sc.P, sc.r, sc.coupled);
+        BuildCoupledSystem(cv, sc.T, sc.P, sc.r, sc.coupled, sc.scale_u.data(), sc.scale_v.data());
         refresh_tunnelling(cv);
         cv.ifrec = kept;
     } else {
-        BuildCoupledSystem(cv, sc.T, sc.P, sc.r, sc.coupled);
+        BuildCoupledSystem(cv, sc.T, sc.P, sc.r, sc.coupled, sc.scale_u.data(), sc.scale_v.data());
     }
     continuity_rate_couplings(cv, -1, sc.rate_n.data());
     continuity_rate_couplings(cv, 1, sc.rate_p.data());
@@ -498,15 +514,14 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     clear_ac(s, N);
     add_jacobian(sc.T, sc.P, s);
     add_frequency_terms(cv, sc, sc.bulk, sc.interfaces, out.omega, !tat, s);
-    if (tat) add_tunnelling(*tat, s);
+    if (tat) add_tunnelling(*tat, sc.column_scale, s);
     // The excitation: the right contact's potential falls by amplitude (psi_N-1 = ... - V/(kT/q)),
     // and the carriers' contact values move with X = e^(V/(kT/q)).
     const double A = settings.amplitude;
     s.R[N - 1][0] = -A;
     s.R[N - 1][1] = A * continuity_right_contact_voltage_derivative(cv, -1);
     s.R[N - 1][2] = A * continuity_right_contact_voltage_derivative(cv, 1);
-    scale(cv, s, sc.column_scale, sc.row_scale);
-
+    scale(s, sc.column_scale, sc.row_scale);
     int singular = -1;
     auto singular_block = [&] {
         return failure(out, settings,

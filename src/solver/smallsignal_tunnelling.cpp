@@ -345,10 +345,11 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
     restore_state(cv, t);
 }
 
-// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
-// and keeps the others, row by row, in t.far_start, t.far_column and t.far (only those that are
-// not zero: a pair's row holds its path's columns, not the whole device's).
-void add_tunnelling(Tunnelling& t, SmallSignalSystem& s)
+// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled;
+// the carrier cross entries times their column's scale) and keeps the others, row by row, in
+// t.far_start, t.far_column and t.far (only those that are not zero: a pair's row holds its
+// path's columns, not the whole device's).
+void add_tunnelling(Tunnelling& t, const RealRows& column_scale, SmallSignalSystem& s)
 {
     const int size = t.size;
     t.far.clear();
@@ -363,7 +364,7 @@ void add_tunnelling(Tunnelling& t, SmallSignalSystem& s)
                     const double e = row[3 * b + c];
                     if (e == 0.0) continue;
                     if (B) {
-                        (*B)[r][c] += e;
+                        (*B)[r][c] += CarrierCrossEntry(r, c) ? e * column_scale[t.points[b]][c] : e;
                     } else {
                         t.far.push_back(e);
                         t.far_column.push_back(3 * b + c);

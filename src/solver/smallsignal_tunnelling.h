@@ -73,9 +73,19 @@ bool tunnelling_present(const CalculationVariables& cv);
 void refresh_tunnelling(CalculationVariables& cv, bool band_to_band = true);
 // The linearisation of tunnelling's share at the state, formed again only when the state changed.
 void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t);
-// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
-// and keeps the others (those not zero) in t.far.
-void add_tunnelling(Tunnelling& t, SmallSignalSystem& s);
+// Whether entry (r, c) of a block couples one carrier's row to the other carrier's unknown: the
+// blocks hold these already times their column's scale (column_scale), since the row's factor
+// and the other carrier's derivative grow alike where this carrier is scarce and their product
+// leaves the range of doubles past some 350 kT/q of span. Every other entry is formed in natural
+// unknowns and scaled with the system.
+constexpr bool CarrierCrossEntry(int r, int c)
+{
+    return (r == 1 && c == 2) || (r == 2 && c == 1);
+}
+// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled;
+// the carrier cross entries times column_scale) and keeps the others (those not zero, natural) in
+// t.far.
+void add_tunnelling(Tunnelling& t, const RealRows& column_scale, SmallSignalSystem& s);
 // out += the far entries applied to y, both in the solved unknowns and rows: column (j, c) of
 // the solved system is column_scale[j][c] times the natural unknown, row (i, r) row_scale[i][r]
 // times the natural row.

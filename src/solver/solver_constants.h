@@ -13,7 +13,3 @@ inline constexpr int kSolverMaxLayers = 7;                // layer capacity
 // largest): a state whose potential spans more than this is not represented. The span is that
 // of the bias and of the bias against the contacts' work functions (BiasSpan).
 inline constexpr double kLargestPotentialSpan = 700.0;
-// The small-signal system couples one carrier's rows (scaled by e^(+-psi)) to the other carrier's
-// variable (whose derivative grows as e^(+-psi) where the carrier is depleted): the product of
-// the two holds half the span.
-inline constexpr double kLargestSmallSignalSpan = 350.0;

@@ -30,6 +30,7 @@
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/smallsignal.h"
+#include "solver/solver_constants.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
 
@@ -577,6 +578,56 @@ TEST(CVSweep, NeutralCentreLeavesTheCapacitanceIndependentOfFrequency)
             EXPECT_NEAR(ac->capacitance / C, 1.0, 1e-4) << V << " V, " << f << " Hz";
         }
     }
+}
+
+// The silicon junction swept from 1 V reverse to the last bias a DC state holds (the contacts
+// 700 kT/q apart, some 17 V), where its midgap centre's recombination couples each carrier's rows
+// to the other carrier by products of exponentials that leave the range of doubles past some
+// 350 kT/q: every capacitance is that of Poisson's equation (the depletion capacitance eps / W
+// with the majority carriers' tails), 1/C^2 is a straight line whose slope gives the n side's
+// doping at every point, and a bias past the limit is refused by the DC solve and by the
+// small-signal one alike, which names the limit.
+TEST(CVSweep, SiliconJunctionFollowsPoissonsEquationToTheLimitOfADcState)
+{
+    SiliconJunction j;
+    ASSERT_TRUE(j.ok);
+    CalculationVariables& cv = *j.cv;
+    const CalculationParameters& cp = *cv.cp;
+    // Reverse bias is negative here, and the left (p+) contact lies above the right by the
+    // contacts' difference, which the bias adds to.
+    const double limit = cp.Fi_m_left - cp.Fi_m_right - kLargestPotentialSpan * cp.Vt;
+    ASSERT_LT(limit, -15.0);
+    ASSERT_TRUE(BiasRefusal(cp, limit + 0.01, kLargestPotentialSpan).empty());
+    SweepAction a{1, limit + 0.01, -1.0, 5, 0};
+    CVSweepSetup setup;
+    setup.shortCircuit = j.zero.get();
+    SweepControl control;
+    CVSweepResult r;
+    ASSERT_EQ(calccv(cv, a, START_CODE_SHORT_CIRCUIT, setup, control, r), 1);
+    ASSERT_EQ(r.nc, 5);
+    SortCVPoints(r, r.nc);
+    NWSettings nw;
+    nw.epsilon = j.kEps;
+    std::vector<double> W, N;
+    ASSERT_EQ(MottSchottkyAnalysis(r.s.v_cell.data(), r.Capaciteit.data(), r.een_op_C2.data(), r.nc, nw, W, N), 1);
+    for (int i = 0; i < r.nc; ++i) {
+        const double V = r.s.v_cell[i];
+        EXPECT_NEAR(r.Capaciteit[i] / PoissonCapacitance(-V, j.BuiltIn(), j.kNa, j.kNd, cp.Vt, j.kEps), 1.0, 5e-3)
+            << V;
+        EXPECT_NEAR(N[i] / (j.kNd * 1e-6), 1.0, 0.02) << V;
+    }
+    EXPECT_LT(r.s.v_cell[0], -15.0);
+
+    // Past the limit: no DC state, and no small-signal solution of a state said to lie there.
+    ASSERT_TRUE(volgende_iv_punt(cv, cv.V, limit + 0.01, 10).converged());
+    const SolveReport beyond = volgende_iv_punt(cv, cv.V, limit - 0.01, 2);
+    EXPECT_EQ(beyond.outcome, SolveOutcome::Unrepresentable);
+    cv.V = limit - 0.01;
+    SmallSignalSettings settings;
+    settings.report = false;
+    auto out = std::make_unique<SmallSignalResult>();
+    EXPECT_EQ(bereken_klein_signaal(cv, settings, *out), -1);
+    EXPECT_NE(out->message.find("700 kT/q"), std::string::npos) << out->message;
 }
 
 namespace {

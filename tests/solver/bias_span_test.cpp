@@ -1,7 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // The bias a state can be solved at: the potential and the carrier variables at the contacts are
 // exponentials, so a DC state holds a span of kLargestPotentialSpan kT/q (the bias, and the bias
-// against the contacts' work functions), a capacitance half that. A bias beyond is refused with
+// against the contacts' work functions), and a capacitance the same. A bias beyond is refused with
 // the limit named and the biases the device reaches, and nothing is solved; a bias within is not.
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ TEST(BiasSpan, AStepBeyondTheSpanSolvesNothing)
     for (int i = 0; i < cv.mesh.n_points; ++i) ASSERT_EQ(cv.psi[i], psi[i]) << i;
 }
 
-TEST(BiasSpan, ACapacitanceHoldsHalfTheSpan)
+TEST(BiasSpan, ACapacitanceHoldsTheSpanOfADcState)
 {
     Junction j;
     CalculationVariables& cv = *j.dev.cv;
@@ -73,14 +73,16 @@ TEST(BiasSpan, ACapacitanceHoldsHalfTheSpan)
     SmallSignalSettings settings;
     settings.report = false;
     SmallSignalResult out;
-    // A state at 12 V reverse (some 500 kT/q): solvable as a DC state, beyond the small-signal span.
-    cv.V = -12.0;
-    EXPECT_TRUE(BiasRefusal(j.cp(), cv.V, kLargestPotentialSpan).empty());
+    // A state said to lie at 30 V reverse (some 1200 kT/q), beyond the span of any state: refused.
+    cv.V = -30.0;
     EXPECT_EQ(bereken_klein_signaal(cv, settings, out), -1);
     EXPECT_EQ(out.solved, 0);
-    EXPECT_NE(out.message.find("350 kT/q"), std::string::npos) << out.message;
-    // The equilibrium itself is within it and is solved.
+    EXPECT_NE(out.message.find("700 kT/q"), std::string::npos) << out.message;
+    // A state solved at 12 V reverse (some 500 kT/q, where the products of a carrier row's factor
+    // and the other carrier's derivative leave the range of doubles) is solved.
     cv.V = 0.0;
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -12.0, 12).converged());
     EXPECT_EQ(bereken_klein_signaal(cv, settings, out), 0) << out.message;
     EXPECT_EQ(out.solved, 1);
+    EXPECT_GT(out.capacitance, 0.0);
 }
