@@ -521,6 +521,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     s.R[N - 1][0] = -A;
     s.R[N - 1][1] = A * continuity_right_contact_voltage_derivative(cv, -1);
     s.R[N - 1][2] = A * continuity_right_contact_voltage_derivative(cv, 1);
+    if (tat) add_voltage_dependence(*tat, A, s);
     scale(s, sc.column_scale, sc.row_scale);
     int singular = -1;
     auto singular_block = [&] {

@@ -259,6 +259,32 @@ void difference_columns(CalculationVariables& cv, Tunnelling& t)
     }
 }
 
+// The share's and the tunnel currents' derivatives by the applied voltage at fixed unknowns, by
+// a central difference of 1e-7 kT/q (only tunnelling to the right contact depends on it).
+void voltage_column(CalculationVariables& cv, Tunnelling& t)
+{
+    const int N = cv.mesh.n_points;
+    constexpr double kStep = 1e-7;
+    const double V_norm = cv.V_norm, exp_V = cv.exp_V, V = cv.V;
+    for (int i = 0; i < N; ++i) t.dx[i] = {0.0, 0.0, 0.0};
+    for (const int side : {1, -1}) {
+        cv.V_norm = V_norm + side * kStep;
+        cv.exp_V = std::exp(cv.V_norm);
+        cv.V = cv.V_norm * cv.cp->Vt;
+        if (side > 0) tunnelling_share(cv, t, 0.0, t.plus, t.jn_plus, t.jp_plus);
+        else tunnelling_share(cv, t, 0.0, t.minus, t.jn_minus, t.jp_minus);
+    }
+    cv.V_norm = V_norm;
+    cv.exp_V = exp_V;
+    cv.V = V;
+    for (int i = 0; i < N; ++i)
+        for (int r = 0; r < 3; ++r) t.by_voltage[i][r] = (t.plus[i][r] - t.minus[i][r]) / (2.0 * kStep);
+    for (int k = 0; k + 1 < N; ++k) {
+        t.jn_by_voltage[k] = (t.jn_plus[k] - t.jn_minus[k]) / (2.0 * kStep);
+        t.jp_by_voltage[k] = (t.jp_plus[k] - t.jp_minus[k]) / (2.0 * kStep);
+    }
+}
+
 // Band to band's share, exact: every pair's derivatives (PairShare), and each row's factor's
 // derivative by its potential times the state's result.
 void band_to_band_columns(CalculationVariables& cv, Tunnelling& t)
@@ -320,12 +346,13 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
         t.place[i] = marked[i] ? count - 1 : -1;
     }
     const int size = 3 * count;
-    bool same = t.mesh_points == N && t.count == count && t.size == size;
+    bool same = t.mesh_points == N && t.count == count && t.size == size && t.key_V == cv.V;
     for (int i = 0; same && i < N; ++i)
         same = t.key_psi[i] == cv.psi[i] && t.key_u[i] == cv.u[i] && t.key_v[i] == cv.v[i];
     t.count = count;
     t.size = size;
     t.mesh_points = N;
+    t.key_V = cv.V;
     for (int i = 0; i < N; ++i) {
         t.psi[i] = t.key_psi[i] = cv.psi[i];
         t.exp_psi[i] = cv.exp_psi[i];
@@ -341,6 +368,7 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
     t.jn.assign(static_cast<std::size_t>(count) * size, 0.0);
     t.jp.assign(static_cast<std::size_t>(count) * size, 0.0);
     difference_columns(cv, t);
+    voltage_column(cv, t);
     band_to_band_columns(cv, t);
     restore_state(cv, t);
 }
@@ -373,6 +401,12 @@ void add_tunnelling(Tunnelling& t, const RealRows& column_scale, SmallSignalSyst
             }
             t.far_start[3 * a + r + 1] = static_cast<int>(t.far.size());
         }
+}
+
+void add_voltage_dependence(const Tunnelling& t, double A, SmallSignalSystem& s)
+{
+    for (int i = 0; i < s.n; ++i)
+        for (int r = 0; r < 3; ++r) s.R[i][r] += A * t.by_voltage[i][r];
 }
 
 // out += the far entries applied to y, both in the solved (scaled) unknowns and rows.
@@ -452,6 +486,15 @@ void tunnel_current_changes(Tunnelling& t, const RealRows& column_scale, const C
         t.dJn[t.points[a]] = n;
         t.dJp[t.points[a]] = p;
     }
+    // The applied voltage's own share. Where the tunnelling points follow the right contact
+    // rigidly (partial), it is in the sum already: a rigid shift of the points together with the
+    // contact moves no tunnel current, so the currents' change with the shift taken out of the
+    // points is that with the voltage.
+    if (!partial)
+        for (int k = 0; k + 1 < t.mesh_points; ++k) {
+            t.dJn[k] += A * t.jn_by_voltage[k];
+            t.dJp[k] += A * t.jp_by_voltage[k];
+        }
 }
 
 // Solves (S + far) x = s.R by restarted GMRES, right-preconditioned with the block

@@ -46,8 +46,14 @@ struct Tunnelling {
     // Gbtb_p_from_p) adds to the continuity rows (electrons, holes) of its point, and the
     // derivative of that by the point's potential.
     std::array<std::array<std::array<double, 2>, MAX_MESH_POINTS>, 4> btb_row{}, btb_row_psi{};
+    // The share's derivative by the applied voltage V/(kT/q) at fixed unknowns (natural rows), and
+    // the tunnel currents' (per interval): tunnelling to the right contact depends on the voltage
+    // through the contact's level and its carriers' value, not only through the unknowns.
+    RealRows by_voltage{};
+    IntervalArray jn_by_voltage{}, jp_by_voltage{};
     // The state the linearisation belongs to, so that a sweep over frequency forms it once.
     int mesh_points = 0;
+    double key_V = 0.0;
     std::array<double, MAX_MESH_POINTS> key_psi{}, key_u{}, key_v{};
     // The state the differences are taken around.
     std::array<double, MAX_MESH_POINTS> psi{}, exp_psi{}, exp_min_psi{}, u{}, v{}, phi_n{}, phi_p{};
@@ -86,6 +92,9 @@ constexpr bool CarrierCrossEntry(int r, int c)
 // the carrier cross entries times column_scale) and keeps the others (those not zero, natural) in
 // t.far.
 void add_tunnelling(Tunnelling& t, const RealRows& column_scale, SmallSignalSystem& s);
+// The excitation's share of the right-hand side: the share's derivative by the applied voltage
+// times the excitation A (kT/q), added to the natural rows of s.
+void add_voltage_dependence(const Tunnelling& t, double A, SmallSignalSystem& s);
 // out += the far entries applied to y, both in the solved unknowns and rows: column (j, c) of
 // the solved system is column_scale[j][c] times the natural unknown, row (i, r) row_scale[i][r]
 // times the natural row.

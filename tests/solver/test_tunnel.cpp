@@ -865,6 +865,17 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
         cell->set1().cellParas.leftContact.tunnelingToContact = 1;
         return cell;
     };
+    // The same barrier at the right contact, where the applied voltage enters: the tunnel current
+    // depends on it directly (the contact's level and its carriers' value), not only through the
+    // potential and the levels of the points.
+    auto schottkyRight = [] {
+        const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+        auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n}, fb(n), fb(n) + 0.3, 0, 0.1);
+        cell->set3().convergence.Tunnelcontact_allowed = 1;
+        cell->set3().convergence.iterationMethod = 11;
+        cell->set1().cellParas.rightContact.tunnelingToContact = 1;
+        return cell;
+    };
     const Case cases[] = {
         {"spike",
          [] {
@@ -880,6 +891,10 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
          0.1, 1e-4},
         {"contact, reverse", schottky,
          -0.2, 1e-4},
+        {"right contact, forward", schottkyRight,
+         -0.1, 1e-4},
+        {"right contact, reverse", schottkyRight,
+         0.2, 1e-4},
         {"band to band",
          [] {
              const Layer p{40e-9, 3e25, 0.0, 0.8};
