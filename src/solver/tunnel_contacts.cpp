@@ -17,6 +17,32 @@ namespace {
 // More slices than any band step of a representable device needs (a step is at most 700 kT).
 constexpr double kMaxSlices = 1000.0;
 
+// The sum of TunnelIntervalIntegral over the intervals from point k back to the contact point
+// k0 (step -d; interval l between l - d and l, its width h[l - A]) whose end l lies at or above
+// E, with the same bits: each point's power (E_l - E)^1.5 is formed once for the two intervals
+// that share it, which halves the cost of a walk (one such sum at every energy of every walk).
+double BarrierIntegral(const double* Ecv, const double* h, int A, int d, int k, int k0, double E)
+{
+    double S = 0.0;
+    int cached = -1;          // the point whose power `power` holds
+    double power = 0.0;
+    for (int l = k; l != k0; l -= d) {
+        if (Ecv[l] < E) continue;
+        const double Ea = Ecv[l - d], Eb = Ecv[l];
+        const double b = std::max(Eb - E, 0.0), a = std::max(Ea - E, 0.0);
+        if (Eb == Ea) {
+            S += 1.5 * h[l - A] * std::sqrt(a);
+            continue;
+        }
+        const double pb = cached == l ? power : b * std::sqrt(b);
+        const double pa = a * std::sqrt(a);
+        cached = l - d;
+        power = pa;
+        S += h[l - A] * (pb - pa) / (Eb - Ea);
+    }
+    return S;
+}
+
 }  // namespace
 
 void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list)
@@ -123,9 +149,7 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
                 }
                 m = ChooseTunnelMass(m, c.m[k], choice);
                 const double E = Lo;
-                double S = 0.0;
-                for (int l = k; l != k0; l -= d)
-                    if (!(Ecv[l] < E)) S += TunnelIntervalIntegral(h[l - A], Ecv[l - d], Ecv[l], E);
+                const double S = BarrierIntegral(Ecv.data(), h, A, d, k, k0, E);
                 const double X = TunnelExponent(S, m, cp.kT, cv.cp->scales.length);
                 diff_delta[iv] = std::exp(t0 - 0.5 * (Lo + Hi) - X) * (Hi - Lo);
                 delta[iv] = diff_delta[iv] * (0.5 * (c.x[k] + c.x[k - d]) - xc);

@@ -37,7 +37,9 @@ double TunnelIntervalIntegral(double h, double Ea, double Eb, double E)
     // A flat interval is still a barrier: its share is the limit 1.5 h (Ea - E)^0.5 of the
     // quotient (zero for the zero-width interval of an interface).
     if (Eb == Ea) return 1.5 * h * std::sqrt(a);
-    return h * (std::pow(b, 1.5) - std::pow(a, 1.5)) / (Eb - Ea);
+    // x^1.5 as x sqrt(x): within an ulp of the library's power at a fraction of its cost (the
+    // walks take it for every interval at every energy).
+    return h * (b * std::sqrt(b) - a * std::sqrt(a)) / (Eb - Ea);
 }
 
 void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE)
