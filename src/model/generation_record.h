@@ -106,6 +106,10 @@ public:
     std::vector<double>::const_iterator end() const { return values().end(); }
     // Whether the two refer to the very same numbers (not merely equal ones).
     bool SharesWith(const AbsorptionRow& other) const { return row_ && row_ == other.row_; }
+    // Whether the two hold the very same numbers or are both without a row: a row kept beside
+    // something formed from it is never written again (Edit copies it first), so a later row that
+    // is the same row holds the same numbers.
+    bool SameRowAs(const AbsorptionRow& other) const { return row_ == other.row_; }
 
     // The numbers of this point alone, to be written.
     std::vector<double>& Edit()
@@ -153,9 +157,26 @@ struct FluxMemoRun {
     int first = 0, count = 0, from = 0;
 };
 
+// The losses of the half intervals of a mesh (1 - exp(-the half's optical depth), see
+// HalfIntervalLosses) at every wavelength below `rows`, kept with what they are formed from: per
+// point its position (/ L) and absorption row, per interval its width and the absorption row at
+// its middle (none where the mean of its points' serves). The losses depend on nothing else, and
+// a row kept here is never written again, so an interval of a later mesh between the same
+// positions, of the same width, with the same rows at its points and middle has the same losses:
+// a re-mesh forms only those of its new intervals. Interval k's first half's loss at wavelength a
+// is element 2 k rows + a, its second half's 2 k rows + rows + a.
+struct BoxLossMemo {
+    int points = 0;   // 0: nothing kept
+    int rows = 0;
+    std::vector<double> x, width;
+    std::vector<AbsorptionRow> point, middle;
+    WrittenWholeArray loss;
+};
+
 // The working space of a record's flux calculation, kept with the record so that its room is
-// taken once and a re-mesh only reuses it. Nothing in it but the kept fluxes outlives one
-// calculation: every call forms what it reads here before reading it.
+// taken once and a re-mesh only reuses it. Nothing in it but the kept fluxes and losses outlives one
+// calculation: every call forms what it reads here before reading it (the kept losses of the
+// half intervals are read only where what they were formed from is the same).
 struct OpticsWorkspace {
     // Per point: the absorption of one wavelength, its optical depths from the left and from the
     // right end, the ratio of density scales; and where each run of equal ratios begins, with one
@@ -170,7 +191,21 @@ struct OpticsWorkspace {
     // mean of its points' then); per point and per interval one wavelength's absorption there; and
     // the optical depths to the points and the middles (2N - 1).
     std::vector<const double*> middleRow;
-    std::vector<double> pointAlpha, middleAlpha, halfDepths;
+    std::vector<double> pointAlpha, middleAlpha, halfLoss;
+    // The half intervals' losses of the mesh of a whole-spectrum calculation on prepared depths,
+    // kept for the next one; `boxLossesServe` while they are those of the mesh being calculated,
+    // whose rows then mark in boxPending that their boxes' photons are to be formed from them.
+    BoxLossMemo boxLosses;
+    bool boxLossesServe = false;
+    std::vector<unsigned char> boxPending;
+    // Per wavelength of a group formed together: its beams' factors (BeamFactors), what crosses
+    // the device, the beam on its way; and the group's boxes, point k's at wavelength a at
+    // k * (the group's size) + a.
+    std::vector<double> rowEntering, rowReturned, rowAcross, rowBeam, groupBoxes;
+    // Per interval of the present mesh whether its losses are to be formed (1) or are kept ones,
+    // and the runs of intervals that take kept ones.
+    std::vector<unsigned char> lossFormed;
+    std::vector<FluxMemoRun> lossRuns;
     // Without sub-gap light, the optical depths of every wavelength up to the last one some point
     // absorbs, point by point: wavelength a at point k is element k * depthRows + a, from the left
     // end and from the right end. Only the entrance's are formed where no light returns from the

@@ -206,7 +206,7 @@ void PrepareMiddles(const CalculationVariables& cv, const GenerationParameters& 
     w.middleRow.assign(N, nullptr);
     w.pointAlpha.resize(N);
     w.middleAlpha.resize(N);
-    w.halfDepths.resize(2 * static_cast<size_t>(N));
+    w.halfLoss.resize(2 * static_cast<size_t>(N));
     const double* x = cv.mesh.x.data();
     for (int k = 0; k + 1 < N; ++k) {
         const MidAbsorption& m = gp.alfaMid[k];
@@ -275,6 +275,98 @@ void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
     ResizeToWrite(f.flux, f.rows, N);
 }
 
+// The absorption of wavelength a at the middle of interval k, between a0 and a1 at its points:
+// the middle's row where one serves the interval, else their mean.
+double MiddleAlpha(const GenerationParameters& gp, const OpticsWorkspace& w, int k, int a, double a0, double a1)
+{
+    const double* m = w.middleRow[k];
+    return m != nullptr && gp.alfaMid[k].row.size() > static_cast<size_t>(a) ? 0.0 + m[a] : 0.5 * (a0 + a1);
+}
+
+// The row of the absorption at the middle of interval k that the losses are formed from: none
+// where the mean of its points' serves.
+AbsorptionRow MiddleRowOf(const GenerationParameters& gp, const OpticsWorkspace& w, int k)
+{
+    return w.middleRow[k] != nullptr ? gp.alfaMid[k].row : AbsorptionRow{};
+}
+
+// Finds the intervals of the mesh of cv whose losses the kept ones hold (BoxLossMemo): runs of
+// intervals first.. that are the kept from.., each at most once and in order. Marks the others
+// in w.lossFormed as to be formed.
+void MatchKeptIntervals(const CalculationVariables& cv, const GenerationParameters& gp, OpticsWorkspace& w, int rows)
+{
+    const int N = MeshPoints(cv);
+    const BoxLossMemo& m = w.boxLosses;
+    const double* x = cv.mesh.x.data();
+    const double* width = cv.mesh.h.data();
+    w.lossRuns.clear();
+    w.lossFormed.assign(std::max(N - 1, 0), 1);
+    if (m.points < 2 || m.rows != rows) return;
+    for (int k = 0, j = 0; k + 1 < N; ++k) {
+        while (j + 1 < m.points && m.x[j] < x[k]) ++j;
+        const bool same = j + 1 < m.points && m.x[j] == x[k] && m.x[j + 1] == x[k + 1] &&
+                          SameBits(m.width[j], width[k]) && m.point[j].SameRowAs(gp.alfa[k]) &&
+                          m.point[j + 1].SameRowAs(gp.alfa[k + 1]) && m.middle[j].SameRowAs(MiddleRowOf(gp, w, k));
+        if (!same) continue;
+        w.lossFormed[k] = 0;
+        if (!w.lossRuns.empty() && w.lossRuns.back().first + w.lossRuns.back().count == k &&
+            w.lossRuns.back().from + w.lossRuns.back().count == j)
+            ++w.lossRuns.back().count;
+        else
+            w.lossRuns.push_back({k, 1, j});
+        ++j;
+    }
+}
+
+// The losses of the half intervals of the mesh of cv at every wavelength below the prepared
+// depths' rows, into the kept losses: an interval the kept ones hold takes them (moved to its
+// place in the table), any other has them formed; the table then holds this mesh's, with what
+// they are formed from, and serves the calculation's rows.
+void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters& gp, OpticsWorkspace& w)
+{
+    const int N = MeshPoints(cv);
+    const int rows = w.depthRows;
+    BoxLossMemo& m = w.boxLosses;
+    MatchKeptIntervals(cv, gp, w, rows);
+    const size_t block = 2 * static_cast<size_t>(std::max(rows, 0));
+    const int intervals = std::max(N - 1, 0);
+    const size_t blocks = static_cast<size_t>(std::max(intervals, m.rows == rows ? m.points - 1 : 0));
+    if (m.loss.size() < blocks * block) {
+        if (m.loss.capacity() < blocks * block) m.loss.reserve(block * MAX_MESH_POINTS);
+        m.loss.resize(blocks * block);
+    }
+    double* loss = m.loss.data();
+    // The runs keep their order, so a run moving towards the start never writes where a run not
+    // yet moved lies when those are moved first from the start, and those moving towards the end
+    // from the end.
+    const auto move = [&](const FluxMemoRun& r) {
+        std::memmove(loss + r.first * block, loss + r.from * block, sizeof(double) * r.count * block);
+    };
+    for (const FluxMemoRun& r : w.lossRuns)
+        if (r.first < r.from) move(r);
+    for (auto r = w.lossRuns.rbegin(); r != w.lossRuns.rend(); ++r)
+        if (r->first > r->from) move(*r);
+    const double* width = cv.mesh.h.data();
+    for (int k = 0; k < intervals; ++k) {
+        if (!w.lossFormed[k]) continue;
+        double* first = loss + k * block;
+        const AbsorptionRow& r0 = gp.alfa[k];
+        const AbsorptionRow& r1 = gp.alfa[k + 1];
+        const AbsorptionRow middle = MiddleRowOf(gp, w, k);
+        const auto size = [](const AbsorptionRow& r) { return static_cast<int>(r.size()); };
+        HalfIntervalLossRows(r0.data(), size(r0), middle.data(), size(middle), r1.data(), size(r1), width[k], rows,
+                             first, first + rows);
+    }
+    m.points = N;
+    m.rows = rows;
+    m.x.assign(cv.mesh.x.begin(), cv.mesh.x.begin() + N);
+    m.width.assign(width, width + intervals);
+    m.point.assign(gp.alfa.begin(), gp.alfa.begin() + N);
+    m.middle.resize(intervals);
+    for (int k = 0; k < intervals; ++k) m.middle[k] = MiddleRowOf(gp, w, k);
+    w.boxLossesServe = true;
+}
+
 // The photons every box absorbs of wavelength a into the record's box table, or added to their
 // sum where the record keeps only that (the whole calculation forms the rows in order): nothing is
 // written when the boxes' photons are not being formed on this mesh. They follow the absorption
@@ -303,18 +395,21 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
     const bool fromLeft = gp.illuminationSide == -1;
     double* box = facts.boxRowsKept ? gp.spectralBoxAbsorption.data() + row : w.boxWork.data();
     if (!subgap) {
-        // The light decays across each interval with the absorption as the grading gives it there.
+        // The light decays across each interval with the absorption as the grading gives it there:
+        // from the half intervals' losses the calculation prepared for its mesh, with its other
+        // rows (BoxRowsOfMesh), else from losses formed for this row alone (the same numbers).
+        if (w.boxLossesServe && w.boxLosses.points == N && a < w.boxLosses.rows &&
+            a < static_cast<int>(w.boxPending.size())) {
+            w.boxPending[a] = 1;
+            return;
+        }
+        const double R = fromLeft ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
         double* alpha = w.pointAlpha.data();
         double* middle = w.middleAlpha.data();
         for (int k = 0; k < N; ++k) alpha[k] = 0.0 + At(gp.alfa[k], a, 0.0);
-        for (int k = 0; k + 1 < N; ++k) {
-            const double* m = w.middleRow[k];
-            middle[k] = m != nullptr && gp.alfaMid[k].row.size() > static_cast<size_t>(a) ? 0.0 + m[a]
-                                                                                       : 0.5 * (alpha[k] + alpha[k + 1]);
-        }
-        const double R = fromLeft ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+        for (int k = 0; k + 1 < N; ++k) middle[k] = MiddleAlpha(gp, w, k, a, alpha[k], alpha[k + 1]);
         BoxPhotons(N, cv.mesh.h.data(), alpha, middle, EnteringFlux(cv, gp, a), w.scale.data(), fromLeft ? -1 : 1, R,
-                   cv.cp->settings.frontReflection, w.halfDepths.data(), box);
+                   cv.cp->settings.frontReflection, w.halfLoss.data(), box);
         if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
         facts.boxHeld[a] = 1;
         return;
@@ -337,6 +432,77 @@ void NoBoxRow(GenerationParameters& gp, int a)
 {
     FluxRowFacts& facts = gp.rowFacts;
     if (a >= 0 && a < static_cast<int>(facts.boxHeld.size())) facts.boxHeld[a] = 0;
+}
+
+// The photons every box absorbs of the rows marked pending, formed together from the half
+// intervals' losses prepared for the mesh of cv, a group of wavelengths at a time, and held as
+// BoxRow holds each (row by row, or added to their sum in row order).
+void BoxRowsOfMesh(const CalculationVariables& cv, GenerationParameters& gp)
+{
+    const int N = MeshPoints(cv);
+    OpticsWorkspace& w = gp.work;
+    FluxRowFacts& facts = gp.rowFacts;
+    const BoxLossMemo& m = w.boxLosses;
+    if (!w.boxLossesServe || m.points != N || N <= 0) return;
+    const int rows = std::min(m.rows, static_cast<int>(w.boxPending.size()));
+    if (facts.boxPoints != N || static_cast<int>(facts.boxHeld.size()) < rows ||
+        (facts.boxRowsKept && gp.spectralBoxAbsorption.size() < static_cast<size_t>(rows) * N))
+        return;
+    constexpr int kGroup = 64;
+    w.rowEntering.resize(kGroup);
+    w.rowReturned.resize(kGroup);
+    w.rowAcross.resize(kGroup);
+    w.rowBeam.resize(kGroup);
+    w.groupBoxes.resize(static_cast<size_t>(kGroup) * N);
+    const bool fromLeft = gp.illuminationSide == -1;
+    const double Rfront = cv.cp->settings.frontReflection;
+    const size_t block = 2 * static_cast<size_t>(m.rows);
+    const double* width = cv.mesh.h.data();
+    for (int first = 0; first < rows; first += kGroup) {
+        const int n = std::min(kGroup, rows - first);
+        bool any = false, back = false;
+        for (int i = 0; i < n; ++i) {
+            any = any || w.boxPending[first + i] != 0;
+            const int a = first + i;
+            back = back || (fromLeft ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0)) != 0.0;
+        }
+        if (!any) continue;
+        const double* loss = m.loss.data() + first;
+        if (back) optics_loops::Transmissions(N, loss, block, m.rows, n, w.rowAcross.data());
+        for (int i = 0; i < n; ++i) {
+            const int a = first + i;
+            const double R = fromLeft ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+            const BeamFactors f = BoxBeamFactors(EnteringFlux(cv, gp, a), R, Rfront, back ? w.rowAcross[i] : 1.0);
+            w.rowEntering[i] = f.entering;
+            w.rowReturned[i] = f.returned;
+        }
+        double* boxes = w.groupBoxes.data();
+        optics_loops::BoxesOfRows(N, width, w.scale.data(), loss, block, m.rows, n, w.rowEntering.data(),
+                                  w.rowReturned.data(), back, fromLeft ? -1 : 1, w.rowBeam.data(), boxes);
+        const unsigned char* pending = w.boxPending.data() + first;
+        for (int i = 0; i < n; ++i) {
+            if (pending[i] == 0) continue;
+            facts.boxHeld[first + i] = 1;
+            if (!facts.boxRowsKept) continue;
+            double* row = gp.spectralBoxAbsorption.data() + static_cast<size_t>(first + i) * N;
+            for (int k = 0; k < N; ++k) row[k] = boxes[static_cast<size_t>(k) * n + i];
+        }
+        if (facts.boxRowsKept) continue;
+        // Each box's sum takes the rows in order, as BoxRow adds them one by one.
+        double* sum = gp.spectralBoxSum.data();
+        const bool all = std::all_of(pending, pending + n, [](unsigned char p) { return p != 0; });
+        for (int k = 0; k < N; ++k) {
+            const double* b = boxes + static_cast<size_t>(k) * n;
+            double s = sum[k];
+            if (all) {
+                for (int i = 0; i < n; ++i) s += b[i];
+            } else {
+                for (int i = 0; i < n; ++i)
+                    if (pending[i] != 0) s += b[i];
+            }
+            sum[k] = s;
+        }
+    }
 }
 
 // One wavelength's flux row on rows prepared by PrepareFluxRows. In a whole-spectrum calculation
@@ -619,6 +785,7 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     if (prepared) {
         MatchKeptPoints(cv, w, side);
         BeginKeeping(cv, w);
+        PrepareBoxLosses(cv, gp, w);
     }
     ResizeToWrite(gp.flux, nw, N);
     facts.fluxPoints = N;
@@ -630,7 +797,10 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     else std::fill_n(gp.spectralBoxSum.data(), N, 0.0);
     facts.boxPoints = N;
     facts.boxHeld.assign(nw, 0);
+    w.boxPending.assign(nw, 0);
     for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true);
+    BoxRowsOfMesh(cv, gp);
+    w.boxLossesServe = false;
     if (prepared) {
         // The depths from the entrance become the kept ones as they stand; the next calculation
         // prepares its own in the room of the kept ones before.

@@ -78,6 +78,8 @@ void BoxAbsorption(int N, const double* width, const double* alpha, const double
                                     rightward != nullptr, box);
 }
 
+
+
 HalfDepths HalfIntervalDepths(double a0, double am, double a1, double h)
 {
     const double low = std::min({a0, am, a1}), high = std::max({a0, am, a1});
@@ -87,50 +89,55 @@ HalfDepths HalfIntervalDepths(double a0, double am, double a1, double h)
     return {std::clamp(first, low * half, high * half), std::clamp(second, low * half, high * half)};
 }
 
+namespace {
+
+// The loss of a half interval of optical depth d. Nothing absorbed loses +0; beyond a depth of 38,
+// exp(-d) is below half a unit in the last place of 1, and the loss is exactly 1: the exponential
+// is formed only in between.
+inline double HalfLoss(double d) { return d == 0.0 ? 0.0 : d > 38.0 ? 1.0 : -std::expm1(-d); }
+
+inline HalfLosses LossesOf(double a0, double am, double a1, double h)
+{
+    if (!(h > 0.0)) return {};
+    const HalfDepths d = HalfIntervalDepths(a0, am, a1, h);
+    return {HalfLoss(d.first), HalfLoss(d.second)};
+}
+
+}  // namespace
+
+HalfLosses HalfIntervalLosses(double a0, double am, double a1, double h) { return LossesOf(a0, am, a1, h); }
+
+void HalfIntervalLossRows(const double* alpha0, int n0, const double* middle, int nm, const double* alpha1, int n1,
+                          double h, int rows, double* first, double* second)
+{
+    for (int a = 0; a < rows; ++a) {
+        const double a0 = a < n0 ? 0.0 + alpha0[a] : 0.0, a1 = a < n1 ? 0.0 + alpha1[a] : 0.0;
+        const double am = a < nm ? 0.0 + middle[a] : 0.5 * (a0 + a1);
+        const HalfLosses l = LossesOf(a0, am, a1, h);
+        first[a] = l.first;
+        second[a] = l.second;
+    }
+}
+
+BeamFactors BoxBeamFactors(double h, double R, double Rfront, double across)
+{
+    const double repeated = 1.0 / std::max(1.0 - R * Rfront * across * across, 1e-12);
+    return {h * repeated, R * across};
+}
+
 void BoxPhotons(int N, const double* width, const double* alpha, const double* middle, double h, const double* scale,
-                int side, double R, double Rfront, double* depth, double* box)
+                int side, double R, double Rfront, double* loss, double* box)
 {
     if (N <= 0) return;
-    std::fill_n(box, N, 0.0);
-    // depth[2k] from the left end to point k, depth[2k + 1] to the middle of interval k.
-    depth[0] = 0.0;
+    // One row laid out as a table of rows is: interval k's halves at 2 k and 2 k + 1.
     for (int k = 0; k + 1 < N; ++k) {
-        const HalfDepths d = width[k] > 0.0 ? HalfIntervalDepths(alpha[k], middle[k], alpha[k + 1], width[k])
-                                            : HalfDepths{};
-        depth[2 * k + 1] = depth[2 * k] + d.first;
-        depth[2 * k + 2] = depth[2 * k + 1] + d.second;
+        const HalfLosses l = HalfIntervalLosses(alpha[k], middle[k], alpha[k + 1], width[k]);
+        loss[2 * k] = l.first;
+        loss[2 * k + 1] = l.second;
     }
-    const double across = depth[2 * N - 2];
-    const double repeated = 1.0 / std::max(1.0 - R * Rfront * std::exp(-2.0 * across), 1e-12);
-    const auto decayed = [](double d) { return d > kUnderflowDepth ? 0.0 : std::exp(-d); };
-    const bool fromLeft = side == -1;
-    for (int k = 0; k + 1 < N; ++k) {
-        if (!(width[k] > 0.0)) continue;
-        const double H = h * scale[k] * repeated;
-        const double x0 = depth[2 * k], xm = depth[2 * k + 1], x1 = depth[2 * k + 2];
-        // The depths from the entrance to the interval's start, middle and end.
-        const double in0 = fromLeft ? x0 : across - x0, inm = fromLeft ? xm : across - xm,
-                     in1 = fromLeft ? x1 : across - x1;
-        const double lose1 = -std::expm1(-(xm - x0)), lose2 = -std::expm1(-(x1 - xm));
-        // The onward beam enters each half at its side nearer the entrance.
-        if (fromLeft) {
-            box[k] += H * decayed(in0) * lose1;
-            box[k + 1] += H * decayed(inm) * lose2;
-        } else {
-            box[k] += H * decayed(inm) * lose1;
-            box[k + 1] += H * decayed(in1) * lose2;
-        }
-        if (R == 0.0) continue;
-        // The returned beam has crossed the device once and is at depth across + (across - in)
-        // where the onward one is at depth in; it enters each half at the side farther from the
-        // entrance.
-        const auto back = [&](double in) { return H * R * decayed(2.0 * across - in); };
-        if (fromLeft) {
-            box[k] += back(inm) * lose1;
-            box[k + 1] += back(in1) * lose2;
-        } else {
-            box[k] += back(in0) * lose1;
-            box[k + 1] += back(inm) * lose2;
-        }
-    }
+    double across = 1.0;
+    if (R != 0.0) optics_loops::Transmissions(N, loss, 2, 1, 1, &across);
+    const BeamFactors f = BoxBeamFactors(h, R, Rfront, across);
+    double F = 0.0;
+    optics_loops::BoxesOfRows(N, width, scale, loss, 2, 1, 1, &f.entering, &f.returned, R != 0.0, side, &F, box);
 }

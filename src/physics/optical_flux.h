@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 // Photon flux of one wavelength through a one-dimensional device, on plain arrays.
 //
@@ -46,18 +47,43 @@ struct HalfDepths {
 };
 HalfDepths HalfIntervalDepths(double a0, double am, double a1, double h);
 
-// The photons each point's box absorbs of one wavelength, per unit area and time, as BoxAbsorption
-// gives them, with the beams' fluxes formed here from optical depths that follow the absorption
-// across each interval: alpha at the points and middle at the middles of the intervals (middle[k]
-// of interval k, from point k to k + 1; width[k] its width, 0 across a double point). The light
-// enters through the left contact (side -1) or the right one with flux h, scale[k] a factor per
-// point (an interval takes its first point's), R the far contact's reflectance and Rfront the
-// entrance's; the passes between them sum as FluxFromDepths sums them. The beam travelling away
-// from the entrance and the one the far contact returns lose, across each half interval, the
-// flux entering it times 1 - exp(-its depth): the boxes together absorb what the beams lose, and
-// never more than enters. `depth` is room for 2N - 1 numbers.
+// The shares of the flux entering them that the two halves of an interval (its absorption a0 at
+// its start, am at its middle, a1 at its end, width h) absorb: 1 - exp(-the half's optical depth),
+// the depths as HalfIntervalDepths gives them; none across an interval of no width.
+struct HalfLosses {
+    double first = 0.0, second = 0.0;
+};
+HalfLosses HalfIntervalLosses(double a0, double am, double a1, double h);
+
+// The same for `rows` wavelengths of one interval: its points' absorption rows alpha0 and alpha1
+// and its middle's (n0, n1 and nm numbers long; beyond, +0 at the points and their mean at the
+// middle; middle may be null with nm 0), each taken as +0 where it is -0, its width h; the first
+// halves' losses into first, the second halves' into second.
+void HalfIntervalLossRows(const double* alpha0, int n0, const double* middle, int nm, const double* alpha1, int n1,
+                          double h, int rows, double* first, double* second);
+
+// The photons the boxes absorb of a wavelength are formed from the losses of the half intervals
+// (optics_loops::BoxesOfRows, many wavelengths at once): the beam travelling away from the entrance
+// and the one the far contact returns lose, across each half interval, the flux entering it times
+// the half's loss, so the boxes together absorb what the beams lose, and never more than enters.
+// The losses depend on the mesh and the absorption alone, so a calculation may form them once for
+// many wavelengths and many calculations. Per wavelength the beams take the entering flux h times
+// the repetitions of the passes between the far contact (reflectance R) and the entrance (Rfront),
+// summed as FluxFromDepths sums them (`entering`), and the far contact returns R times what
+// crossed the device (`across`, the product of every half's 1 - loss; `returned`).
+struct BeamFactors {
+    double entering = 0.0, returned = 0.0;
+};
+BeamFactors BoxBeamFactors(double h, double R, double Rfront, double across);
+
+// The photons each point's box absorbs of one wavelength, per unit area and time, from the
+// absorption at the points (alpha) and at the middles of the intervals (middle[k] of interval k,
+// from point k to k + 1; width[k] its width, 0 across a double point). The light enters through
+// the left contact (side -1) or the right one with flux h, scale[k] a factor per point (an interval
+// takes its first point's), R the far contact's reflectance and Rfront the entrance's. `loss` is
+// room for 2N numbers. The same numbers as a table of many rows gives each of them.
 void BoxPhotons(int N, const double* width, const double* alpha, const double* middle, double h, const double* scale,
-                int side, double R, double Rfront, double* depth, double* box);
+                int side, double R, double Rfront, double* loss, double* box);
 
 // Beyond this optical depth exp(-depth) is exactly zero (the smallest subnormal double is exp(-745.13)).
 inline constexpr double kFluxUnderflowDepth = 746.0;

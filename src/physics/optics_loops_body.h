@@ -117,3 +117,80 @@ __attribute__((target_clones("avx2", "default"))) void Scale(double* __restrict 
 {
     for (int i = 0; i < n; ++i) x[i] = x[i] * factor;
 }
+
+// What the beams of `rows` wavelengths cross, over the whole mesh: T[a] the product over the
+// intervals of (1 - the first half's loss) (1 - the second half's), interval k's losses of row a
+// at loss[k * block + a] and loss[k * block + second + a].
+__attribute__((target_clones("avx2", "default"))) void Transmissions(int N, const double* __restrict loss,
+                                                                     std::size_t block, std::size_t second, int rows,
+                                                                     double* __restrict T)
+{
+    for (int a = 0; a < rows; ++a) T[a] = 1.0;
+    for (int k = 0; k + 1 < N; ++k) {
+        const double* l1 = loss + k * block;
+        const double* l2 = l1 + second;
+        for (int a = 0; a < rows; ++a) T[a] = T[a] * (1.0 - l1[a]) * (1.0 - l2[a]);
+    }
+}
+
+// One beam's part of the boxes' photons for `rows` wavelengths: it enters the interval k'th half
+// nearer `from` with flux F[a] and loses there F[a] times the half's loss, which the box of that
+// half's point takes times H = G[a] scale[k] (nothing across an interval of no width). The beam
+// crosses the intervals from the left end to the right one (rightward) or back; F is left as it
+// leaves the mesh. box[k * rows + a] is point k's at wavelength a, added to; on the `first` beam
+// only the entrance's point holds a number before, the others are written.
+[[gnu::always_inline]] inline void BeamOfRows(int N, const double* __restrict width, const double* __restrict scale,
+                                              const double* __restrict loss, std::size_t block, std::size_t second,
+                                              int rows, const double* __restrict G, bool rightward, bool first,
+                                              double* __restrict F, double* __restrict box)
+{
+    for (int i = 0; i + 1 < N; ++i) {
+        const int k = rightward ? i : N - 2 - i;
+        // The half the beam meets first, and the second one.
+        const double* l1 = loss + k * block + (rightward ? 0 : second);
+        const double* l2 = loss + k * block + (rightward ? second : 0);
+        double* b1 = box + static_cast<std::size_t>(rightward ? k : k + 1) * rows;
+        double* b2 = box + static_cast<std::size_t>(rightward ? k + 1 : k) * rows;
+        // The box of the half met second has had nothing yet on the first crossing: it starts at
+        // +0 there (0 + its part), as an added part would make it.
+        if (!(width[k] > 0.0)) {
+            for (int a = 0; a < rows; ++a) {
+                F[a] = F[a] * (1.0 - l1[a]) * (1.0 - l2[a]);
+                if (first) b2[a] = 0.0;
+            }
+            continue;
+        }
+        const double s = scale[k];
+        for (int a = 0; a < rows; ++a) {
+            const double f = F[a], m = f * (1.0 - l1[a]), H = G[a] * s;
+            b1[a] += H * f * l1[a];
+            b2[a] = (first ? 0.0 : b2[a]) + H * m * l2[a];
+            F[a] = m * (1.0 - l2[a]);
+        }
+    }
+}
+
+// The photons every box absorbs of `rows` wavelengths, from the losses of the half intervals
+// (see Transmissions): the light enters through the left end (side -1) or the right one, G[a]
+// its entering flux times the repetitions of its passes, and the far contact returns Back[a] of it
+// (its reflectance times what crossed the device; with `back` unset, none at all). F and B are
+// room for `rows` numbers. box[k * rows + a] is point k's at wavelength a.
+__attribute__((target_clones("avx2", "default"))) void BoxesOfRows(int N, const double* __restrict width,
+                                                                   const double* __restrict scale,
+                                                                   const double* __restrict loss, std::size_t block,
+                                                                   std::size_t second, int rows,
+                                                                   const double* __restrict G,
+                                                                   const double* __restrict Back, bool back, int side,
+                                                                   double* __restrict F, double* __restrict box)
+{
+    if (N <= 0) return;
+    const bool fromLeft = side == -1;
+    double* entrance = box + (fromLeft || N < 2 ? 0 : static_cast<std::size_t>(N - 1) * rows);
+    for (int a = 0; a < rows; ++a) entrance[a] = 0.0;
+    if (N < 2) return;
+    for (int a = 0; a < rows; ++a) F[a] = 1.0;
+    BeamOfRows(N, width, scale, loss, block, second, rows, G, fromLeft, true, F, box);
+    if (!back) return;
+    for (int a = 0; a < rows; ++a) F[a] = Back[a];
+    BeamOfRows(N, width, scale, loss, block, second, rows, G, !fromLeft, false, F, box);
+}

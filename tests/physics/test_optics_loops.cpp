@@ -3,6 +3,7 @@
 // infinities and NaN, for lengths and starts that fall on and off a vector's width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +129,45 @@ TEST(OpticsLoops, BeamIntoBoxesIsTheScalarOne)
                     EXPECT_EQ(DifferingBits(box, ref), 0) << n << " " << o << " " << banded << " " << add;
                     // Nothing beyond the n boxes is written.
                     EXPECT_EQ(DifferingBits(Values(box.begin() + o + n, box.end()), Values(start.begin() + o + n, start.end())), 0);
+                }
+        }
+}
+
+// The boxes' photons of many wavelengths at once, and what crosses the mesh, from a table of half
+// intervals' losses: for meshes of a few points, groups of rows on and off a vector's width, light
+// from either side, with and without a returned beam. The inputs take every value but NaN (which
+// no loss, flux or width is): a NaN formed on the way (infinity times zero) is the same default
+// NaN in both builds, where two NaNs of different signs met in a product could keep either.
+TEST(OpticsLoops, BoxesOfRowsAreTheScalarOnes)
+{
+    std::mt19937_64 rng(15);
+    const auto Draw = [](std::mt19937_64& rng, int n) {
+        Values v = ::Draw(rng, n);
+        for (double& x : v)
+            if (std::isnan(x)) x = 0.0;
+        return v;
+    };
+    for (int N : {0, 1, 2, 3, 7, 40})
+        for (int rows : {1, 2, 3, 4, 5, 8, 13, 64}) {
+            const std::size_t block = 2 * static_cast<std::size_t>(rows) + 1;   // a table wider than the group
+            const Values loss = Draw(rng, static_cast<int>(block) * std::max(N, 1)), width = Draw(rng, std::max(N, 1)),
+                         scale = Draw(rng, std::max(N, 1)), G = Draw(rng, rows), back = Draw(rng, rows);
+            Values T(rows + 1, 7.0), Tref = T;
+            optics_loops::Transmissions(N, loss.data(), block, rows, rows, T.data());
+            optics_loops_scalar::Transmissions(N, loss.data(), block, rows, rows, Tref.data());
+            EXPECT_EQ(DifferingBits(T, Tref), 0) << N << " " << rows;
+            for (const int side : {-1, 1})
+                for (const bool returned : {false, true}) {
+                    const Values start = Draw(rng, rows * std::max(N, 1) + 3);
+                    Values box = start, ref = start, F(rows, 0.0), Fref = F;
+                    optics_loops::BoxesOfRows(N, width.data(), scale.data(), loss.data(), block, rows, rows, G.data(),
+                                              back.data(), returned, side, F.data(), box.data());
+                    optics_loops_scalar::BoxesOfRows(N, width.data(), scale.data(), loss.data(), block, rows, rows,
+                                                     G.data(), back.data(), returned, side, Fref.data(), ref.data());
+                    EXPECT_EQ(DifferingBits(box, ref), 0) << N << " " << rows << " " << side << " " << returned;
+                    // Nothing beyond the N boxes of the group is written.
+                    const std::size_t end = static_cast<std::size_t>(rows) * N;
+                    EXPECT_EQ(DifferingBits(Values(box.begin() + end, box.end()), Values(start.begin() + end, start.end())), 0);
                 }
         }
 }

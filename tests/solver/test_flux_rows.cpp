@@ -62,17 +62,41 @@ struct Cell {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// The fluxes of gp that differ from the row formed on its own (which then replaces them).
-int DifferingFromRowsAlone(CalculationVariables& cv, GenerationParameters& gp)
+// The fluxes of gp that differ from the row formed on its own (which then replaces them); and,
+// where the record keeps every row of the boxes' photons, those that differ from the row formed on
+// its own into boxDiffering (the whole calculation forms them together, from the half intervals'
+// losses it keeps from mesh to mesh; a row alone from its own).
+int DifferingFromRowsAlone(CalculationVariables& cv, GenerationParameters& gp, int* boxDiffering = nullptr)
 {
     const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
     EXPECT_EQ(gp.flux.size(), static_cast<size_t>(N) * nw);
     if (gp.flux.size() != static_cast<size_t>(N) * nw) return -1;
     const std::vector<double> all(gp.flux.begin(), gp.flux.end());
+    const bool boxes = boxDiffering != nullptr;
+    if (boxes) {
+        *boxDiffering = 0;
+        EXPECT_TRUE(gp.rowFacts.boxRowsKept);
+        EXPECT_EQ(gp.spectralBoxAbsorption.size(), static_cast<size_t>(N) * nw);
+    }
+    const std::vector<double> box(gp.spectralBoxAbsorption.begin(), gp.spectralBoxAbsorption.end());
+    const std::vector<unsigned char> held = gp.rowFacts.boxHeld;
     int differing = 0;
     for (int a = 0; a < nw; ++a) {
         CalculateFluxesEverywhere(cv, gp, a, 0);
         for (int k = 0; k < N; ++k) differing += !SameBits(gp.flux[a * N + k], all[a * N + k]);
+        if (!boxes || box.size() != static_cast<size_t>(N) * nw) continue;
+        // A row the whole calculation knows to absorb nothing it does not hold; alone it is zeros.
+        const double* alone = gp.spectralBoxAbsorption.data() + static_cast<size_t>(a) * N;
+        if (held[a] == 0) {
+            if (gp.rowFacts.boxHeld[a] != 0)
+                for (int k = 0; k < N; ++k) *boxDiffering += alone[k] != 0.0;
+            continue;
+        }
+        if (gp.rowFacts.boxHeld[a] == 0) {
+            ++*boxDiffering;
+            continue;
+        }
+        for (int k = 0; k < N; ++k) *boxDiffering += !SameBits(alone[k], box[a * N + k]);
     }
     return differing;
 }
@@ -91,7 +115,8 @@ int LayerOf(const CalculationVariables& cv, int k)
 // Every row of the spectrum's fluxes is the row formed on its own, to the bit: on the first mesh,
 // after a re-mesh that keeps most points and back on the first mesh (whose fluxes were asked for
 // twice, so that they were kept), without and with light returned by the back contact, for light
-// entering through either contact. The re-mesh adds points everywhere, or only in the first or
+// entering through either contact; and so is every row of the boxes' photons, formed on each mesh
+// from the half intervals' losses kept from the mesh before. The re-mesh adds points everywhere, or only in the first or
 // the last third of the cell, so that the points on one side keep the light's depths there.
 TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
 {
@@ -109,13 +134,19 @@ TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
             const Mesh first = cv.mesh;
             const int N = first.n_points;
             const Mesh refined = part == 0 ? cell.refined() : part == 1 ? cell.refined(0, N / 3) : cell.refined(2 * N / 3);
+            // Every row of the boxes' photons kept, to be compared too.
+            gp.keepSpectralBoxRows = true;
+            int boxes = -1;
             CalculateFluxes(cv, gp, 0);
-            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "first mesh";
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp, &boxes), 0) << "first mesh";
+            EXPECT_EQ(boxes, 0) << "first mesh";
             CalculateFluxes(cv, gp, 0);
             ASSERT_EQ(CarryStateToMesh(cv, refined), 1);
-            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "after a re-mesh";
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp, &boxes), 0) << "after a re-mesh";
+            EXPECT_EQ(boxes, 0) << "after a re-mesh";
             ASSERT_EQ(CarryStateToMesh(cv, first), 1);
-            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "back on the first mesh";
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp, &boxes), 0) << "back on the first mesh";
+            EXPECT_EQ(boxes, 0) << "back on the first mesh";
         }
     }
 }
@@ -123,7 +154,7 @@ TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
 // A calculation after any of the numbers the fluxes are formed from changed forms them anew, even
 // when the rest is as in the calculation before, and when they were asked for twice: with light
 // returned by the back contact, and without, where the record keeps its fluxes for the next
-// calculation.
+// calculation. So are the boxes' photons, whose half intervals' losses every calculation keeps.
 TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
 {
     struct Change {
@@ -161,12 +192,15 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
             ASSERT_TRUE(cell.loaded);
             CalculationVariables& cv = *cell.cv;
             GenerationParameters& gp = *cell.gp;
+            gp.keepSpectralBoxRows = true;
             if (kept) CalculateFluxes(cv, gp, 0);
             int row = 0;
             while (row < gp.numberOfWavelengths && gp.alfa[5][row] == 0.0) ++row;
             change.apply(cv, gp, row);
             CalculateFluxes(cv, gp, 0);
-            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0);
+            int boxes = -1;
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp, &boxes), 0);
+            EXPECT_EQ(boxes, 0);
         }
     }
 }

@@ -176,7 +176,8 @@ TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
 
 // Under the spectrum a re-mesh builds no table; it mixes a spectrum only at each new composition
 // (none in ungraded layers), at a point or at the middle of an interval, and redoes the fluxes and
-// the generation: bit for bit what a record computed afresh on the new mesh holds.
+// the generation (the boxes' too, from the half intervals' losses of the mesh before where they
+// serve): bit for bit what a record computed afresh on the new mesh holds.
 TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
 {
     for (const bool graded : {false, true}) {
@@ -213,15 +214,20 @@ TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
         EXPECT_EQ(tables.spectraMixed, mixed + static_cast<long>(compositions() - before));
         EXPECT_GE(tables.spectraMixed, mixed + added);
 
+        // The fresh record starts with a workspace of its own: nothing kept from a mesh before.
         auto fresh = std::make_unique<GenerationParameters>(*si.gp);
+        fresh->work = OpticsWorkspace{};
         ForgetAbsorptionTables(*fresh);
         ASSERT_EQ(bepaal_alfa(*si.cv, *fresh), 1);
         CalculateFluxes(*si.cv, *fresh, 0);
         CalculateGeneration(*si.cv, *fresh);
+        ASSERT_EQ(si.gp->boxGenerationPoints, N);
+        ASSERT_EQ(fresh->boxGenerationPoints, N);
         for (int k = 0; k < N; ++k) {
             EXPECT_TRUE(SameBits(si.gp->alfa_us[k], fresh->alfa_us[k])) << k;
             EXPECT_TRUE(SameBits(si.gp->alfa[k], fresh->alfa[k])) << k;
             EXPECT_TRUE(SameBits(si.gp->totalGeneration[k], fresh->totalGeneration[k])) << k;
+            EXPECT_TRUE(SameBits(si.gp->boxGeneration[k], fresh->boxGeneration[k])) << k;
         }
         EXPECT_TRUE(SameBits(si.gp->flux, fresh->flux));
         int differing = 0;
