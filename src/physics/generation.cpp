@@ -290,6 +290,28 @@ AbsorptionRow MiddleRowOf(const GenerationParameters& gp, const OpticsWorkspace&
     return w.middleRow[k] != nullptr ? gp.alfaMid[k].row : AbsorptionRow{};
 }
 
+// Whether the kept losses (BoxLossMemo) of interval j were formed from what interval k of the mesh
+// of cv has: the same positions, width and absorption rows at its points and middle.
+bool KeptIntervalServes(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w,
+                        int j, int k)
+{
+    const BoxLossMemo& m = w.boxLosses;
+    const bool middle = w.middleRow[k] != nullptr ? m.middle[j].SameRowAs(gp.alfaMid[k].row)
+                                                  : m.middle[j].SameRowAs(AbsorptionRow{});
+    return m.x[j] == cv.mesh.x[k] && m.x[j + 1] == cv.mesh.x[k + 1] && SameBits(m.width[j], cv.mesh.h[k]) &&
+           m.point[j].SameRowAs(gp.alfa[k]) && m.point[j + 1].SameRowAs(gp.alfa[k + 1]) && middle;
+}
+
+// Whether the kept losses are those of every interval of the mesh of cv.
+bool KeptLossesServe(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w)
+{
+    const int N = MeshPoints(cv);
+    if (w.boxLosses.points != N || w.boxLosses.rows <= 0) return false;
+    for (int k = 0; k + 1 < N; ++k)
+        if (!KeptIntervalServes(cv, gp, w, k, k)) return false;
+    return true;
+}
+
 // Finds the intervals of the mesh of cv whose losses the kept ones hold (BoxLossMemo): runs of
 // intervals first.. that are the kept from.., each at most once and in order. Marks the others
 // in w.lossFormed as to be formed.
@@ -298,16 +320,12 @@ void MatchKeptIntervals(const CalculationVariables& cv, const GenerationParamete
     const int N = MeshPoints(cv);
     const BoxLossMemo& m = w.boxLosses;
     const double* x = cv.mesh.x.data();
-    const double* width = cv.mesh.h.data();
     w.lossRuns.clear();
     w.lossFormed.assign(std::max(N - 1, 0), 1);
     if (m.points < 2 || m.rows != rows) return;
     for (int k = 0, j = 0; k + 1 < N; ++k) {
         while (j + 1 < m.points && m.x[j] < x[k]) ++j;
-        const bool same = j + 1 < m.points && m.x[j] == x[k] && m.x[j + 1] == x[k + 1] &&
-                          SameBits(m.width[j], width[k]) && m.point[j].SameRowAs(gp.alfa[k]) &&
-                          m.point[j + 1].SameRowAs(gp.alfa[k + 1]) && m.middle[j].SameRowAs(MiddleRowOf(gp, w, k));
-        if (!same) continue;
+        if (!(j + 1 < m.points && KeptIntervalServes(cv, gp, w, j, k))) continue;
         w.lossFormed[k] = 0;
         if (!w.lossRuns.empty() && w.lossRuns.back().first + w.lossRuns.back().count == k &&
             w.lossRuns.back().from + w.lossRuns.back().count == j)
@@ -404,11 +422,21 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
             return;
         }
         const double R = fromLeft ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+        const double h = EnteringFlux(cv, gp, a);
+        const BoxLossMemo& m = w.boxLosses;
+        if (a < m.rows && KeptLossesServe(cv, gp, w)) {
+            // A row formed again on the mesh the kept losses are of (a QE probe's) reads them.
+            BoxPhotonsFromLosses(N, cv.mesh.h.data(), m.loss.data() + a, 2 * static_cast<size_t>(m.rows), m.rows, h,
+                                 w.scale.data(), fromLeft ? -1 : 1, R, cv.cp->settings.frontReflection, box);
+            if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
+            facts.boxHeld[a] = 1;
+            return;
+        }
         double* alpha = w.pointAlpha.data();
         double* middle = w.middleAlpha.data();
         for (int k = 0; k < N; ++k) alpha[k] = 0.0 + At(gp.alfa[k], a, 0.0);
         for (int k = 0; k + 1 < N; ++k) middle[k] = MiddleAlpha(gp, w, k, a, alpha[k], alpha[k + 1]);
-        BoxPhotons(N, cv.mesh.h.data(), alpha, middle, EnteringFlux(cv, gp, a), w.scale.data(), fromLeft ? -1 : 1, R,
+        BoxPhotons(N, cv.mesh.h.data(), alpha, middle, h, w.scale.data(), fromLeft ? -1 : 1, R,
                    cv.cp->settings.frontReflection, w.halfLoss.data(), box);
         if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
         facts.boxHeld[a] = 1;

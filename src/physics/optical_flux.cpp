@@ -100,7 +100,9 @@ inline HalfLosses LossesOf(double a0, double am, double a1, double h)
 {
     if (!(h > 0.0)) return {};
     const HalfDepths d = HalfIntervalDepths(a0, am, a1, h);
-    return {HalfLoss(d.first), HalfLoss(d.second)};
+    // Across an ungraded layer the two halves are mostly of one depth: its loss is formed once.
+    const double first = HalfLoss(d.first);
+    return {first, d.second == d.first ? first : HalfLoss(d.second)};
 }
 
 }  // namespace
@@ -125,6 +127,18 @@ BeamFactors BoxBeamFactors(double h, double R, double Rfront, double across)
     return {h * repeated, R * across};
 }
 
+void BoxPhotonsFromLosses(int N, const double* width, const double* loss, std::size_t block, std::size_t second,
+                          double h, const double* scale, int side, double R, double Rfront, double* box)
+{
+    if (N <= 0) return;
+    double across = 1.0;
+    if (R != 0.0) optics_loops::Transmissions(N, loss, block, second, 1, &across);
+    const BeamFactors f = BoxBeamFactors(h, R, Rfront, across);
+    double F = 0.0;
+    optics_loops::BoxesOfRows(N, width, scale, loss, block, second, 1, &f.entering, &f.returned, R != 0.0, side, &F,
+                              box);
+}
+
 void BoxPhotons(int N, const double* width, const double* alpha, const double* middle, double h, const double* scale,
                 int side, double R, double Rfront, double* loss, double* box)
 {
@@ -135,9 +149,5 @@ void BoxPhotons(int N, const double* width, const double* alpha, const double* m
         loss[2 * k] = l.first;
         loss[2 * k + 1] = l.second;
     }
-    double across = 1.0;
-    if (R != 0.0) optics_loops::Transmissions(N, loss, 2, 1, 1, &across);
-    const BeamFactors f = BoxBeamFactors(h, R, Rfront, across);
-    double F = 0.0;
-    optics_loops::BoxesOfRows(N, width, scale, loss, 2, 1, 1, &f.entering, &f.returned, R != 0.0, side, &F, box);
+    BoxPhotonsFromLosses(N, width, loss, 2, 1, h, scale, side, R, Rfront, box);
 }

@@ -76,6 +76,13 @@ struct BeamFactors {
 };
 BeamFactors BoxBeamFactors(double h, double R, double Rfront, double across);
 
+// The photons each point's box absorbs of one wavelength, per unit area and time, from the losses
+// of its half intervals in a table of rows (interval k's at loss[k * block] and
+// loss[k * block + second]); the rest as for BoxPhotons. The numbers the table's rows formed
+// together give this one.
+void BoxPhotonsFromLosses(int N, const double* width, const double* loss, std::size_t block, std::size_t second,
+                          double h, const double* scale, int side, double R, double Rfront, double* box);
+
 // The photons each point's box absorbs of one wavelength, per unit area and time, from the
 // absorption at the points (alpha) and at the middles of the intervals (middle[k] of interval k,
 // from point k to k + 1; width[k] its width, 0 across a double point). The light enters through

@@ -62,41 +62,59 @@ struct Cell {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// The boxes' photons of the rows held in `box` (held per row as `held`) that differ from the row
+// formed on its own, which replaces it.
+int BoxesDifferingFromRowsAlone(CalculationVariables& cv, GenerationParameters& gp, const std::vector<double>& box,
+                                const std::vector<unsigned char>& held)
+{
+    const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
+    int differing = 0;
+    for (int a = 0; a < nw; ++a) {
+        CalculateFluxesEverywhere(cv, gp, a, 0);
+        // A row the whole calculation knows to absorb nothing it does not hold; alone it is zeros.
+        const double* alone = gp.spectralBoxAbsorption.data() + static_cast<size_t>(a) * N;
+        if (held[a] == 0) {
+            if (gp.rowFacts.boxHeld[a] != 0)
+                for (int k = 0; k < N; ++k) differing += alone[k] != 0.0;
+            continue;
+        }
+        if (gp.rowFacts.boxHeld[a] == 0) {
+            ++differing;
+            continue;
+        }
+        for (int k = 0; k < N; ++k) differing += !SameBits(alone[k], box[static_cast<size_t>(a) * N + k]);
+    }
+    return differing;
+}
+
 // The fluxes of gp that differ from the row formed on its own (which then replaces them); and,
 // where the record keeps every row of the boxes' photons, those that differ from the row formed on
-// its own into boxDiffering (the whole calculation forms them together, from the half intervals'
-// losses it keeps from mesh to mesh; a row alone from its own).
+// its own into boxDiffering: the whole calculation forms them together, from the half intervals'
+// losses it keeps from mesh to mesh; a row alone reads the losses kept for its mesh (as a QE
+// probe's does) and, with nothing kept, forms its own from the absorption.
 int DifferingFromRowsAlone(CalculationVariables& cv, GenerationParameters& gp, int* boxDiffering = nullptr)
 {
     const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
     EXPECT_EQ(gp.flux.size(), static_cast<size_t>(N) * nw);
     if (gp.flux.size() != static_cast<size_t>(N) * nw) return -1;
     const std::vector<double> all(gp.flux.begin(), gp.flux.end());
-    const bool boxes = boxDiffering != nullptr;
-    if (boxes) {
-        *boxDiffering = 0;
+    if (boxDiffering != nullptr) {
+        *boxDiffering = -1;
         EXPECT_TRUE(gp.rowFacts.boxRowsKept);
         EXPECT_EQ(gp.spectralBoxAbsorption.size(), static_cast<size_t>(N) * nw);
+        if (gp.spectralBoxAbsorption.size() != static_cast<size_t>(N) * nw) return -1;
+        const std::vector<double> box(gp.spectralBoxAbsorption.begin(), gp.spectralBoxAbsorption.end());
+        const std::vector<unsigned char> held = gp.rowFacts.boxHeld;
+        *boxDiffering = BoxesDifferingFromRowsAlone(cv, gp, box, held);
+        const BoxLossMemo kept = gp.work.boxLosses;
+        gp.work.boxLosses = BoxLossMemo{};
+        *boxDiffering += BoxesDifferingFromRowsAlone(cv, gp, box, held);
+        gp.work.boxLosses = kept;
     }
-    const std::vector<double> box(gp.spectralBoxAbsorption.begin(), gp.spectralBoxAbsorption.end());
-    const std::vector<unsigned char> held = gp.rowFacts.boxHeld;
     int differing = 0;
     for (int a = 0; a < nw; ++a) {
         CalculateFluxesEverywhere(cv, gp, a, 0);
         for (int k = 0; k < N; ++k) differing += !SameBits(gp.flux[a * N + k], all[a * N + k]);
-        if (!boxes || box.size() != static_cast<size_t>(N) * nw) continue;
-        // A row the whole calculation knows to absorb nothing it does not hold; alone it is zeros.
-        const double* alone = gp.spectralBoxAbsorption.data() + static_cast<size_t>(a) * N;
-        if (held[a] == 0) {
-            if (gp.rowFacts.boxHeld[a] != 0)
-                for (int k = 0; k < N; ++k) *boxDiffering += alone[k] != 0.0;
-            continue;
-        }
-        if (gp.rowFacts.boxHeld[a] == 0) {
-            ++*boxDiffering;
-            continue;
-        }
-        for (int k = 0; k < N; ++k) *boxDiffering += !SameBits(alone[k], box[a * N + k]);
     }
     return differing;
 }
