@@ -423,14 +423,22 @@ struct RestoreLinks {
 // Lends the working space of one record's flux calculation to another for as long as this
 // lives. Each flux calculation forms what it reads there, so a record computes the same with
 // either; the sweep's total light thus reuses the room the bias light took on every mesh before.
+// The half intervals' losses the owner keeps stay its own: they are of its wavelengths, which the
+// borrower's are not, and the owner finds them again when the loan ends rather than forming them
+// anew; the borrower forms and keeps its own beside them.
 struct LentOpticsWorkspace {
     GenerationParameters& owner;
     GenerationParameters& borrower;
     LentOpticsWorkspace(GenerationParameters& from, GenerationParameters& to) : owner(from), borrower(to)
     {
         std::swap(owner.work, borrower.work);
+        std::swap(owner.work.boxLosses, borrower.work.boxLosses);
     }
-    ~LentOpticsWorkspace() { std::swap(owner.work, borrower.work); }
+    ~LentOpticsWorkspace()
+    {
+        std::swap(owner.work.boxLosses, borrower.work.boxLosses);
+        std::swap(owner.work, borrower.work);
+    }
     LentOpticsWorkspace(const LentOpticsWorkspace&) = delete;
     LentOpticsWorkspace& operator=(const LentOpticsWorkspace&) = delete;
 };

@@ -27,12 +27,14 @@
 #include "model/curves.h"
 #include "model/errors.h"
 #include "model/numerical_settings.h"
+#include "model/samebits.h"
 #include "platform/ui.h"
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
 #include "solver/steady_state.h"
 #include "solver/sweep_mesh.h"
+#include "physics/generation.h"
 #include "physics/spectrum.h"
 
 namespace {
@@ -629,6 +631,41 @@ TEST(QEOnCdTe, TheControlStopsOrQuitsBetweenWavelengths)
         EXPECT_EQ(r.nc, 2);
         EXPECT_EQ(cell.cv->gp, cell.gp.get());
         EXPECT_EQ(cell.cv->gp_qe, nullptr);
+    }
+}
+
+// The sweep forms the optics of its total light (bias and probe) beside the bias light's: the bias
+// light's own kept optics are of its wavelengths still after the sweep, so that its generation on
+// the sweep's last mesh is, to the bit, what a record that kept nothing forms there.
+TEST(QEOnCdTe, TheBiasLightsGenerationAfterASweepIsAFreshOnes)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def", -1);
+    ASSERT_TRUE(cell.ok);
+    CopyCalculationVariables(*cell.cv, *cell.sc);
+    cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
+    SweepAction a{1, 500.0, 840.0, 3, 0};
+    QESweepSetup setup;
+    setup.sign = cell.sign();
+    setup.workPoint = cell.sc.get();
+    setup.set1 = cell.p.set1.get();
+    SweepControl quiet;
+    QESweepResult r;
+    ASSERT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 1);
+    ASSERT_EQ(r.nc, 3);
+    ASSERT_EQ(cell.cv->gp, cell.gp.get());
+
+    auto fresh = std::make_unique<GenerationParameters>(*cell.gp);
+    fresh->work = OpticsWorkspace{};
+    fresh->rowFacts = FluxRowFacts{};
+    const int N = cell.cv->mesh.n_points;
+    for (GenerationParameters* g : {cell.gp.get(), fresh.get()}) {
+        CalculateFluxes(*cell.cv, *g, 0);
+        CalculateGeneration(*cell.cv, *g);
+    }
+    EXPECT_GT(cell.gp->totalGeneration[N / 2], 0.0);
+    for (int k = 0; k < N; ++k) {
+        EXPECT_TRUE(SameBits(cell.gp->totalGeneration[k], fresh->totalGeneration[k])) << "point " << k;
+        EXPECT_TRUE(SameBits(cell.gp->boxGeneration[k], fresh->boxGeneration[k])) << "point " << k;
     }
 }
 
