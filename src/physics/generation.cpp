@@ -302,13 +302,25 @@ bool KeptIntervalServes(const CalculationVariables& cv, const GenerationParamete
            m.point[j].SameRowAs(gp.alfa[k]) && m.point[j + 1].SameRowAs(gp.alfa[k + 1]) && middle;
 }
 
-// Whether the kept losses are those of every interval of the mesh of cv.
+// Whether the kept losses are those of every interval of the mesh of cv: what KeptIntervalServes
+// asks of each interval, asked of the whole mesh at once (a row formed again asks it every time).
+// The positions are compared as bits, which the losses are formed from: where only == would hold
+// (+0 and -0), the losses are formed again, to the same numbers.
 bool KeptLossesServe(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w)
 {
     const int N = MeshPoints(cv);
-    if (w.boxLosses.points != N || w.boxLosses.rows <= 0) return false;
+    const BoxLossMemo& m = w.boxLosses;
+    if (m.points != N || m.rows <= 0) return false;
+    if (N < 2) return true;
+    const size_t n = static_cast<size_t>(N);
+    if (std::memcmp(m.x.data(), cv.mesh.x.data(), sizeof(double) * n) != 0 ||
+        std::memcmp(m.width.data(), cv.mesh.h.data(), sizeof(double) * (n - 1)) != 0)
+        return false;
+    for (int k = 0; k < N; ++k)
+        if (!m.point[k].SameRowAs(gp.alfa[k])) return false;
+    static const AbsorptionRow none;
     for (int k = 0; k + 1 < N; ++k)
-        if (!KeptIntervalServes(cv, gp, w, k, k)) return false;
+        if (!m.middle[k].SameRowAs(w.middleRow[k] != nullptr ? gp.alfaMid[k].row : none)) return false;
     return true;
 }
 
