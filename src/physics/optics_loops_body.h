@@ -175,13 +175,10 @@ __attribute__((target_clones("avx2", "default"))) void Transmissions(int N, cons
 // its entering flux times the repetitions of its passes, and the far contact returns Back[a] of it
 // (its reflectance times what crossed the device; with `back` unset, none at all). F and B are
 // room for `rows` numbers. box[k * rows + a] is point k's at wavelength a.
-__attribute__((target_clones("avx2", "default"))) void BoxesOfRows(int N, const double* __restrict width,
-                                                                   const double* __restrict scale,
-                                                                   const double* __restrict loss, std::size_t block,
-                                                                   std::size_t second, int rows,
-                                                                   const double* __restrict G,
-                                                                   const double* __restrict Back, bool back, int side,
-                                                                   double* __restrict F, double* __restrict box)
+[[gnu::always_inline]] inline void BoxesOfRowsOf(int N, const double* __restrict width, const double* __restrict scale,
+                                                 const double* __restrict loss, std::size_t block, std::size_t second,
+                                                 int rows, const double* __restrict G, const double* __restrict Back,
+                                                 bool back, int side, double* __restrict F, double* __restrict box)
 {
     if (N <= 0) return;
     const bool fromLeft = side == -1;
@@ -193,4 +190,18 @@ __attribute__((target_clones("avx2", "default"))) void BoxesOfRows(int N, const 
     if (!back) return;
     for (int a = 0; a < rows; ++a) F[a] = Back[a];
     BeamOfRows(N, width, scale, loss, block, second, rows, G, !fromLeft, false, F, box);
+}
+
+// A single row (a probe's, formed again at every wavelength of a QE sweep) takes the loops with
+// the count of rows known: the same operations in the same order, without a group's overhead.
+__attribute__((target_clones("avx2", "default"))) void BoxesOfRows(int N, const double* __restrict width,
+                                                                   const double* __restrict scale,
+                                                                   const double* __restrict loss, std::size_t block,
+                                                                   std::size_t second, int rows,
+                                                                   const double* __restrict G,
+                                                                   const double* __restrict Back, bool back, int side,
+                                                                   double* __restrict F, double* __restrict box)
+{
+    if (rows == 1) BoxesOfRowsOf(N, width, scale, loss, block, second, 1, G, Back, back, side, F, box);
+    else BoxesOfRowsOf(N, width, scale, loss, block, second, rows, G, Back, back, side, F, box);
 }
