@@ -6,8 +6,12 @@
 // 300 nm to past the cell's absorption edge with the probe the guide recommends (0.1 mW/cm2 of
 // constant power), from that working point. The counter `wavelengths` is the number of points the
 // sweep solved. The work is best compared as instructions (bench/count_instructions.sh counts a
-// whole run; for one cell: valgrind --tool=callgrind --toggle-collect='calcqe*'
-// ./bench_qe_cells --benchmark_filter=CdTe --benchmark_min_time=1x).
+// whole run; for one cell, the sweep alone:
+//   valgrind --tool=callgrind --toggle-collect='calcqe(CalculationVariables&, SweepAction&,
+//     QESweepSetup const&, SweepControl&, QESweepResult&)' ./bench_qe_cells
+//     --benchmark_filter=CdTe --benchmark_min_time=0.0001
+// with the function's whole signature: 'calcqe*' matches the sweep's lambdas too, whose returns
+// switch the collection off inside the sweep, so that it counts a part of it).
 #include <benchmark/benchmark.h>
 
 #include "cdte_cell.h"
