@@ -370,6 +370,7 @@ void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters
     // yet moved lies when those are moved first from the start, and those moving towards the end
     // from the end.
     const auto move = [&](const FluxMemoRun& r) {
+        if (block == 0) return;  // no wavelengths: the table is empty and has no storage
         std::memmove(loss + r.first * block, loss + r.from * block, sizeof(double) * r.count * block);
     };
     for (const FluxMemoRun& r : w.lossRuns)
