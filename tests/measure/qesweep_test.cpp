@@ -116,6 +116,36 @@ TEST(QESpectra, TheTotalFluxOfAWavelengthIsTheSumOfEveryProbeAndBiasEntryThere)
 
 // ---- the sweep on the shipped cells ---------------------------------------------------------------
 
+// The terminal current (mA/cm2, internal sign) of a solved state.
+double CurrentOf(const CalculationVariables& state)
+{
+    static CurrentProfiles profiles;
+    ExtractCurrentProfiles(state, profiles);
+    return profiles.current;
+}
+
+// The current of `state` under gp's spectrum at the given intensity, solved coupled on the state's
+// own mesh until the steps are far below anything the current shows; nan where that does not
+// converge. The convergence settings and gp's intensity are as they were afterwards.
+double TightCurrent(CalculationVariables& state, GenerationParameters& gp, CalculationParameters& set3, double intensity)
+{
+    state.gp = state.gp_bias = &gp;
+    gp.intensity = intensity;
+    shippedcdte::illuminate(state, gp);
+    ConvergenceParameters& c = set3.convergence;
+    const ConvergenceParameters saved = c;
+    c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-10;
+    c.iterationMethod = ITERATION_COUPLED;
+    bool converged = false;
+    {
+        const FixedMeshScope held(&set3);
+        converged = onder_belichting(state).converged();
+    }
+    c = saved;
+    gp.intensity = 1.0;
+    return converged ? CurrentOf(state) : std::nan("");
+}
+
 // A shipped cell solved in equilibrium and at short circuit under AM1.5G, in records of its own.
 struct SolvedCell {
     shippedcdte::Parameters p;
@@ -139,12 +169,7 @@ struct SolvedCell {
         CopyCalculationVariables(*sc, *cv);
         ok = true;
     }
-    static double Current(const CalculationVariables& state)
-    {
-        static CurrentProfiles profiles;
-        ExtractCurrentProfiles(state, profiles);
-        return profiles.current;
-    }
+    static double Current(const CalculationVariables& state) { return CurrentOf(state); }
     int sign() const { return Jsc < 0.0 ? 1 : -1; }
     // The short-circuit current (mA/cm2, internal sign) under the spectrum at the given intensity,
     // on the short circuit's mesh, solved until the steps are far below anything the current shows.
@@ -152,21 +177,7 @@ struct SolvedCell {
     {
         auto state = std::make_unique<CalculationVariables>();
         CopyCalculationVariables(*state, *sc);
-        state->gp = state->gp_bias = gp.get();
-        gp->intensity = intensity;
-        shippedcdte::illuminate(*state, *gp);
-        ConvergenceParameters& c = p.set3->convergence;
-        const ConvergenceParameters saved = c;
-        c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-10;
-        c.iterationMethod = ITERATION_COUPLED;
-        bool converged = false;
-        {
-            const FixedMeshScope held(p.set3.get());
-            converged = onder_belichting(*state).converged();
-        }
-        c = saved;
-        const double current = converged ? Current(*state) : std::nan("");
-        gp->intensity = 1.0;
+        const double current = TightCurrent(*state, *gp, *p.set3, intensity);
         shippedcdte::illuminate(*state, *gp);   // the light of the cell's states again
         return current;
     }
@@ -860,21 +871,7 @@ struct CoarselyLitCell {
     double current(double intensity)
     {
         CopyCalculationVariables(*cv, *sc);
-        cv->gp = cv->gp_bias = gp.get();
-        gp->intensity = intensity;
-        shippedcdte::illuminate(*cv, *gp);
-        ConvergenceParameters& c = p.set3->convergence;
-        const ConvergenceParameters saved = c;
-        c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-10;
-        c.iterationMethod = ITERATION_COUPLED;
-        bool converged = false;
-        {
-            const FixedMeshScope held(p.set3.get());
-            converged = onder_belichting(*cv).converged();
-        }
-        c = saved;
-        gp->intensity = 1.0;
-        return converged ? SolvedCell::Current(*cv) : std::nan("");
+        return TightCurrent(*cv, *gp, *p.set3, intensity);
     }
 
     QESweepResult sweep(double photons)
