@@ -414,6 +414,7 @@ struct CalculationVariables {
     // the next (each call starts them from zero).
     IterationScratch psi_scratch;
     IterationScratch carrier_scratch;
+    CoupledWorkHandle coupled_work;   // the coupled corrections' working space
     IFRDCTerms ifrec;          // terms of all interface defects, per interface
     PerLevel<std::vector<RecData>> rdata{};   // one record per energy point
     // Metastable transitions of each layer, [layer][transition].

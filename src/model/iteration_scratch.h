@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "model/structures.h"
@@ -30,4 +31,21 @@ struct IterationScratch {
             else a->assign(size, 0.0);
         }
     }
+};
+
+struct CoupledWork;
+
+// The working space of the coupled corrections of a state's solves (some 800 kB, sized for the
+// mesh capacity), formed by the solver at its first use and kept with the state: a correction
+// follows every solve whose current is printed, and forming the space for each cost more in fresh
+// pages than the step. A copy of the state forms its own; it never shares one.
+struct CoupledWorkHandle {
+    std::shared_ptr<CoupledWork> work;
+
+    CoupledWorkHandle() = default;
+    CoupledWorkHandle(const CoupledWorkHandle&) noexcept {}
+    CoupledWorkHandle& operator=(const CoupledWorkHandle&) noexcept { return *this; }
+    CoupledWorkHandle(CoupledWorkHandle&&) noexcept = default;
+    CoupledWorkHandle& operator=(CoupledWorkHandle&&) noexcept = default;
+    ~CoupledWorkHandle() = default;
 };

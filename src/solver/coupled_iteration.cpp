@@ -440,10 +440,9 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
     return result;
 }
 
-namespace {
-
 // The fully coupled loop's working space, sized for the mesh capacity: a re-mesh between
-// iterations may add points.
+// iterations may add points. The coupled corrections keep one with the state they correct
+// (CoupledWorkHandle); every step writes what it reads of it.
 struct CoupledWork {
     static constexpr int cap = MAX_MESH_POINTS;
     PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
@@ -458,38 +457,7 @@ struct CoupledWork {
     int sparse_count = 0;
 };
 
-// A coupled loop's working space, taken from those the thread keeps and given back when the loop
-// ends. A correction follows every solve whose current is printed, and forming the space afresh for
-// each (some 800 kB, sized for the mesh capacity) cost more in fresh pages than the step itself.
-// Every step writes what it reads of the space, so a space used before gives the same step.
-class HeldCoupledWork {
-public:
-    HeldCoupledWork()
-    {
-        std::vector<std::unique_ptr<CoupledWork>>& spare = Spare();
-        if (spare.empty()) {
-            work_ = std::make_unique<CoupledWork>();
-        } else {
-            work_ = std::move(spare.back());
-            spare.pop_back();
-        }
-    }
-    ~HeldCoupledWork() { Spare().push_back(std::move(work_)); }
-    HeldCoupledWork(const HeldCoupledWork&) = delete;
-    HeldCoupledWork& operator=(const HeldCoupledWork&) = delete;
-    CoupledWork& operator*() const { return *work_; }
-    CoupledWork* operator->() const { return work_.get(); }
-
-private:
-    // A loop may start another inside it (a re-mesh stage that solves again), so the thread keeps a
-    // few spaces, not one.
-    static std::vector<std::unique_ptr<CoupledWork>>& Spare()
-    {
-        thread_local std::vector<std::unique_ptr<CoupledWork>> spare;
-        return spare;
-    }
-    std::unique_ptr<CoupledWork> work_;
-};
+namespace {
 
 // One Newton step of psi, u and v together from the state cv holds, clamped as the `count`-th
 // step of a loop. -1 when no step could be formed (the state is then as it was, but for the
@@ -558,7 +526,7 @@ int fully_coupled_iteration(CalculationVariables& cv)
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = maxiter_psi(conv);
     const int mode = message_mode_psi(conv);
-    const HeldCoupledWork work;
+    auto work = std::make_unique<CoupledWork>();
 
     cv.iter_psi = 0;
     int count = 0;
@@ -590,6 +558,6 @@ int fully_coupled_iteration(CalculationVariables& cv)
 
 int coupled_correction(CalculationVariables& cv, bool& whole)
 {
-    const HeldCoupledWork work;
-    return coupled_step(cv, *work, cv.cp->convergence.clampRamp, &whole);
+    if (!cv.coupled_work.work) cv.coupled_work.work = std::make_shared<CoupledWork>();
+    return coupled_step(cv, *cv.coupled_work.work, cv.cp->convergence.clampRamp, &whole);
 }
