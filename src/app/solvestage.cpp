@@ -62,7 +62,7 @@ int NoteSolveReport(const SolveReport& report)
     if (report.outcome == SolveOutcome::NotASolution)
         VORNAErrorMessage("Convergence failure", SolutionVerdict(report.check, zonnecel.voltageSign));
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
-    if (report.meshFull) issueMeshWarning = 0;
+    if (report.meshFull.full) issueMeshWarning = 0;
     return runOutcome.CONVERGENTIEFALING;
 }
 

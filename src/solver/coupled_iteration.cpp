@@ -520,7 +520,7 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
 
 }  // namespace
 
-int fully_coupled_iteration(CalculationVariables& cv)
+int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
 {
     const int remesh = RemeshOn(*cv.cp) ? 1 : 0;
     const ConvergenceParameters& conv = cv.cp->convergence;
@@ -541,7 +541,7 @@ int fully_coupled_iteration(CalculationVariables& cv)
         if (moved == 0) break;
         ++count;
         cv.iter_psi = count;
-        if (remesh != 0) RunRemeshStage(cv);
+        if (remesh != 0 && RunRemeshStage(cv) == -1 && meshFull != nullptr) *meshFull = true;
         RunOccupationStage(cv);
         if (count > limit) {
             if (mode == 1 || mode == 3)

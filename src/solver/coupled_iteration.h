@@ -27,7 +27,9 @@ int uv_iteratie_Gummel(CalculationVariables& cv);
 // The lumped loop, told whether the recombination totals in cv already belong to the present
 // state (right after the potential loop): its first pass then does not evaluate them again.
 int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
-int fully_coupled_iteration(CalculationVariables& cv);
+// The loop re-meshes between its steps when the settings ask it to; a re-mesh that wanted more
+// points than the mesh holds sets *meshFull (when given) and the loop goes on on the mesh it has.
+int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // One Newton step of psi, u and v together from the state cv holds, with the final clamps and no
 // re-mesh or occupation update after it: a correction of a state a loop has solved already. -1
 // when no step could be formed (cv as it was but for its recombination totals), else 1 while the

@@ -55,7 +55,7 @@ SolveReport ended(const CalculationVariables& cv, SolveOutcome outcome, bool mes
     r.stepPsi = cv.maxstep_psi;
     r.stepU = cv.maxstep_u;
     r.stepV = cv.maxstep_v;
-    r.meshFull = mesh_full;
+    if (mesh_full) r.meshFull = MeshFull{true, cv.V};
     return r;
 }
 
@@ -140,7 +140,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             }
         } else if (method == ITERATION_COUPLED) {
             KeepUnknowns(cv, start);
-            if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) {
+            if (fully_coupled_iteration(cv, &mesh_full) == -1 || cv.iter_psi == -1) {
                 RestoreUnknowns(cv, start);
                 block_unreliable = true;
                 psi_moved = u_moved = v_moved = true;

@@ -17,6 +17,20 @@ enum class SolveOutcome : int {
     NotASolution,         // the loops stopped, but the state breaks a law of a solution (SolveReport::check)
 };
 
+// Where the mesh first could not follow a solution: a re-mesh wanted more points than the mesh
+// holds and kept the mesh it had. From there on the mesh no longer follows the solution, and what
+// is computed beyond may depend on the mesh.
+struct MeshFull {
+    bool full = false;   // a re-mesh wanted more points than the mesh holds
+    double at = 0.0;     // where it first did: V (internal convention) for a DC solve; 0 unless full
+
+    // Takes in what a later solve said: the first place the mesh was full stays.
+    void note(const MeshFull& later)
+    {
+        if (!full && later.full) *this = later;
+    }
+};
+
 struct SolveReport {
     SolveOutcome outcome = SolveOutcome::Converged;
     int iterations = 0;          // outer iterations (the equilibrium: Poisson steps) of the last solve
@@ -26,7 +40,7 @@ struct SolveReport {
     double stepV = 0.0;          // largest hole update of the last carrier step (normalised v)
     double currentSpread = 0.0;  // largest deviation of the total current from the terminal current (mA/cm2)
     int worstPoint = -1;         // mesh point of that deviation; -1 when no current was extracted
-    bool meshFull = false;       // a re-mesh wanted more points than the mesh holds and kept the old mesh
+    MeshFull meshFull;           // whether, and at which bias, a re-mesh wanted more points than the mesh holds
     double voltage = 0.0;        // V, the bias of the state the solve ended on (internal convention)
     SolutionCheck check;         // the state the solve ended on judged against the laws of a solution
 

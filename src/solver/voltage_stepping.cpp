@@ -209,8 +209,11 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, double 
     SolveReport last = failed;
     int solves = failed.solves;
     auto reached = [&](const SolveReport& r) {
+        const MeshFull full = last.meshFull;
         last = r;
         last.solves = solves += r.solves;
+        last.meshFull = full;
+        last.meshFull.note(r.meshFull);
         return r.converged();
     };
     const auto timed_out = [&] { return last.outcome == SolveOutcome::TimeLimit; };
@@ -262,6 +265,7 @@ SolveReport take_step_further(CalculationVariables& cv, const StateUnknowns& bef
     cv.iter_total = -1;
     SolveReport report = failed;
     report.solves = reached.solves;
+    report.meshFull = reached.meshFull;
     return report;
 }
 
@@ -293,10 +297,13 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
     for (int i = 1; i < n; ++i) {
         KeepUnknowns(cv, before);
         volgende_schatting(cv, v_as[i], dV);
-        const bool full = report.meshFull;
+        // Where the mesh was first full stays known through the sub-steps that follow.
+        const MeshFull full = report.meshFull;
         report = solve_once(cv);
         if (worth_reaching(report)) report = take_step_further(cv, before, v_as[i - 1], v_as[i], report);
-        report.meshFull = report.meshFull || full;
+        const MeshFull later = report.meshFull;
+        report.meshFull = full;
+        report.meshFull.note(later);
         solves += report.solves;
         report.solves = solves;
         if (!report.converged()) break;

@@ -152,7 +152,7 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
             }
             EXPECT_GE(r.worstPoint, 0);
             EXPECT_LT(r.worstPoint, cv.mesh.n_points);
-            EXPECT_FALSE(r.meshFull);
+            EXPECT_FALSE(r.meshFull.full);
             // The report describes the state it hands back, and that state carries one current
             // through the device.
             auto currents = std::make_unique<CurrentProfiles>();
@@ -387,25 +387,32 @@ int full_then_settled(CalculationVariables&)
 }  // namespace
 
 // A re-mesh that wanted more points than the mesh holds keeps the old mesh and the solve goes on;
-// the caller learns of it from the report of the stepping, even when a later sub-step's re-mesh
-// had nothing to say.
+// the caller learns of it from the report of the stepping, with the bias of the sub-step where it
+// happened, even when a later sub-step's re-mesh had nothing to say. The loops that solve the three
+// equations in turn and the one that solves them together re-mesh alike, and both pass it on.
 TEST(SolveReport, AMeshThatWouldNotFitIsReported)
 {
-    for (int remesh : {1, 0}) {
-        Junction j(kP, kN, 300.0, 1e26);
-        ASSERT_TRUE(j.equilibrium_report.converged());
-        ASSERT_TRUE(onder_belichting(j.cv()).converged());
-        j.set3().convergence.recalculateMesh = remesh;
-        j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
-        remesh_calls = 0;
-        const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
-        EXPECT_TRUE(r.converged()) << remesh;
-        EXPECT_EQ(r.solves, 2) << remesh;
-        EXPECT_EQ(r.meshFull, remesh == 1);
-        if (remesh == 1) {
-            EXPECT_GT(remesh_calls, 1);  // the last sub-step asked again
-        } else {
-            EXPECT_EQ(remesh_calls, 0);
+    for (const int method : {int(ITERATION_GUMMEL), int(ITERATION_COUPLED)}) {
+        for (int remesh : {1, 0}) {
+            SCOPED_TRACE(::testing::Message() << "method " << method << ", re-mesh " << remesh);
+            Junction j(kP, kN, 300.0, 1e26);
+            ASSERT_TRUE(j.equilibrium_report.converged());
+            ASSERT_TRUE(onder_belichting(j.cv()).converged());
+            j.set3().convergence.iterationMethod = method;
+            j.set3().convergence.recalculateMesh = remesh;
+            j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
+            remesh_calls = 0;
+            const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
+            EXPECT_TRUE(r.converged());
+            EXPECT_EQ(r.solves, 2);
+            EXPECT_EQ(r.meshFull.full, remesh == 1);
+            if (remesh == 1) {
+                EXPECT_DOUBLE_EQ(r.meshFull.at, 0.15);  // the first sub-step, not the last
+                EXPECT_GT(remesh_calls, 1);             // the last sub-step asked again
+            } else {
+                EXPECT_EQ(r.meshFull.at, 0.0);
+                EXPECT_EQ(remesh_calls, 0);
+            }
         }
     }
 }
