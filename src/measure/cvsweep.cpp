@@ -42,6 +42,7 @@ void Release(CVSweepResult& r)
 struct SweepMesh {
     bool ready = false;                             // cv and the stored state are solved on it
     std::unique_ptr<CalculationVariables> stored;   // the stored state on the mesh (two legs)
+    MeshFull meshFull;                              // where a step of the walk first found the mesh full
 };
 
 // Walks cv through the sweep's voltages as the point loop will (restarting the second leg from
@@ -58,12 +59,19 @@ SweepMesh PrepareSweepMesh(CalculationVariables& cv, const double* v, int n, int
     CopyCalculationVariables(*start, cv);
     MeshUnion meshes;
     if (stored != nullptr) meshes.add(stored->mesh);
-    bool ok = stored != nullptr ? StepToSweepPoint(solver, cv, V0, v[0], stored).converged() : cv.iter_total != -1;
+    // A mesh the walk could not refine at some voltage stays so in the union: the points from
+    // there on are solved on a mesh that no longer follows them.
+    const auto step = [&](double from, double to, const CalculationVariables* restartFrom) {
+        const SolveReport report = StepToSweepPoint(solver, cv, from, to, restartFrom);
+        out.meshFull.note(report.meshFull);
+        return report.converged();
+    };
+    bool ok = stored != nullptr ? step(V0, v[0], stored) : cv.iter_total != -1;
     for (int i = 0; ok; ++i) {
         meshes.add(cv.mesh);
         if (i + 1 >= n) break;
         const bool restart = stored != nullptr && i + 1 == startIndex;
-        ok = StepToSweepPoint(solver, cv, restart ? V0 : v[i], v[i + 1], restart ? stored : nullptr).converged();
+        ok = step(restart ? V0 : v[i], v[i + 1], restart ? stored : nullptr);
     }
     auto mesh = std::make_unique<Mesh>();
     bool settled = meshes.build(*mesh);
@@ -207,6 +215,8 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     points.computed = &sweep.pointsComputed;
     const SweepWalk walk = WalkSweepPoints(cv, solver, control, points, work);
     result.last = walk.last;
+    result.meshFull = one.meshFull;
+    result.meshFull.note(walk.meshFull);
     if (walk.answer != 1) {
         // Stopped or quit in the pause: nothing of the sweep is kept.
         Release(result);

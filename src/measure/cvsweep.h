@@ -53,6 +53,9 @@ struct CVSweepResult {
     int failed = 1;      // 1 when the last point tried did not converge (or nothing was tried)
     int startIndex = -1; // first point of the second leg of a two-leg sweep, -1 none
     SolveReport last;    // the report of the last point tried
+    // Where the mesh first could not follow a solution (V, internal convention): on the first walk
+    // through the voltages, which gives the mesh of every point, or on the points' own steps.
+    MeshFull meshFull;
 };
 
 // With the adaptive mesh on, every point is solved on one mesh: the union of the meshes the

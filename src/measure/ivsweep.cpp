@@ -117,6 +117,7 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
     work.stopAfterVoc = setup.stopAfterVoc;
     const SweepWalk walk = WalkSweepPoints(cv, solver, control, points, work);
     result.last = walk.last;
+    result.meshFull = walk.meshFull;
     if (walk.answer != 1) {
         ReleaseSweepCurrents(s);
         result.failed = walk.failed;

@@ -38,6 +38,7 @@ struct IVSweepResult {
     int nc = 0;          // points computed
     int failed = 1;      // 1 when the last point tried did not converge (or nothing was tried)
     SolveReport last;    // the report of the last point tried
+    MeshFull meshFull;   // where the mesh first could not follow the points' solutions (V, internal convention)
 };
 
 // Result: 1 the sweep ran (in full, cut by a convergence failure or shortened after Voc) and

@@ -626,11 +626,18 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     // A reference serves every wavelength solved on its mesh: it is known as well as the smallest
     // probe's difference must be. The re-mesh may move it once more for the state it was solved
     // to; it is then solved again on the mesh the re-mesh keeps (or leaves after its changes).
+    // The sweep's re-mesh of cv: 1 a new mesh, 0 nothing to change, -1 the mesh is full (noted
+    // for the wavelength at hand, in nm).
+    const auto remesh = [&](double at) {
+        const int changed = RunRemeshStage(cv);
+        if (changed == -1) result.meshFull.note(MeshFull{true, at});
+        return changed;
+    };
     const auto solveReference = [&](Reference& r, bool settle) {
         illuminate();
         KnownCurrent k = SolveToCurrent(cv, solve, finest, currents);
         for (int change = 0; settle && adapt && k.report.converged() && change < meshChanges; ++change) {
-            if (RunRemeshStage(cv) != 1) break;
+            if (remesh(lambda[0]) != 1) break;
             k = SolveToCurrent(cv, solve, finest, currents);
         }
         r.current = k.current;
@@ -719,7 +726,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
             }
             // The mesh adapted to the probe's state, as every solve adapts it; where it moves,
             // the probe is solved again on the new mesh from the reference there.
-            if (!report.converged() || !known || !adapt || change >= meshChanges || RunRemeshStage(cv) != 1) break;
+            if (!report.converged() || !known || !adapt || change >= meshChanges || remesh(lambda[i]) != 1) break;
             byDifferenceAlone = false;
             if (SameMesh(cv.mesh, first.state->mesh)) {
                 reference = &first;

@@ -57,6 +57,9 @@ struct QESweepResult {
     int failed = 1;               // 1: the state was marked failed or a wavelength did not converge
     bool stopped = false;         // the control stopped (or quit) the sweep between two wavelengths
     std::string failure;          // the message of a convergence failure (reported already)
+    // Where the mesh first could not follow a state of the sweep (at: the wavelength in nm; a
+    // reference at the start counts for the first wavelength, whose QE is the first it affects).
+    MeshFull meshFull;
 };
 
 // Runs the sweep on cv, which holds the working point solved under the bias light, with gp and

@@ -39,6 +39,7 @@ SweepWalk WalkSweepPoints(CalculationVariables& cv, const SweepSolver& solver, S
         }
         // The first point of a sweep from the present state is the state handed in.
         if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;
+        walk.meshFull.note(report.meshFull);
         walk.last = report;
         walk.failed = report.converged() ? 0 : 1;
         if (walk.failed == 1) {

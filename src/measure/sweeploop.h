@@ -40,6 +40,7 @@ struct SweepWalk {
     int computed = 0;    // points converged
     int failed = 0;      // 1 when the last point tried did not converge
     SolveReport last;    // the report of the last point tried
+    MeshFull meshFull;   // where a step of the walk first found the mesh full (V, internal convention)
 };
 
 // One DC step of a voltage sweep to the voltage `to`: from the present state at `from`, or, with a

@@ -11,8 +11,14 @@
 #include "solver/calcvars.h"
 #include "solver/sweep_mesh.h"
 
+namespace {
+
+constexpr double kSameVoltage = 1e-9;   // V: a walk voltage this close to the working point is at it
+
+}  // namespace
+
 int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariables& shortCircuit,
-                              const SweepSolver& solver, double* refusedAt)
+                              const SweepSolver& solver, double* refusedAt, MeshFull* meshFull)
 {
     if (cv.cp == nullptr || !RemeshOn(*cv.cp) || cv.iter_total == -1 ||
         shortCircuit.iter_total == -1 || solver.step == nullptr || solver.restore == nullptr)
@@ -36,7 +42,13 @@ int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariabl
         double at = 0.0;
         for (int k = 1; k <= steps; ++k) {
             const double next = sign * k * kMeshWalkStep;
-            if (!StepToSweepPoint(solver, *walker, at, next, restart).converged()) {
+            const SolveReport report = StepToSweepPoint(solver, *walker, at, next, restart);
+            // Beyond the working point a full mesh keeps the mesh it had, which adds no point to
+            // the union: only a mesh full on the way to the working point leaves it on one that
+            // no longer follows its solution.
+            const bool onTheWay = sign * next <= sign * V + kSameVoltage;
+            if (meshFull != nullptr && onTheWay) meshFull->note(report.meshFull);
+            if (!report.converged()) {
                 if (refusedAt != nullptr) *refusedAt = next;
                 return kWalkStepRefused;
             }

@@ -1,6 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 #pragma once
 
+#include "solver/solve_report.h"
+
 // The working point on the mesh of a C-V sweep through it.
 //
 // The adaptive re-mesh refines a depletion edge as a voltage walk moves it, and points it added
@@ -33,6 +35,8 @@ inline constexpr int kWalkStepRefused = -2;
 // cv is as it was; kWalkStepRefused: a step of the walk did not converge (*refusedAt, when given,
 // its voltage), and cv is as it was. A walk cut short would leave the tails beyond the cut
 // meshed as the working point's own steps left them, and the capacitance would differ from
-// that of the whole walk by the mesh alone: no mesh is made of it.
+// that of the whole walk by the mesh alone: no mesh is made of it. *meshFull (when given) learns
+// where a step of the walk from 0 V to the working point first found the mesh full (V, internal
+// convention).
 int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariables& shortCircuit,
-                              const SweepSolver& solver, double* refusedAt = nullptr);
+                              const SweepSolver& solver, double* refusedAt = nullptr, MeshFull* meshFull = nullptr);
