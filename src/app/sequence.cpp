@@ -357,6 +357,7 @@ int RunIVSweep(int start)
     control.finish();
     kept.reset();
     if (r != 1) return r;
+    NoteMeshFull(result.meshFull, MeshFullVoltage(result.meshFull));
     NoteSolveReport(result.last);
     if (pointer_naar_huidige != nullptr) pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsRequested = result.n;
     // The generation current of the curve, on the mesh of the state the sweep ended in.
@@ -415,7 +416,7 @@ int QESignFromLight()
         ExtractGeneration(&currentCalcVars, &active, &profile, 1.0);
         StatusMessage(1);
         ProgressText("calculating short circuit ...");
-        issueMeshWarning = 1;
+        ArmMeshWarning("short circuit");
         Full_x_Dependence(currentCalcVars);
         ShortCircuitUnderLight(currentCalcVars, evenwichtcv, wp.steps);
         MarkFailedSolve(currentCalcVars);
@@ -453,7 +454,7 @@ int RunQEStage(DataListElement* element)
     NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * zonnecel.voltageSign));
     ProgressText("calculating quantum efficiency ...");
     StatusMessage(1);
-    issueMeshWarning = 1;
+    ArmMeshWarning("QE");
     QESweepSetup setup;
     setup.sign = sign;
     setup.shownVoltage = wp.voltage * zonnecel.voltageSign;
@@ -482,7 +483,10 @@ int RunQEStage(DataListElement* element)
         if (r != 2) StageText(Fmt("%s[w79q]<quantum efficiency stopped; V = %f Volt", wp.voltage * zonnecel.voltageSign));
         return EndEarly();
     }
-    if (r == 1) StoreQECurve(result);
+    if (r == 1) {
+        NoteMeshFull(result.meshFull, Fmt("%s<lambda = %f[p2] nm", result.meshFull.at));
+        StoreQECurve(result);
+    }
     IlluminationMessage(PanelHandle(PanelId::qe), wp.dark);
     if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = qe.pointsComputed;
     // The state written and shown after the sweep is the working point, not the last probe: its profiles
@@ -527,6 +531,7 @@ int RunCVSweep(int start)
     control.finish();
     kept.reset();
     if (r != 1) return r;
+    NoteMeshFull(result->meshFull, MeshFullVoltage(result->meshFull));
     NoteSolveReport(result->last);
     StoreCVCurve(*result, start, IdealLightCurrentOfState(currentCalcVars));
     IlluminationMessage(PanelHandle(PanelId::cv), wp.dark);
@@ -540,13 +545,14 @@ int CVStage(DataListElement* element)
 {
     const int sign = zonnecel.voltageSign;
     SweepAction& s = actie.sweep[SWEEP_CV];
+    ArmMeshWarning("starting point of C(V)");
     FillSolveSettings(parameterset3);
     const int start =
         CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv, "C(V)");
     runOutcome.FirstCVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
     if (runOutcome.FirstCVPointConvergenceFailure) return 0;
     StatusMessage(1);
-    issueMeshWarning = 1;
+    ArmMeshWarning("C(V)");
     const int r = RunCVSweep(start);
     if (r != 1) {
         StageText(Fmt("%s[w79q]<C(V) done; V = %f Volt; f = %f[w8p2e2] Hz", currentCalcVars.V * sign, wp.frequency));
@@ -644,7 +650,7 @@ int CfStage(DataListElement* element)
     if (PauseOrStop(PanelHandle(PanelId::ac)) != 1) return EndEarly();
     if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
     StatusMessage(1);
-    issueMeshWarning = 1;
+    ArmMeshWarning("C(f)");
     // The small-signal solutions on the mesh a C-V sweep through the working point would hold it
     // on: the capacitances of working points at different voltages, and the depletion widths and
     // doping the admittance analysis takes from them, then differ by the physics, not by the
@@ -654,7 +660,9 @@ int CfStage(DataListElement* element)
         ProgressText("C(f): the working point on the mesh of a C-V sweep through it ...");
         FillSolveSettings(parameterset3);
         double refusedAt = 0.0;
-        if (SettleWorkPointOnWalkMesh(currentCalcVars, kortsluitcv, DcSweepSolver(), &refusedAt) == kWalkStepRefused) {
+        MeshFull meshFull;
+        if (SettleWorkPointOnWalkMesh(currentCalcVars, kortsluitcv, DcSweepSolver(), &refusedAt, &meshFull) ==
+            kWalkStepRefused) {
             // Its capacitance would be that of another mesh: the sweep is not made.
             VORNAErrorMessage("Error from function calccf()",
                               Fmt("%s<Convergence failure at V = %f[p6] Volt on the walk that meshes the working "
@@ -664,6 +672,7 @@ int CfStage(DataListElement* element)
             StageText(Fmt("%s[w79q]<No C(f) calculated; Vdc = %f Volt", wp.voltage * sign));
             return 0;
         }
+        NoteMeshFull(meshFull, MeshFullVoltage(meshFull));
     }
     update_eb_panel(&currentCalcVars, 1);
     NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * sign));
@@ -731,7 +740,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
         element->deffilename = parameterset1.problemname.substr(0, MAX_SHORT_NAME_LENGTH);
         if (fitter && calculationServices.labelCurveFitElement) calculationServices.labelCurveFitElement(*element, fitter);
         if (actie.sweep[SWEEP_IV].on) {
-            issueMeshWarning = 1;
+            ArmMeshWarning("starting point of I(V)");
             SweepAction& s = actie.sweep[SWEEP_IV];
             FillSolveSettings(parameterset3);
             const int start = CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv,
@@ -739,7 +748,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             runOutcome.FirstIVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
             if (!runOutcome.FirstIVPointConvergenceFailure) {
                 StatusMessage(1);
-                issueMeshWarning = 1;
+                ArmMeshWarning("I(V)");
                 const int r = RunIVSweep(start);
                 if (r != 1) {
                     StageText(Fmt("%s[w79q]<I(V) done; V = %f[p3] Volt", currentCalcVars.V * sign));
@@ -942,7 +951,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return -1;
             StatusMessage(1);
             ProgressText(mode == 1 ? "updating metastable defects: short circuit ..." : "calculating short circuit ...");
-            issueMeshWarning = 1;
+            ArmMeshWarning("short circuit");
             FillSolveSettings(parameterset3);
             CopyCalculationVariables(currentCalcVars, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
@@ -967,7 +976,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         const double shown = wp.voltage * zonnecel.voltageSign;
         ProgressText(mode == 1 ? Fmt("%s<updating metastable defects V = %f[p3] Volt", shown)
                                : Fmt("%s<calculating working point V = %f[p3] Volt", shown));
-        issueMeshWarning = 1;
+        ArmMeshWarning("working point");
         FillSolveSettings(parameterset3);
         if (mode == 1) {
             MetastableUpdate(wp.steps);

@@ -10,6 +10,7 @@
 #include "app/status.h"
 #include "model/errors.h"
 #include "model/globals.h"
+#include "model/limits.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -62,9 +63,38 @@ int NoteSolveReport(const SolveReport& report)
     if (report.outcome == SolveOutcome::NotASolution)
         VORNAErrorMessage("Convergence failure", SolutionVerdict(report.check, zonnecel.voltageSign));
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
-    if (report.meshFull.full) issueMeshWarning = 0;
+    NoteMeshFull(report.meshFull, MeshFullVoltage(report.meshFull));
     return runOutcome.CONVERGENTIEFALING;
 }
+
+namespace {
+
+// The stage or sweep the mesh warning was last armed for.
+std::string meshWarningStage;
+
+}  // namespace
+
+void ArmMeshWarning(const std::string& stage)
+{
+    issueMeshWarning = 1;
+    meshWarningStage = stage;
+}
+
+void NoteMeshFull(const MeshFull& full, const std::string& where)
+{
+    if (!full.full) return;
+    // Nothing failed: the solves converged on the mesh they had. The user learns where the results
+    // stop following the device alone.
+    if (issueMeshWarning != 0)
+        VORNANotice("Mesh full",
+                    fmt::format("{}: at {} the adaptive mesh would need more than its {} points and was kept as it "
+                                "was. From there on the mesh no longer follows the solution: the results beyond may "
+                                "depend on the mesh.",
+                                meshWarningStage, where, MAX_MESH_POINTS));
+    issueMeshWarning = 0;
+}
+
+std::string MeshFullVoltage(const MeshFull& full) { return Fmt("%s<V = %f[p3] Volt", full.at * zonnecel.voltageSign); }
 
 void UndimResultControls()
 {

@@ -26,9 +26,20 @@ inline constexpr double kStageTimeLimit = 2.0 * 3600.0;
 // time limit, counted from this call.
 void FillSolveSettings(CalculationParameters& cp);
 
-// Turns a report into runOutcome.CONVERGENTIEFALING (and stops the mesh warning when the mesh was full);
-// returns runOutcome.CONVERGENTIEFALING.
+// Turns a report into runOutcome.CONVERGENTIEFALING, and a mesh it found full into the mesh
+// warning (NoteMeshFull); returns runOutcome.CONVERGENTIEFALING.
 int NoteSolveReport(const SolveReport& report);
+
+// The mesh warning: a stage or sweep whose solves find the adaptive mesh full (a re-mesh that
+// would need more than the mesh's points keeps the mesh it has) says so once, as a notice: the
+// results stand, but from there on they may depend on the mesh. ArmMeshWarning sets
+// issueMeshWarning for the stage or sweep `stage` that follows ("short circuit", "I(V)", ...);
+// NoteMeshFull tells of a full mesh while it is set, naming the stage and `where` it was first
+// full ("V = -6.500 Volt"), and clears it.
+void ArmMeshWarning(const std::string& stage);
+void NoteMeshFull(const MeshFull& full, const std::string& where);
+// `where` of a DC solve's full mesh: its bias as the user gives it.
+std::string MeshFullVoltage(const MeshFull& full);
 
 // Enables the controls that lead to the views of a solved state (energy bands, generation).
 void UndimResultControls();
