@@ -490,27 +490,32 @@ void AddIncomingFluxes(CalculationVariables&, const GenerationParameters& probe,
     }
 }
 
-int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& setup, SweepControl& control,
-           QESweepResult& result)
+namespace {
+
+// The wavelengths of the sweep (nm) with each probe's power P (W/m^2) and photons N (m^-2 s^-1).
+// False, reported, when the sweep is refused: a point count out of range, no working point to
+// start from, wavelengths that are not positive, or photons the QE settings' check refuses.
+bool ProbeGrid(const CalculationVariables& cv, const SweepAction& sweep, const QESweepSetup& setup,
+               std::vector<double>& lambda, std::vector<double>& P, std::vector<double>& N)
 {
-    result = QESweepResult{};
-    sweep.pointsComputed = 0;
     const int n = sweep.pointsRequested;
     if (n < 2 || n > MAX_SWEEP_POINTS) {
         VORNAErrorMessage(kLimitTitle, Fmt("%s<The QE sweep needs 2 to %i wavelengths, not %i", MAX_SWEEP_POINTS, n));
-        return 0;
+        return false;
     }
     if (cv.cp == nullptr || cv.gp_bias == nullptr || setup.workPoint == nullptr || setup.set1 == nullptr) {
         VORNAErrorMessage(kLimitTitle, "No working point to start from: the QE sweep is not calculated.");
-        return 0;
+        return false;
     }
     const double start = sweep.start, stop = sweep.stop;
     if (!(start > 0.0) || !(stop > 0.0)) {
         VORNAErrorMessage(kLimitTitle, Fmt("%s<QE wavelengths must be positive, not %f to %f nm", start, stop));
-        return 0;
+        return false;
     }
-    GenerationParameters& bias = *cv.gp_bias;
-    std::vector<double> lambda(n), P(n), N(n);
+    const GenerationParameters& bias = *cv.gp_bias;
+    lambda.assign(n, 0.0);
+    P.assign(n, 0.0);
+    N.assign(n, 0.0);
     for (int i = 0; i < n; ++i) {
         lambda[i] = start + (stop - start) * i / (n - 1);
         if (bias.qeMode == 0) {
@@ -525,10 +530,277 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         if (const auto why = NumericalRefusal(NumericalField::QEPhotons, N[i])) {
             VORNAErrorMessage(kLimitTitle, fmt::format("At lambda = {:.2f} nm the {}: the QE sweep is not calculated.",
                                                        lambda[i], *why));
-            return 0;
+            return false;
         }
     }
-    SolveReport (*solve)(CalculationVariables&) = setup.solve ? setup.solve : onder_belichting;
+    return true;
+}
+
+// The probe on the sweep's wavelengths (dark until a wavelength is solved) and the total light on
+// the union of the probe's and the bias's wavelengths, holding the bias's power, with the optics
+// of both.
+void FormProbeAndTotal(CalculationVariables& cv, GenerationParameters& bias, const std::vector<double>& lambda,
+                       InputParameters& set1, GenerationParameters& probe, GenerationParameters& total)
+{
+    const std::size_t n = lambda.size();
+    probe.wavelengths = lambda;
+    probe.power.assign(n, 0.0);
+    probe.incomingFlux_us.assign(n, 0.0);
+    probe.numberOfWavelengths = static_cast<int>(n);
+    AddSpectra(bias, probe, total);
+    if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, total);
+    // The bias power only: the probe's line is entered through the incoming fluxes.
+    const EntriesByWavelength biasEntries(bias);
+    for (std::size_t j = 0; j < Count(total); ++j) {
+        double p = 0.0;
+        biasEntries.forEachAt(total.wavelengths[j], [&](std::size_t k) {
+            if (k < bias.power.size()) p = bias.power[k];
+        });
+        total.power[j] = p;
+    }
+    // The total light holds the bias's wavelengths (and the probe's): the absorption spectra the
+    // bias's tables hold serve it as they are (bepaal_alfa takes them only for the same device,
+    // layers and wavelengths): they give what computing them afresh gives, without the work.
+    total.absorptionTables = bias.absorptionTables;
+    bepaal_alfa(cv, total);
+    BerekenFilterSpectra(total, set1);
+    bepaal_alfa(cv, probe);
+    BerekenFilterSpectra(probe, set1);
+}
+
+// The state of a probe solved from its reference.
+struct ProbeSolved {
+    SolveReport report;        // of its last solve (a difference judged as a solved state is)
+    bool known = false;        // its current difference is known to the tolerance
+    double difference = 0.0;   // mA/cm2, its terminal current less its reference's
+    bool fromFirst = false;    // only the unknowns moved from the first reference (difference steps alone)
+};
+
+// One QE sweep while it runs: its lights, its references and how each state is solved.
+//
+// Each wavelength's probe and the reference it is subtracted from are solved on one mesh: a
+// probe of a thousandth of the bias light would otherwise carry the difference between two
+// adapted meshes (some 1e-4 of the current) into its QE as whole points. The reference is the
+// working point solved again under the bias light alone until its current is known as well as
+// the smallest probe's difference must be, on a mesh the re-mesh keeps for it; every probe
+// starts from it.
+// The probe's state is solved as a difference from its reference (DifferenceStep: the
+// equations of the difference, with the reference's Jacobian) until the current difference is
+// known to its tolerance: a few substitutions from a state that is solved already, and what
+// the reference's termination left unsolved stays out of the difference. Where the coupled
+// system cannot serve (light whose generation depends on the state, sub-gap light) or the steps
+// do not settle, the probe is solved as every state is, at ever tighter terminations until its
+// current is known.
+// The re-mesh then adapts the mesh to the probe's state, as every solve adapts it (so that the
+// mesh resolves where the probe is absorbed even where the bias light is dark); where it moves
+// the mesh, the reference is solved again on the new mesh (unless it is the mesh a reference
+// was solved on already) and the probe from it, until the mesh stays. Each wavelength thus
+// depends on its own light alone, not on the wavelengths solved before it, and its states are
+// solved to the probe's accuracy whatever the settings' termination.
+class QERun {
+public:
+    QERun(CalculationVariables& cv, GenerationParameters& bias, GenerationParameters& probe,
+          GenerationParameters& total, const QESweepSetup& setup, double finest, double firstLambda,
+          MeshFull& meshFull)
+        : cv_(cv), bias_(bias), probe_(probe), total_(total),
+          incoming_(EntriesByWavelength(probe), EntriesByWavelength(bias), total),
+          solve_(setup.solve ? setup.solve : onder_belichting), fromFile_(setup.generationFromFile),
+          adapt_(RemeshOn(*cv.cp)), meshChanges_(std::max(1, cv.cp->convergence.maxMeshChanges)),
+          byDifference_(setup.solve == nullptr), finest_(finest), firstLambda_(firstLambda), meshFull_(meshFull)
+    {
+    }
+
+    // The first reference, from the working point: false, with the report of its last solve, when
+    // its current is not known.
+    bool solveFirstReference(const CalculationVariables& workPoint, KnownCurrent& k)
+    {
+        StartFrom(cv_, workPoint, total_, probe_);
+        k = solveReference(first_, true);
+        return first_.known;
+    }
+
+    // The probe of power P at lambda, from the first reference (only its unknowns when the probe
+    // before moved no more than those), solved to the tolerance (mA/cm2) on the mesh it ends on.
+    ProbeSolved solveProbe(double lambda, double P, double tolerance, bool onlyUnknownsMoved);
+
+private:
+    // The light the solver sees: the bias light with the probe's line as the probe record holds it.
+    void illuminate()
+    {
+        CalculateIncomingFluxes(cv_, probe_, kPhotonsPerJouleNm, 1);
+        // The probe's own generation enters the solve only beside a generation from the file;
+        // with the spectrum the total light's rows hold the probe's line, and the probe's profile
+        // would be formed for nobody.
+        if (fromFile_ != 0) {
+            CalculateFluxes(cv_, probe_, 0);
+            CalculateGeneration(cv_, probe_);
+        }
+        incoming_.add(probe_, bias_, total_);
+        fluxes_.update(cv_, total_, fromFile_);
+        if (fromFile_ == 0) fluxes_.generation(cv_, total_);
+        else AddQEGeneration(cv_, bias_, probe_, total_);
+    }
+
+    // The sweep's re-mesh of cv: 1 a new mesh, 0 nothing to change, -1 the mesh is full (noted
+    // for the wavelength at hand, in nm).
+    int remesh(double at)
+    {
+        const int changed = RunRemeshStage(cv_);
+        if (changed == -1) meshFull_.note(MeshFull{true, at});
+        return changed;
+    }
+
+    // A reference serves every wavelength solved on its mesh: it is known as well as the smallest
+    // probe's difference must be. The re-mesh may move it once more for the state it was solved
+    // to; it is then solved again on the mesh the re-mesh keeps (or leaves after its changes).
+    KnownCurrent solveReference(Reference& r, bool settle)
+    {
+        illuminate();
+        KnownCurrent k = SolveToCurrent(cv_, solve_, finest_, currents_);
+        for (int change = 0; settle && adapt_ && k.report.converged() && change < meshChanges_; ++change) {
+            if (remesh(firstLambda_) != 1) break;
+            k = SolveToCurrent(cv_, solve_, finest_, currents_);
+        }
+        r.current = k.current;
+        r.known = k.report.converged() && k.known;
+        r.equationsKept = false;
+        if (r.known) {
+            *r.profiles = currents_;
+            if (byDifference_ && cv_.cp->settings.subgapLight != 1) {
+                r.farTunnelling = FarTunnellingElements(cv_) > 0;
+                if (!r.equations) r.equations = std::make_unique<DifferenceSystem>();
+                r.equationsKept = KeepReferenceEquations(cv_, *r.equations);
+            }
+            CopyCalculationVariables(*r.state, cv_);
+        }
+        if (fromFile_ == 1) RemoveQEGeneration(cv_, bias_, probe_, total_);
+        return k;
+    }
+
+    // The probe's difference stepped from its reference until known: false, with cv back at the
+    // reference under the probe's light, when it is not known or not a solution.
+    bool stepDifference(const Reference& reference, double tolerance, ProbeSolved& p)
+    {
+        DifferenceConvergence convergence(tolerance, !reference.farTunnelling);
+        bool known = false;
+        for (int step = 0; step < kDifferenceSteps && !known; ++step) {
+            if (DifferenceStep(cv_, *reference.equations) < 0.0) break;
+            ExtractCurrentProfiles(cv_, currents_);
+            p.difference = CurrentDifference(currents_, *reference.profiles, cv_.mesh.n_points, work_);
+            known = convergence.next(p.difference);
+        }
+        // The probe's state judged as every solved state is; one that is no solution is
+        // solved the long way, which reports it where it fails too.
+        p.report = SolveReport{};
+        if (known) {
+            p.report.check = CheckDifferenceState(cv_, currents_);
+            known = p.report.check.holds();
+        }
+        if (!known) {
+            StartFrom(cv_, *reference.state, total_, probe_);
+            illuminate();
+        }
+        return known;
+    }
+
+    CalculationVariables& cv_;
+    GenerationParameters& bias_;
+    GenerationParameters& probe_;
+    GenerationParameters& total_;
+    const TotalIncoming incoming_;
+    TotalFluxes fluxes_;
+    SolveReport (*solve_)(CalculationVariables&);
+    const int fromFile_;
+    const bool adapt_;
+    const int meshChanges_;
+    const bool byDifference_;   // a solve the caller names (a stand-in) solves every state of the sweep
+    const double finest_;       // mA/cm2, the tolerance of the references' currents
+    const double firstLambda_;  // nm, where a full mesh of the first reference shows first
+    MeshFull& meshFull_;
+    // The current profiles of each point: the sweep's own, freed when it ends.
+    CurrentProfiles currents_;
+    Reference first_, last_;
+    std::array<double, MAX_MESH_POINTS> work_{};
+};
+
+ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool onlyUnknownsMoved)
+{
+    if (onlyUnknownsMoved) RestoreUnknowns(cv_, *first_.state);
+    else StartFrom(cv_, *first_.state, total_, probe_);
+    AddPower(probe_, lambda, P);
+    illuminate();
+    Reference* reference = &first_;
+    bool byDifferenceAlone = true;
+    ProbeSolved p;
+    for (int change = 0;; ++change) {
+        // The probe from its reference, on the mesh they share.
+        p.known = reference->equationsKept && stepDifference(*reference, tolerance, p);
+        if (!p.known) {
+            byDifferenceAlone = false;
+            const KnownCurrent k = SolveToCurrent(cv_, solve_, tolerance, currents_);
+            p.report = k.report;
+            p.known = k.known;
+            p.difference = k.current - reference->current;
+        }
+        // The mesh adapted to the probe's state, as every solve adapts it; where it moves,
+        // the probe is solved again on the new mesh from the reference there.
+        if (!p.report.converged() || !p.known || !adapt_ || change >= meshChanges_ || remesh(lambda) != 1) break;
+        byDifferenceAlone = false;
+        if (SameMesh(cv_.mesh, first_.state->mesh)) {
+            reference = &first_;
+        } else if (last_.known && SameMesh(cv_.mesh, last_.state->mesh)) {
+            reference = &last_;
+        } else {
+            // The reference on the probe's mesh: from the probe's state carried there, the
+            // bias light alone.
+            AddPower(probe_, lambda, -P);
+            p.report = solveReference(last_, false).report;
+            AddPower(probe_, lambda, P);
+            reference = &last_;
+            if (!last_.known) {
+                p.known = false;
+                break;
+            }
+        }
+        StartFrom(cv_, *reference->state, total_, probe_);
+        illuminate();
+    }
+    if (fromFile_ == 1) RemoveQEGeneration(cv_, bias_, probe_, total_);
+    AddPower(probe_, lambda, -P);
+    p.fromFirst = byDifferenceAlone && reference == &first_;
+    return p;
+}
+
+// The report of a wavelength that failed: where the sweep is cut, and why.
+std::string WavelengthFailure(const std::vector<double>& lambda, int i, const SolveReport& report, double tolerance,
+                              double voltageSign)
+{
+    const std::string why =
+        report.converged()
+            ? fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
+                          "mA/cm2).",
+                          tolerance / kProbeCurrentAccuracy)
+            : std::string();
+    std::string failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
+                                       "lambda = %f[p2] nm.",
+                                       lambda[i], lambda[i - 1])
+                                 : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
+                                       lambda[i])) +
+                          why;
+    if (report.outcome == SolveOutcome::NotASolution) failure += "\n" + SolutionVerdict(report.check, voltageSign);
+    return failure;
+}
+
+}  // namespace
+
+int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& setup, SweepControl& control,
+           QESweepResult& result)
+{
+    result = QESweepResult{};
+    sweep.pointsComputed = 0;
+    std::vector<double> lambda, P, N;
+    if (!ProbeGrid(cv, sweep, setup, lambda, P, N)) return 0;
+    const int n = sweep.pointsRequested;
     result.n = n;
     result.lambda.assign(n, 0.0);
     result.hv.assign(n, 0.0);
@@ -536,6 +808,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     int failed = cv.iter_total == -1 ? 1 : 0;
 
     // Set-up: probe and total, the union grid and the optics of both.
+    GenerationParameters& bias = *cv.gp_bias;
     auto probe = std::make_unique<GenerationParameters>();
     auto total = std::make_unique<GenerationParameters>();
     InitialiseGenerationParameters(*probe, &bias);
@@ -546,119 +819,17 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     cv.gp_qe = probe.get();
     cv.gp = total.get();
     const LentOpticsWorkspace lent(bias, *total);
+    FormProbeAndTotal(cv, bias, lambda, *setup.set1, *probe, *total);
 
-    probe->wavelengths = lambda;
-    probe->power.assign(n, 0.0);
-    probe->incomingFlux_us.assign(n, 0.0);
-    probe->numberOfWavelengths = n;
-    AddSpectra(bias, *probe, *total);
-    if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, *total);
-    // The bias power only: the probe's line is entered through the incoming fluxes.
-    const EntriesByWavelength biasEntries(bias);
-    for (std::size_t j = 0; j < Count(*total); ++j) {
-        double p = 0.0;
-        biasEntries.forEachAt(total->wavelengths[j], [&](std::size_t k) {
-            if (k < bias.power.size()) p = bias.power[k];
-        });
-        total->power[j] = p;
-    }
-    // The total light holds the bias's wavelengths (and the probe's): the absorption spectra the
-    // bias's tables hold serve it as they are (bepaal_alfa takes them only for the same device,
-    // layers and wavelengths): they give what computing them afresh gives, without the work.
-    total->absorptionTables = bias.absorptionTables;
-    bepaal_alfa(cv, *total);
-    BerekenFilterSpectra(*total, *setup.set1);
-    bepaal_alfa(cv, *probe);
-    BerekenFilterSpectra(*probe, *setup.set1);
-    const int fromFile = setup.generationFromFile;
-    TotalFluxes fluxes;
-    const TotalIncoming incoming(EntriesByWavelength(*probe), biasEntries, *total);
-    // The current profiles of each point: the sweep's own, freed when it ends.
-    const auto profiles = std::make_unique<CurrentProfiles>();
-    CurrentProfiles& currents = *profiles;
-
-    // The light the solver sees: the bias light with the probe's line as the probe record holds it.
-    const auto illuminate = [&] {
-        CalculateIncomingFluxes(cv, *probe, kPhotonsPerJouleNm, 1);
-        // The probe's own generation enters the solve only beside a generation from the file;
-        // with the spectrum the total light's rows hold the probe's line, and the probe's profile
-        // would be formed for nobody.
-        if (fromFile != 0) {
-            CalculateFluxes(cv, *probe, 0);
-            CalculateGeneration(cv, *probe);
-        }
-        incoming.add(*probe, bias, *total);
-        fluxes.update(cv, *total, fromFile);
-        if (fromFile == 0) fluxes.generation(cv, *total);
-        else AddQEGeneration(cv, bias, *probe, *total);
-    };
     // The current differences are each known to a part of their probe's photon current (mA/cm2).
     std::vector<double> tolerance(n);
     for (int i = 0; i < n; ++i)
         tolerance[i] = kProbeCurrentAccuracy * kElementaryCharge * N[i] * kAmperePerSquareMetreToMilliampPerSquareCentimetre;
     const double finest = *std::min_element(tolerance.begin(), tolerance.end());
-
-    // Each wavelength's probe and the reference it is subtracted from are solved on one mesh: a
-    // probe of a thousandth of the bias light would otherwise carry the difference between two
-    // adapted meshes (some 1e-4 of the current) into its QE as whole points. The reference is the
-    // working point solved again under the bias light alone until its current is known as well as
-    // the smallest probe's difference must be, on a mesh the re-mesh keeps for it; every probe
-    // starts from it.
-    // The probe's state is solved as a difference from its reference (DifferenceStep: the
-    // equations of the difference, with the reference's Jacobian) until the current difference is
-    // known to its tolerance: a few substitutions from a state that is solved already, and what
-    // the reference's termination left unsolved stays out of the difference. Where the coupled
-    // system cannot serve (light whose generation depends on the state, sub-gap light) or the steps
-    // do not settle, the probe is solved as every state is, at ever tighter terminations until its
-    // current is known.
-    // The re-mesh then adapts the mesh to the probe's state, as every solve adapts it (so that the
-    // mesh resolves where the probe is absorbed even where the bias light is dark); where it moves
-    // the mesh, the reference is solved again on the new mesh (unless it is the mesh a reference
-    // was solved on already) and the probe from it, until the mesh stays. Each wavelength thus
-    // depends on its own light alone, not on the wavelengths solved before it, and its states are
-    // solved to the probe's accuracy whatever the settings' termination.
-    const bool adapt = RemeshOn(*cv.cp);
-    const int meshChanges = std::max(1, cv.cp->convergence.maxMeshChanges);
-    // A solve the caller names (a stand-in) solves every state of the sweep.
-    const bool byDifference = setup.solve == nullptr;
-    Reference first, last;
-    std::array<double, MAX_MESH_POINTS> work{};
-    // A reference serves every wavelength solved on its mesh: it is known as well as the smallest
-    // probe's difference must be. The re-mesh may move it once more for the state it was solved
-    // to; it is then solved again on the mesh the re-mesh keeps (or leaves after its changes).
-    // The sweep's re-mesh of cv: 1 a new mesh, 0 nothing to change, -1 the mesh is full (noted
-    // for the wavelength at hand, in nm).
-    const auto remesh = [&](double at) {
-        const int changed = RunRemeshStage(cv);
-        if (changed == -1) result.meshFull.note(MeshFull{true, at});
-        return changed;
-    };
-    const auto solveReference = [&](Reference& r, bool settle) {
-        illuminate();
-        KnownCurrent k = SolveToCurrent(cv, solve, finest, currents);
-        for (int change = 0; settle && adapt && k.report.converged() && change < meshChanges; ++change) {
-            if (remesh(lambda[0]) != 1) break;
-            k = SolveToCurrent(cv, solve, finest, currents);
-        }
-        r.current = k.current;
-        r.known = k.report.converged() && k.known;
-        r.equationsKept = false;
-        if (r.known) {
-            *r.profiles = currents;
-            if (byDifference && cv.cp->settings.subgapLight != 1) {
-                r.farTunnelling = FarTunnellingElements(cv) > 0;
-                if (!r.equations) r.equations = std::make_unique<DifferenceSystem>();
-                r.equationsKept = KeepReferenceEquations(cv, *r.equations);
-            }
-            CopyCalculationVariables(*r.state, cv);
-        }
-        if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
-        return k;
-    };
+    const auto run = std::make_unique<QERun>(cv, bias, *probe, *total, setup, finest, lambda[0], result.meshFull);
     if (failed == 0) {
-        StartFrom(cv, *setup.workPoint, *total, *probe);
-        const KnownCurrent k = solveReference(first, true);
-        if (!first.known) {
+        KnownCurrent k;
+        if (!run->solveFirstReference(*setup.workPoint, k)) {
             failed = 1;
             result.failure = fmt::format("Convergence failure of the working point under the bias light alone{}.\nNo "
                                          "QE calculation was done",
@@ -682,99 +853,22 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
             }
         }
         control.status(1);
-        control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start,
-                             stop, lambda[i]));
-        if (onlyUnknownsMoved) RestoreUnknowns(cv, *first.state);
-        else StartFrom(cv, *first.state, *total, *probe);
-        onlyUnknownsMoved = false;
-        AddPower(*probe, lambda[i], P[i]);
-        illuminate();
-        Reference* reference = &first;
-        bool byDifferenceAlone = true;
-        double difference = 0.0;
-        bool known = false;
-        SolveReport report;
-        for (int change = 0;; ++change) {
-            // The probe from its reference, on the mesh they share.
-            known = false;
-            if (reference->equationsKept) {
-                DifferenceConvergence convergence(tolerance[i], !reference->farTunnelling);
-                for (int step = 0; step < kDifferenceSteps && !known; ++step) {
-                    if (DifferenceStep(cv, *reference->equations) < 0.0) break;
-                    ExtractCurrentProfiles(cv, currents);
-                    difference = CurrentDifference(currents, *reference->profiles, cv.mesh.n_points, work);
-                    known = convergence.next(difference);
-                }
-                // The probe's state judged as every solved state is; one that is no solution is
-                // solved the long way below, which reports it where it fails too.
-                report = SolveReport{};
-                if (known) {
-                    report.check = CheckDifferenceState(cv, currents);
-                    known = report.check.holds();
-                }
-                if (!known) {
-                    StartFrom(cv, *reference->state, *total, *probe);
-                    illuminate();
-                }
-            }
-            if (!known) {
-                byDifferenceAlone = false;
-                const KnownCurrent k = SolveToCurrent(cv, solve, tolerance[i], currents);
-                report = k.report;
-                known = k.known;
-                difference = k.current - reference->current;
-            }
-            // The mesh adapted to the probe's state, as every solve adapts it; where it moves,
-            // the probe is solved again on the new mesh from the reference there.
-            if (!report.converged() || !known || !adapt || change >= meshChanges || remesh(lambda[i]) != 1) break;
-            byDifferenceAlone = false;
-            if (SameMesh(cv.mesh, first.state->mesh)) {
-                reference = &first;
-            } else if (last.known && SameMesh(cv.mesh, last.state->mesh)) {
-                reference = &last;
-            } else {
-                // The reference on the probe's mesh: from the probe's state carried there, the
-                // bias light alone.
-                AddPower(*probe, lambda[i], -P[i]);
-                report = solveReference(last, false).report;
-                AddPower(*probe, lambda[i], P[i]);
-                reference = &last;
-                if (!last.known) {
-                    known = false;
-                    break;
-                }
-            }
-            StartFrom(cv, *reference->state, *total, *probe);
-            illuminate();
-        }
-        if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
-        AddPower(*probe, lambda[i], -P[i]);
-        failed = report.converged() && known ? 0 : 1;
+        control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, sweep.start,
+                             sweep.stop, lambda[i]));
+        const ProbeSolved p = run->solveProbe(lambda[i], P[i], tolerance[i], onlyUnknownsMoved);
+        failed = p.report.converged() && p.known ? 0 : 1;
         if (failed) {
-            const std::string why =
-                report.converged()
-                    ? fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
-                                  "mA/cm2).",
-                                  tolerance[i] / kProbeCurrentAccuracy)
-                    : std::string();
-            result.failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
-                                          "lambda = %f[p2] nm.",
-                                          lambda[i], lambda[i - 1])
-                                    : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
-                                          lambda[i])) +
-                             why;
-            if (report.outcome == SolveOutcome::NotASolution)
-                result.failure += "\n" + SolutionVerdict(report.check, setup.voltageSign);
+            result.failure = WavelengthFailure(lambda, i, p.report, tolerance[i], setup.voltageSign);
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }
-        onlyUnknownsMoved = byDifferenceAlone && reference == &first;
+        onlyUnknownsMoved = p.fromFirst;
         sweep.pointsComputed = i + 1;
         control.pointSolved(cv);
         // A probe that changes nothing gives a difference of +0, which the sign would turn into -0
         // and a result file into "-0.000000e+00"; adding +0 makes that +0 and leaves every other value
         // as it is.
-        result.qe[i] = difference * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N[i]) + 0.0;
+        result.qe[i] = p.difference * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N[i]) + 0.0;
         result.lambda[i] = lambda[i];
         result.hv[i] = kHcOverQ / lambda[i];
     }
