@@ -111,7 +111,10 @@ void OpticalCaptureOnto(CalculationParameters& cp, const GenerationParameters& t
 // The fluxes of the total record. Without sub-gap light each wavelength's row depends only on its
 // own incoming flux, the absorption and the mesh, so only the rows whose incoming flux changed
 // since the last call are formed again (all of them after a change of mesh); with sub-gap light
-// the rows depend on the state as well and all are formed.
+// the rows depend on the state as well and all are formed. A row formed again is copied first,
+// with the incoming flux it was of: the probe moves on to the next wavelength and its row returns
+// to the bias light alone, whose numbers the copy holds (the same mesh, absorption and incoming
+// flux), so it is put back rather than formed a second time.
 // The generation of the total record is formed the same way: in full after a full update of the
 // fluxes, else only the changed rows (the totals are summed again from every row, to the bit as
 // a full pass sums them).
@@ -126,14 +129,19 @@ public:
         const bool subgap = cv.cp->settings.subgapLight == 1;
         changed_.clear();
         full_ = !sameMesh || subgap || fromFile != 0;
-        if (full_) partial_.row = -1;
+        if (full_) {
+            partial_.row = -1;
+            for (Kept& k : kept_) k.copy.row = -1;
+        }
         if (full_) {
             CalculateFluxes(cv, total, fromFile);
         } else {
             for (std::size_t a = 0; a < nw; ++a)
                 if (total.incomingFlux_us[a] != last_[a]) {
-                    CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
                     changed_.push_back(static_cast<int>(a));
+                    if (putBack(cv, total, static_cast<int>(a))) continue;
+                    keep(cv, total, static_cast<int>(a));
+                    CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
                 }
         }
         points_ = N;
@@ -150,9 +158,45 @@ public:
     }
 
 private:
+    // A copy of a row as it was before it was formed again, with the incoming flux it is of.
+    struct Kept {
+        FluxRowCopy copy;
+        double incoming = 0.0;
+    };
+
+    // Row a takes back a copy of the incoming flux it has now, to the bit.
+    bool putBack(CalculationVariables& cv, GenerationParameters& total, int a)
+    {
+        for (Kept& k : kept_) {
+            if (k.copy.row != a || !SameBits(k.incoming, total.incomingFlux_us[a])) continue;
+            const bool restored = RestoreFluxRow(cv, total, k.copy);
+            k.copy.row = -1;
+            return restored;
+        }
+        return false;
+    }
+
+    // Row a as it stands, of the incoming flux of the last call: in the room of an earlier copy of
+    // it, else of the copy held longest.
+    void keep(CalculationVariables& cv, const GenerationParameters& total, int a)
+    {
+        Kept* room = &kept_[next_];
+        for (Kept& k : kept_)
+            if (k.copy.row == a || k.copy.row < 0) room = &k;
+        if (room == &kept_[next_]) next_ = (next_ + 1) % kept_.size();
+        room->incoming = last_[static_cast<std::size_t>(a)];
+        CopyFluxRow(cv, total, a, room->copy);
+    }
+
+    static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
     int points_ = -1;
     std::array<double, MAX_MESH_POINTS> x_{};
     std::vector<double> last_;
+    // Two copies: the probe's row leaves the bias light's copy while the one it had before is
+    // put back.
+    std::array<Kept, 2> kept_;
+    std::size_t next_ = 0;
     std::vector<int> changed_;
     bool full_ = true;
     GenerationPartialSum partial_;

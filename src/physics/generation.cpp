@@ -1070,6 +1070,53 @@ void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& g
     FluxRow(cv, gp, a, mode, false, false);
 }
 
+namespace {
+
+// Whether the record holds row a whole on the mesh of cv: its fluxes, what is known of them and
+// the photons of its boxes row by row.
+bool HoldsWholeRow(const CalculationVariables& cv, const GenerationParameters& gp, int a)
+{
+    const int N = MeshPoints(cv);
+    const FluxRowFacts& facts = gp.rowFacts;
+    const size_t end = (static_cast<size_t>(a) + 1) * N;
+    return N > 0 && a >= 0 && gp.flux.size() >= end && facts.fluxPoints == N &&
+           static_cast<size_t>(a) < facts.fluxPlain.size() && facts.boxPoints == N && facts.boxRowsKept &&
+           static_cast<size_t>(a) < facts.boxHeld.size() && gp.spectralBoxAbsorption.size() >= end;
+}
+
+}  // namespace
+
+bool CopyFluxRow(const CalculationVariables& cv, const GenerationParameters& gp, int a, FluxRowCopy& copy)
+{
+    copy.row = -1;
+    if (!HoldsWholeRow(cv, gp, a)) return false;
+    const int N = MeshPoints(cv);
+    const size_t row = static_cast<size_t>(a) * N;
+    const FluxRowFacts& facts = gp.rowFacts;
+    copy.flux.assign(gp.flux.begin() + row, gp.flux.begin() + row + N);
+    copy.boxHeld = facts.boxHeld[a];
+    // A row whose boxes absorb nothing holds no numbers there.
+    if (copy.boxHeld != 0)
+        copy.box.assign(gp.spectralBoxAbsorption.begin() + row, gp.spectralBoxAbsorption.begin() + row + N);
+    copy.plain = facts.fluxPlain[a];
+    copy.points = N;
+    copy.row = a;
+    return true;
+}
+
+bool RestoreFluxRow(const CalculationVariables& cv, GenerationParameters& gp, const FluxRowCopy& copy)
+{
+    const int N = MeshPoints(cv);
+    if (copy.row < 0 || copy.points != N || !HoldsWholeRow(cv, gp, copy.row)) return false;
+    const size_t row = static_cast<size_t>(copy.row) * N;
+    FluxRowFacts& facts = gp.rowFacts;
+    std::copy_n(copy.flux.data(), N, gp.flux.data() + row);
+    if (copy.boxHeld != 0) std::copy_n(copy.box.data(), N, gp.spectralBoxAbsorption.data() + row);
+    facts.boxHeld[copy.row] = copy.boxHeld;
+    facts.fluxPlain[copy.row] = copy.plain;
+    return true;
+}
+
 void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd)
 {
     const int L = std::clamp(rd.layer, 0, MAX_LAYERS - 1);

@@ -69,6 +69,24 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
 // the band-to-band absorption, the sub-gap absorption of defect levels (when
 // IPV_Mode is 1) and the reflection at the far contact.
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode);
+// One wavelength's row as CalculateFluxesEverywhere leaves it on a mesh (its fluxes, the photons
+// its boxes absorb and what is known of both), copied to be put back: a caller that forms a row
+// again for another incoming flux, and later for the one it had, may put the copy back instead,
+// which holds the numbers forming it again would give (the same mesh, absorption and incoming flux
+// as when it was copied: the caller knows that).
+struct FluxRowCopy {
+    int row = -1;      // -1: nothing held
+    int points = 0;    // of a mesh of this many points
+    std::vector<double> flux, box;
+    unsigned char plain = 0, boxHeld = 0;
+};
+// Copies row a of the record on the mesh of cv; holds nothing (false) where the record does not
+// hold that row whole (the boxes' photons only summed over the rows, or rows of another mesh).
+bool CopyFluxRow(const CalculationVariables& cv, const GenerationParameters& gp, int a, FluxRowCopy& copy);
+// Puts the copy back as its row of the record; false (nothing written) where the record cannot
+// take it whole: then the row is to be formed.
+bool RestoreFluxRow(const CalculationVariables& cv, GenerationParameters& gp, const FluxRowCopy& copy);
+
 // Optical emission rates g_n_max and g_p_max of one energy point of one level,
 // summed over the wavelengths first .. first + count - 1.
 void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd);
