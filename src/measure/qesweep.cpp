@@ -18,6 +18,7 @@
 #include "model/parameters.h"
 #include "model/physical_constants.h"
 #include "model/records.h"
+#include "model/samebits.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/optcapture.h"
@@ -114,13 +115,14 @@ void OpticalCaptureOnto(CalculationParameters& cp, const GenerationParameters& t
 // the rows depend on the state as well and all are formed. A row formed again is copied first,
 // with the incoming flux it was of: the probe moves on to the next wavelength and its row returns
 // to the bias light alone, whose numbers the copy holds (the same mesh, absorption and incoming
-// flux), so it is put back rather than formed a second time.
+// flux), so it is put back rather than formed a second time. A calculation of every row takes the
+// half intervals' losses the bias light keeps, at the wavelengths the two share.
 // The generation of the total record is formed the same way: in full after a full update of the
 // fluxes, else only the changed rows (the totals are summed again from every row, to the bit as
 // a full pass sums them).
 class TotalFluxes {
 public:
-    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile)
+    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias)
     {
         const int N = cv.mesh.n_points;
         const std::size_t nw = Count(total);
@@ -134,7 +136,7 @@ public:
             for (Kept& k : kept_) k.copy.row = -1;
         }
         if (full_) {
-            CalculateFluxes(cv, total, fromFile);
+            CalculateFluxes(cv, total, fromFile, &bias);
         } else {
             for (std::size_t a = 0; a < nw; ++a)
                 if (total.incomingFlux_us[a] != last_[a]) {
@@ -187,8 +189,6 @@ private:
         room->incoming = last_[static_cast<std::size_t>(a)];
         CopyFluxRow(cv, total, a, room->copy);
     }
-
-    static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
     int points_ = -1;
     std::array<double, MAX_MESH_POINTS> x_{};
@@ -680,7 +680,7 @@ private:
             CalculateGeneration(cv_, probe_);
         }
         incoming_.add(probe_, bias_, total_);
-        fluxes_.update(cv_, total_, fromFile_);
+        fluxes_.update(cv_, total_, fromFile_, bias_);
         if (fromFile_ == 0) fluxes_.generation(cv_, total_);
         else AddQEGeneration(cv_, bias_, probe_, total_);
     }

@@ -164,10 +164,13 @@ struct FluxMemoRun {
 // a row kept here is never written again, so an interval of a later mesh between the same
 // positions, of the same width, with the same rows at its points and middle has the same losses:
 // a re-mesh forms only those of its new intervals. Interval k's first half's loss at wavelength a
-// is element 2 k rows + a, its second half's 2 k rows + rows + a.
+// is element 2 k rows + a, its second half's 2 k rows + rows + a. The wavelengths of the rows are
+// kept too: another record's interval with the same numbers at a wavelength both have has the
+// same losses there.
 struct BoxLossMemo {
     int points = 0;   // 0: nothing kept
     int rows = 0;
+    std::vector<double> wavelengths;   // nm, of the rows
     std::vector<double> x, width;
     std::vector<AbsorptionRow> point, middle;
     WrittenWholeArray loss;

@@ -348,11 +348,132 @@ void MatchKeptIntervals(const CalculationVariables& cv, const GenerationParamete
     }
 }
 
+// Another record's kept losses (BoxLossMemo) as they serve the intervals of this record on the
+// mesh of cv: an interval between the same positions, of the same width, whose absorption at its
+// points and middle is the same number at each wavelength both records have, takes the other's
+// losses at those wavelengths (formed from the same numbers, they are the same numbers); its
+// losses at the other wavelengths are formed.
+class AlikeLosses {
+public:
+    AlikeLosses(const BoxLossMemo* memo, const GenerationParameters& gp, int rows) : rows_(rows)
+    {
+        if (memo == nullptr || memo->points < 2 || memo->rows <= 0 || rows <= 0) return;
+        // Each of this record's rows at the other's row of its wavelength (-1: the other has none).
+        const int n = std::min(memo->rows, static_cast<int>(memo->wavelengths.size()));
+        std::vector<int> order;
+        order.reserve(n);
+        for (int b = 0; b < n; ++b)
+            if (!std::isnan(memo->wavelengths[b])) order.push_back(b);
+        const double* other = memo->wavelengths.data();
+        std::stable_sort(order.begin(), order.end(), [&](int p, int q) { return other[p] < other[q]; });
+        row_.assign(rows, -1);
+        identity_ = true;
+        bool any = false;
+        for (int a = 0; a < rows; ++a) {
+            const double lambda = a < static_cast<int>(gp.wavelengths.size()) ? gp.wavelengths[a] : std::nan("");
+            const auto it = std::lower_bound(order.begin(), order.end(), lambda,
+                                             [&](int b, double l) { return other[b] < l; });
+            if (it != order.end() && other[*it] == lambda) row_[a] = *it;
+            any = any || row_[a] >= 0;
+            identity_ = identity_ && row_[a] == a;
+        }
+        if (any) memo_ = memo;
+    }
+
+    // Interval k's losses into first and second (rows_ numbers each) from the other record's; false
+    // (nothing written) where no interval of the other's serves it. The intervals are asked in
+    // rising order.
+    bool take(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w, int k,
+              double* first, double* second)
+    {
+        if (memo_ == nullptr) return false;
+        const BoxLossMemo& m = *memo_;
+        const double* x = cv.mesh.x.data();
+        const double h = cv.mesh.h[k];
+        while (j_ + 1 < m.points && m.x[j_] < x[k]) ++j_;
+        // Both points of a double point lie at one position: the interval from the second is the
+        // one that ends further on.
+        int j = j_;
+        while (j + 1 < m.points && m.x[j] == x[k] && !(m.x[j + 1] == x[k + 1] && SameBits(m.width[j], h))) ++j;
+        if (!(j + 1 < m.points && m.x[j] == x[k] && m.x[j + 1] == x[k + 1] && SameBits(m.width[j], h))) return false;
+        const AbsorptionRow middle = MiddleRowOf(gp, w, k);
+        if (!same(gp.alfa[k], m.point[j], false) || !same(gp.alfa[k + 1], m.point[j + 1], false) ||
+            !same(middle, m.middle[j], true))
+            return false;
+        const double* from = m.loss.data() + static_cast<size_t>(j) * 2 * m.rows;
+        if (identity_) {
+            std::copy_n(from, rows_, first);
+            std::copy_n(from + m.rows, rows_, second);
+            return true;
+        }
+        const AbsorptionRow& r0 = gp.alfa[k];
+        const AbsorptionRow& r1 = gp.alfa[k + 1];
+        for (int a = 0; a < rows_; ++a) {
+            const int b = row_[a];
+            if (b >= 0) {
+                first[a] = from[b];
+                second[a] = from[m.rows + b];
+                continue;
+            }
+            // As HalfIntervalLossRows forms the element.
+            const double a0 = Element(r0, a), a1 = Element(r1, a);
+            const double am = a < static_cast<int>(middle.size()) ? 0.0 + middle.data()[a] : 0.5 * (a0 + a1);
+            const HalfLosses l = HalfIntervalLosses(a0, am, a1, h);
+            first[a] = l.first;
+            second[a] = l.second;
+        }
+        return true;
+    }
+
+private:
+    // A point's absorption at row a as the losses are formed from it: +0 beyond its row.
+    static double Element(const AbsorptionRow& r, int a)
+    {
+        return a < static_cast<int>(r.size()) ? 0.0 + r.data()[a] : 0.0;
+    }
+
+    // Whether this record's row `mine` and the other's row `theirs` give the losses the same
+    // numbers at every wavelength both have. A middle's row must hold the wavelength in both or in
+    // neither (where it holds none, the mean of the points' serves).
+    bool same(const AbsorptionRow& mine, const AbsorptionRow& theirs, bool middle)
+    {
+        for (auto it = checked_.rbegin(); it != checked_.rend(); ++it)
+            if (it->mine == mine.data() && it->theirs == theirs.data() && it->middle == middle &&
+                it->mineSize == mine.size() && it->theirsSize == theirs.size())
+                return it->same;
+        bool same = true;
+        const int nm = static_cast<int>(mine.size()), nt = static_cast<int>(theirs.size());
+        for (int a = 0; a < rows_ && same; ++a) {
+            const int b = row_[a];
+            if (b < 0) continue;
+            if (middle && (a < nm) != (b < nt)) same = false;
+            else same = SameBits(Element(mine, a), Element(theirs, b));
+        }
+        checked_.push_back({mine.data(), theirs.data(), mine.size(), theirs.size(), middle, same});
+        return same;
+    }
+
+    struct Checked {
+        const double* mine;
+        const double* theirs;
+        size_t mineSize, theirsSize;
+        bool middle, same;
+    };
+    const BoxLossMemo* memo_ = nullptr;
+    int rows_ = 0;
+    std::vector<int> row_;
+    bool identity_ = false;
+    int j_ = 0;
+    std::vector<Checked> checked_;
+};
+
 // The losses of the half intervals of the mesh of cv at every wavelength below the prepared
 // depths' rows, into the kept losses: an interval the kept ones hold takes them (moved to its
-// place in the table), any other has them formed; the table then holds this mesh's, with what
-// they are formed from, and serves the calculation's rows.
-void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters& gp, OpticsWorkspace& w)
+// place in the table), one that another record's kept ones serve (`alike`, may be null) takes
+// theirs at the wavelengths both have, any other has them formed; the table then holds this
+// mesh's, with what they are formed from, and serves the calculation's rows.
+void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters& gp, OpticsWorkspace& w,
+                      const BoxLossMemo* alike)
 {
     const int N = MeshPoints(cv);
     const int rows = w.depthRows;
@@ -378,9 +499,11 @@ void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters
     for (auto r = w.lossRuns.rbegin(); r != w.lossRuns.rend(); ++r)
         if (r->first > r->from) move(*r);
     const double* width = cv.mesh.h.data();
+    AlikeLosses other(alike != &m ? alike : nullptr, gp, rows);
     for (int k = 0; k < intervals; ++k) {
         if (!w.lossFormed[k]) continue;
         double* first = loss + k * block;
+        if (other.take(cv, gp, w, k, first, first + rows)) continue;
         const AbsorptionRow& r0 = gp.alfa[k];
         const AbsorptionRow& r1 = gp.alfa[k + 1];
         const AbsorptionRow middle = MiddleRowOf(gp, w, k);
@@ -390,6 +513,8 @@ void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters
     }
     m.points = N;
     m.rows = rows;
+    m.wavelengths.assign(gp.wavelengths.begin(),
+                         gp.wavelengths.begin() + std::clamp(rows, 0, static_cast<int>(gp.wavelengths.size())));
     m.x.assign(cv.mesh.x.begin(), cv.mesh.x.begin() + N);
     m.width.assign(width, width + intervals);
     m.point.assign(gp.alfa.begin(), gp.alfa.begin() + N);
@@ -808,7 +933,7 @@ void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp,
     }
 }
 
-void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile)
+void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile, const GenerationParameters* alike)
 {
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
@@ -826,7 +951,7 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     if (prepared) {
         MatchKeptPoints(cv, w, side);
         BeginKeeping(cv, w);
-        PrepareBoxLosses(cv, gp, w);
+        PrepareBoxLosses(cv, gp, w, alike != nullptr ? &alike->work.boxLosses : nullptr);
     }
     ResizeToWrite(gp.flux, nw, N);
     facts.fluxPoints = N;

@@ -17,8 +17,12 @@ struct WorkPoint;
 // Mode 0: the light of a working point (intensity and cut-off apply); mode 1: the
 // probe light of the quantum-efficiency sweep; any other mode: no light.
 void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode);
-// Fills every row of flux; with fromFile = 1 the rows are zero.
-void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile);
+// Fills every row of flux; with fromFile = 1 the rows are zero. `alike`, where given, is another
+// record on the same device (the bias light beside a probe's total light, say): the half
+// intervals' losses it keeps serve this record's at the wavelengths both have, where they were
+// formed from the same numbers, rather than being formed again.
+void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile,
+                     const GenerationParameters* alike = nullptr);
 // The record holds no spectral rows (its light comes from a generation file): no fluxes, no
 // spectral generation, nothing known of either. Readers of the fluxes take a missing row as no
 // light; a later spectral calculation sizes them again.
