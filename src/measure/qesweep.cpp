@@ -131,21 +131,22 @@ public:
         const bool subgap = cv.cp->settings.subgapLight == 1;
         changed_.clear();
         full_ = !sameMesh || subgap || fromFile != 0;
-        if (full_) {
-            partial_.row = -1;
-            for (Kept& k : kept_) k.copy.row = -1;
-        }
-        if (full_) {
-            CalculateFluxes(cv, total, fromFile, &bias);
-        } else {
-            for (std::size_t a = 0; a < nw; ++a)
-                if (total.incomingFlux_us[a] != last_[a]) {
-                    changed_.push_back(static_cast<int>(a));
-                    if (putBack(cv, total, static_cast<int>(a))) continue;
+        if (!full_) {
+            // The rows whose incoming flux changed; last_ holds what each row is formed of.
+            for (std::size_t a = 0; a < nw; ++a) {
+                if (total.incomingFlux_us[a] == last_[a]) continue;
+                changed_.push_back(static_cast<int>(a));
+                if (!putBack(cv, total, static_cast<int>(a))) {
                     keep(cv, total, static_cast<int>(a));
                     CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
                 }
+                last_[a] = total.incomingFlux_us[a];
+            }
+            return;
         }
+        partial_.row = -1;
+        for (Kept& k : kept_) k.copy.row = -1;
+        CalculateFluxes(cv, total, fromFile, &bias);
         points_ = N;
         std::copy_n(cv.mesh.x.data(), N, x_.data());
         last_.assign(total.incomingFlux_us.begin(), total.incomingFlux_us.begin() + static_cast<std::ptrdiff_t>(nw));
@@ -222,7 +223,8 @@ public:
     void add(const GenerationParameters& probe, const GenerationParameters& bias, GenerationParameters& total) const
     {
         const std::size_t n = first_.size() - 1;
-        total.incomingFlux_us.assign(n, 0.0);
+        // Every element is written below: the row is sized, not filled first.
+        total.incomingFlux_us.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
             double sum = 0.0;
             for (std::size_t e = first_[j]; e < first_[j + 1]; ++e) {

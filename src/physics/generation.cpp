@@ -896,7 +896,12 @@ void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp,
     const int n = std::min<int>(gp.numberOfWavelengths, static_cast<int>(gp.wavelengths.size()));
     const double* w = gp.wavelengths.data();
     const double I = (mode == 0) ? gp.intensity : (mode == 1) ? 1.0 : 0.0;
-    gp.incomingFlux_us.assign(std::max(gp.numberOfWavelengths, 0), 0.0);
+    // The first n are written below; only those beyond are filled (a QE sweep forms the probe's
+    // incoming fluxes anew at every wavelength).
+    const std::size_t count = static_cast<std::size_t>(std::max(gp.numberOfWavelengths, 0));
+    gp.incomingFlux_us.resize(count);
+    std::fill(gp.incomingFlux_us.begin() + std::clamp<std::ptrdiff_t>(n, 0, static_cast<std::ptrdiff_t>(count)),
+              gp.incomingFlux_us.end(), 0.0);
     if (n <= 0) return;
     const std::vector<double>& F = (gp.illuminationSide == -1) ? gp.leftFilter : gp.rightFilter;
 
