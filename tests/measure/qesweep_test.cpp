@@ -464,6 +464,30 @@ TEST(QEOnCdTe, AProbeLineOnOrBetweenTheSpectrumsLinesCountsItsPhotonsOnce)
     }
 }
 
+// Each wavelength of a lit sweep depends on its own light alone: the rows of the sweep's light that
+// the probe left are the bias light's again (put back as they were, not formed anew), so each row
+// of a sweep is, to the bit, the QE of a sweep of that one wavelength, and a sweep down the
+// spectrum gives the rows of a sweep up it.
+TEST(QEOnCdTe, EachWavelengthOfALitSweepIsThatWavelengthSweptAlone)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const QESweepResult up = cell.sweep(*cell.sc, 500.0, 800.0, 4, 0, kProbePower);
+    const QESweepResult down = cell.sweep(*cell.sc, 800.0, 500.0, 4, 0, kProbePower);
+    ASSERT_EQ(up.nc, 4) << up.failure;
+    ASSERT_EQ(down.nc, 4) << down.failure;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << up.lambda[i] << " nm");
+        const QESweepResult alone = cell.sweep(*cell.sc, up.lambda[i], up.lambda[i], 2, 0, kProbePower);
+        ASSERT_EQ(alone.nc, 2) << alone.failure;
+        EXPECT_GT(alone.qe[0], 20.0);
+        EXPECT_EQ(alone.qe[1], alone.qe[0]);
+        EXPECT_EQ(up.qe[i], alone.qe[0]);
+        EXPECT_EQ(down.lambda[3 - i], up.lambda[i]);
+        EXPECT_EQ(down.qe[3 - i], up.qe[i]);
+    }
+}
+
 // ---- failures ---------------------------------------------------------------------------------------
 
 // The wavelength of the probe's line in the state being solved; 0 for the bias light alone (the

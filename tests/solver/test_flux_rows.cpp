@@ -514,3 +514,165 @@ TEST(FluxRows, TheBoxesPhotonsSummedAreTheSumOfTheKeptRows)
         EXPECT_TRUE(summed.gp->rowFacts.boxRowsKept);
     }
 }
+
+// A record's calculation given another record takes the other's kept half intervals' losses
+// where it has the same numbers (as the QE sweep's total light takes the bias light's), and forms
+// the rest. Both ways: with the other's losses made NaN after they were formed, each loss is
+// either taken (NaN) where its interval and wavelength have the same positions, width and
+// absorption in both, or formed (the loss of a calculation on its own, to the bit) where any of
+// them differs or the other has no row of that wavelength; with the other's losses as formed,
+// every loss and every row of the boxes' photons is what the calculation forms on its own.
+TEST(FluxRows, AnotherRecordsKeptLossesServeOnlyTheSameNumbers)
+{
+    struct Difference {
+        const char* what;
+        // Applied to the record that takes the losses; to the one that gives them (other); and
+        // whether interval k at row a of the taker has the giver's numbers.
+        void (*mine)(CalculationVariables&, GenerationParameters&);
+        void (*other)(CalculationVariables&, GenerationParameters&);
+        bool (*same)(int k, int a);
+    };
+    static constexpr int kPoint = 5, kInterval = 3;
+    const auto nothing = [](CalculationVariables&, GenerationParameters&) {};
+    const Difference differences[] = {
+        {"none", nothing, nothing, [](int, int) { return true; }},
+        // A point's absorption differs at one wavelength: both intervals beside it are formed.
+        {"one absorption value", [](CalculationVariables&, GenerationParameters& gp) {
+             for (double& alpha : gp.alfa[kPoint].Edit())
+                 if (alpha > 0.0) {
+                     alpha *= 1.5;
+                     break;
+                 }
+         },
+         nothing, [](int k, int) { return k != kPoint - 1 && k != kPoint; }},
+        {"every absorption a little stronger", [](CalculationVariables& cv, GenerationParameters& gp) {
+             for (int k = 0; k < cv.mesh.n_points; ++k)
+                 for (double& alpha : gp.alfa[k].Edit()) alpha *= 1.0 + 1e-12;
+         },
+         nothing, [](int, int) { return false; }},
+        {"one interval's width", [](CalculationVariables& cv, GenerationParameters&) { cv.mesh.h[kInterval] *= 1.001; },
+         nothing, [](int k, int) { return k != kInterval; }},
+        // The giver's light has every other wavelength a quarter nm on: it holds no row there.
+        {"the other's every other wavelength moved", nothing,
+         [](CalculationVariables& cv, GenerationParameters& gp) {
+             for (size_t a = 1; a < gp.wavelengths.size(); a += 2) gp.wavelengths[a] += 0.25;
+             bepaal_alfa(cv, gp);
+         },
+         [](int, int a) { return a % 2 == 0; }},
+    };
+    for (const Difference& difference : differences) {
+        for (const bool poisoned : {true, false}) {
+            SCOPED_TRACE(testing::Message() << difference.what << (poisoned ? ", NaN given" : ""));
+            Cell giver(0.3), taker(0.3), alone(0.3);
+            ASSERT_TRUE(giver.loaded && taker.loaded && alone.loaded);
+            difference.other(*giver.cv, *giver.gp);
+            CalculateFluxes(*giver.cv, *giver.gp, 0);
+            if (poisoned)
+                for (double& l : giver.gp->work.boxLosses.loss) l = std::nan("");
+            for (Cell* cell : {&taker, &alone}) {
+                difference.mine(*cell->cv, *cell->gp);
+                // The record keeps no losses of its own yet: every interval is formed or taken.
+                cell->gp->work.boxLosses = BoxLossMemo{};
+                cell->gp->keepSpectralBoxRows = true;
+            }
+            CalculateFluxes(*alone.cv, *alone.gp, 0);
+            CalculateFluxes(*taker.cv, *taker.gp, 0, giver.gp.get());
+            const BoxLossMemo& mine = taker.gp->work.boxLosses;
+            const BoxLossMemo& own = alone.gp->work.boxLosses;
+            ASSERT_EQ(mine.points, own.points);
+            ASSERT_EQ(mine.rows, own.rows);
+            ASSERT_GT(mine.rows, 0);
+            const int rows = mine.rows;
+            int taken = 0, takenWrongly = 0, differing = 0;
+            for (int k = 0; k + 1 < mine.points; ++k)
+                for (int half = 0; half < 2; ++half)
+                    for (int a = 0; a < rows; ++a) {
+                        const size_t at = static_cast<size_t>(k) * 2 * rows + static_cast<size_t>(half) * rows + a;
+                        if (poisoned && std::isnan(mine.loss[at])) {
+                            ++taken;
+                            takenWrongly += difference.same(k, a) ? 0 : 1;
+                            continue;
+                        }
+                        if (poisoned && difference.same(k, a)) ++differing;   // should have been taken
+                        differing += SameBits(mine.loss[at], own.loss[at]) ? 0 : 1;
+                    }
+            EXPECT_EQ(takenWrongly, 0);
+            EXPECT_EQ(differing, 0);
+            if (poisoned) {
+                // Some losses are taken wherever the two records share any numbers.
+                int shared = 0;
+                for (int k = 0; k + 1 < mine.points; ++k)
+                    for (int a = 0; a < rows; ++a) shared += difference.same(k, a) ? 2 : 0;
+                EXPECT_EQ(taken, shared);
+                continue;
+            }
+            int boxes = -1;
+            EXPECT_EQ(DifferingFromRowsAlone(*taker.cv, *taker.gp, &boxes), 0);
+            EXPECT_EQ(boxes, 0);
+        }
+    }
+}
+
+// A row copied (CopyFluxRow), formed again for other light and put back (RestoreFluxRow) is the
+// row as it was copied, to the bit (its fluxes, the photons its boxes absorb and what is known of
+// both), which is the row formed again for its first light: the same fluxes and boxes' photons (a
+// row the whole calculation knows to absorb nothing holds none; formed alone its boxes take
+// zeros). For an absorbed row and one no layer absorbs. A copy is not put back on a mesh of
+// another size, and a record that keeps only the sum of the boxes' photons gives no copy.
+TEST(FluxRows, ARowPutBackIsTheRowFormedAgain)
+{
+    Cell cell(0.3);
+    ASSERT_TRUE(cell.loaded);
+    CalculationVariables& cv = *cell.cv;
+    GenerationParameters& gp = *cell.gp;
+    const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
+    FluxRowCopy copy;
+    CalculateFluxes(cv, gp, 0);
+    EXPECT_FALSE(CopyFluxRow(cv, gp, 0, copy)) << "only the sum of the boxes' photons is held";
+    EXPECT_EQ(copy.row, -1);
+    gp.keepSpectralBoxRows = true;
+    CalculateFluxes(cv, gp, 0);
+    int absorbed = 0;
+    while (absorbed < nw && !(gp.alfa[N / 2][absorbed] > 0.0)) ++absorbed;
+    ASSERT_LT(absorbed, nw);
+    const int unabsorbed = nw - 1;
+    ASSERT_EQ(gp.alfa[N / 2][unabsorbed], 0.0);
+    const auto row = [&](const WrittenWholeArray& table, int a) {
+        return std::vector<double>(table.begin() + static_cast<std::ptrdiff_t>(a) * N,
+                                   table.begin() + static_cast<std::ptrdiff_t>(a + 1) * N);
+    };
+    const auto sameBits = [](const std::vector<double>& x, const std::vector<double>& y) {
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!SameBits(x[i], y[i])) return false;
+        return true;
+    };
+    for (const int a : {absorbed, unabsorbed}) {
+        SCOPED_TRACE(a == absorbed ? "absorbed" : "unabsorbed");
+        const std::vector<double> flux = row(gp.flux, a), box = row(gp.spectralBoxAbsorption, a);
+        const unsigned char plain = gp.rowFacts.fluxPlain[a], held = gp.rowFacts.boxHeld[a];
+        EXPECT_EQ(held, a == absorbed ? 1 : 0);
+        ASSERT_TRUE(CopyFluxRow(cv, gp, a, copy));
+        const double light = gp.incomingFlux_us[a];
+        gp.incomingFlux_us[a] = 2.0 * light;
+        CalculateFluxesEverywhere(cv, gp, a, 0);
+        EXPECT_FALSE(sameBits(row(gp.flux, a), flux));
+        gp.incomingFlux_us[a] = light;
+        ASSERT_TRUE(RestoreFluxRow(cv, gp, copy));
+        EXPECT_TRUE(sameBits(row(gp.flux, a), flux));
+        EXPECT_EQ(gp.rowFacts.boxHeld[a], held);
+        if (held != 0) EXPECT_TRUE(sameBits(row(gp.spectralBoxAbsorption, a), box));
+        EXPECT_EQ(gp.rowFacts.fluxPlain[a], plain);
+        CalculateFluxesEverywhere(cv, gp, a, 0);
+        EXPECT_TRUE(sameBits(row(gp.flux, a), flux));
+        ASSERT_EQ(gp.rowFacts.boxHeld[a], 1);
+        EXPECT_TRUE(sameBits(row(gp.spectralBoxAbsorption, a), held != 0 ? box : std::vector<double>(N, 0.0)));
+    }
+    // On a mesh of more points the copy is of no row.
+    ASSERT_TRUE(CopyFluxRow(cv, gp, absorbed, copy));
+    ASSERT_EQ(CarryStateToMesh(cv, cell.refined()), 1);
+    CalculateFluxes(cv, gp, 0);
+    const std::vector<double> before = row(gp.flux, absorbed);
+    EXPECT_FALSE(RestoreFluxRow(cv, gp, copy));
+    EXPECT_TRUE(sameBits(before, row(gp.flux, absorbed)));
+}
