@@ -42,7 +42,7 @@ void restore_state(CalculationVariables& cv, const Tunnelling& t)
     cv.ifrec = t.ifrec;
 }
 
-// What tunnelling but band to band, and the interface defects, add to the residuals (rows:
+// What tunnelling but band to band and to the contacts, and the interface defects, add to the residuals (rows:
 // Poisson, electrons, holes) at the state moved by e times t.dx (natural unknowns: psi, U, V),
 // and the tunnel currents per interval: the continuity rows as the residuals with them less the residuals
 // without them (every other term is formed alike in both and cancels exactly), and each
@@ -61,7 +61,7 @@ void tunnelling_share(CalculationVariables& cv, Tunnelling& t, double e, RealRow
         cv.phi_p[i] = std::log(cv.v0 + cv.v[i]);
         D[i] = {0.0, 0.0, 0.0};
     }
-    refresh_tunnelling(cv, false);
+    refresh_tunnelling(cv, false, false);
     for (int k = 0; k + 1 < N; ++k) {
         jn[k] = cv.Jn_tunnel[k] + cv.Jn_btb[k];
         jp[k] = cv.Jp_tunnel[k] + cv.Jp_btb[k];
@@ -118,11 +118,11 @@ bool tunnelling_present(const CalculationVariables& cv)
 }
 
 // The state's own tunnelling and interface terms, formed again.
-void refresh_tunnelling(CalculationVariables& cv, bool band_to_band)
+void refresh_tunnelling(CalculationVariables& cv, bool band_to_band, bool contacts)
 {
     InitialiseTunnelCurrent(cv, 0);
     totale_ifrdcbijdrage(cv);
-    CarrierLoopTunnelling(cv, -1, band_to_band);
+    CarrierLoopTunnelling(cv, -1, band_to_band, contacts);
 }
 
 namespace {
@@ -187,46 +187,16 @@ PointValues& band_to_band_result(CalculationVariables& cv, int k)
     }
 }
 
-// What a unit of each band-to-band result adds to the continuity rows of its point, at the
-// state's potential and its derivative by that potential, from the rows themselves: each is
-// linear in the results and holds a point's result in that point's rows alone. The potential is
-// moved at every point at once by +-1e-4 kT/q (each row's factor depends on its own point's);
-// the rows' other terms cancel in the differences.
+// What a unit of each band-to-band result adds to the continuity rows of its point, and its
+// derivative by that point's potential (unit_result_rows; a row holds its own point's results
+// alone).
 void band_to_band_rows(CalculationVariables& cv, Tunnelling& t)
 {
     const int N = cv.mesh.n_points;
-    constexpr double kShift = 1e-4;
-    InitialiseTunnelCurrent(cv, 0);
-    cv.ifrec = IFRDCTerms{};
-    for (int side : {0, 1, -1}) {
-        for (int i = 0; i < N; ++i) {
-            cv.psi[i] = t.psi[i] + side * kShift;
-            cv.exp_psi[i] = std::exp(cv.psi[i]);
-            cv.exp_min_psi[i] = std::exp(-cv.psi[i]);
-        }
-        bereken_stelsel_u_Gummel(cv, t.G1.data());
-        bereken_stelsel_v_Gummel(cv, t.G2.data());
-        for (int k = 0; k < 4; ++k) {
-            PointValues& result = band_to_band_result(cv, k);
-            std::fill_n(result.begin(), N, 1.0);
-            bereken_stelsel_u_Gummel(cv, t.F1.data());
-            bereken_stelsel_v_Gummel(cv, t.F2.data());
-            std::fill_n(result.begin(), N, 0.0);
-            for (int i = 0; i < N; ++i) {
-                const double row[2] = {t.F1[i] - t.G1[i], t.F2[i] - t.G2[i]};
-                for (int r = 0; r < 2; ++r) {
-                    if (side == 0) t.btb_row[k][i][r] = row[r];
-                    else if (side == 1) t.btb_row_psi[k][i][r] = row[r] / (2.0 * kShift);
-                    else t.btb_row_psi[k][i][r] -= row[r] / (2.0 * kShift);
-                }
-            }
-        }
-    }
-    for (int i = 0; i < N; ++i) {
-        cv.psi[i] = t.psi[i];
-        cv.exp_psi[i] = t.exp_psi[i];
-        cv.exp_min_psi[i] = t.exp_min_psi[i];
-    }
+    unit_result_rows(
+        cv, t, 4,
+        [&](int k, bool on) { std::fill_n(band_to_band_result(cv, k).begin(), N, on ? 1.0 : 0.0); },
+        t.btb_row.data(), t.btb_row_psi.data());
 }
 
 // The share's columns of the points in t.differenced, by central differences.
@@ -306,9 +276,9 @@ void band_to_band_columns(CalculationVariables& cv, Tunnelling& t)
 }  // namespace
 
 // The linearisation of tunnelling's share at the state (see Tunnelling), formed again only
-// when the state changed. Band-to-band pairs give their derivatives themselves, exactly, in
-// one walk (BandToBandTunneling with a visitor); every other kind of tunnelling and the interface
-// defects are differenced over the points they depend on: both points of every interface with
+// when the state changed. Band-to-band pairs and contact paths give their derivatives themselves,
+// exactly, in one walk (BandToBandTunneling, tunnelingToContacts with a visitor); every other kind
+// of tunnelling and the interface defects are differenced over the points they depend on: both points of every interface with
 // defects, both ends of every interval that carries a tunnel current, every point a far Jacobian
 // element of the steady state names, and their neighbours. Central differences with a step of
 // 1e-7 kT/q in psi and 1e-7 of U or V: the tunnel exponents change fast with the band (a larger
@@ -318,7 +288,7 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
 {
     const int N = cv.mesh.n_points;
     const int layers = layers_of(cv);
-    refresh_tunnelling(cv, false);
+    refresh_tunnelling(cv, false, false);
     std::array<int, MAX_MESH_POINTS>& marked = t.place;
     std::fill_n(marked.begin(), N, 0);
     for (int k = 0; k + 1 < layers; ++k) {
@@ -329,15 +299,15 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
     }
     for (int k = 0; k + 1 < N; ++k)
         if (cv.Jn_tunnel[k] != 0.0 || cv.Jp_tunnel[k] != 0.0) mark(marked, k - 1, k + 2, N);
-    if (cv.Jn_tunnel_left != 0.0 || cv.Jp_tunnel_left != 0.0) mark(marked, 0, 1, N);
-    if (cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_right != 0.0) mark(marked, N - 2, N - 1, N);
     for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})
         for (const SparseElement& el : *list) {
             mark(marked, el.row - 1, el.row + 1, N);
             mark(marked, el.column - 1, el.column + 1, N);
         }
     for (int i = 0; i < N; ++i) t.differenced[i] = marked[i] ? 1 : 0;
-    // The band-to-band pairs' points; the walk leaves the state's whole tunnelling in cv.
+    // The contact paths' and the band-to-band pairs' points; the walks leave the state's whole
+    // tunnelling in cv, in the order of the carrier loops.
+    mark_contact_paths(cv, marked);
     PairPoints pairs(marked, N);
     BandToBandTunneling(cv, &pairs);
     int count = 0;
@@ -370,6 +340,7 @@ void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
     difference_columns(cv, t);
     voltage_column(cv, t);
     band_to_band_columns(cv, t);
+    contact_tunnelling_columns(cv, t);
     restore_state(cv, t);
 }
 

@@ -6,12 +6,14 @@
 // profile and the carriers all along the path, and leave the band there. The steady-state Jacobian
 // holds only the part of this next to the diagonal, some of it lumped. In its place the solve takes
 // the exact linearisation of everything tunnelling and the interface defects add to the equations,
-// formed column by column by central differences over the points it depends on
-// (assemble_tunnelling), on the Jacobian of the state without them. The entries beyond the blocks
+// formed on the Jacobian of the state without them (assemble_tunnelling): band-to-band pairs and
+// the paths to the contacts give their derivatives in the walks that form them, the rest is formed
+// column by column by central differences over the points it depends on. The entries beyond the blocks
 // of the system are solved by GMRES with the block elimination as preconditioner.
 
 #include <array>
 #include <complex>
+#include <functional>
 #include <vector>
 
 #include "model/calcrecords.h"
@@ -20,8 +22,21 @@
 #include "physics/smallsignal_terms.h"
 #include "solver/complex_blocks.h"
 #include "solver/smallsignal_system.h"
+#include "solver/tunnelling.h"
 
 using RealRows = std::array<std::array<double, 3>, MAX_MESH_POINTS>;
+// Per point, a value for the electron and for the hole continuity row.
+using CarrierRows = std::array<std::array<double, 2>, MAX_MESH_POINTS>;
+
+// One path of a contact walk as the small signal keeps it until the walk is done: its end, its
+// share of the contact sum with that share's derivative by the voltage, and where its gradient
+// starts in the kept entries.
+struct ContactPathRecord {
+    int end = 0;
+    double share = 0.0;
+    double share_by_voltage = 0.0;
+    int first_entry = 0;
+};
 
 // What the solve needs when carriers tunnel (see assemble_tunnelling).
 struct Tunnelling {
@@ -40,12 +55,24 @@ struct Tunnelling {
     std::vector<double> share, far, jn, jp;
     std::vector<int> far_start, far_column;
     // The points whose columns are formed by differences: those of every kind of tunnelling but
-    // band to band, whose pairs give their derivatives themselves (BandToBandTunneling).
+    // band to band and to the contacts, whose paths give their derivatives themselves
+    // (BandToBandTunneling, tunnelingToContacts).
     std::array<char, MAX_MESH_POINTS> differenced{};
     // What one unit of each band-to-band result (Gbtb_n_from_n, Gbtb_p_from_n, Gbtb_n_from_p,
     // Gbtb_p_from_p) adds to the continuity rows (electrons, holes) of its point, and the
     // derivative of that by the point's potential.
-    std::array<std::array<std::array<double, 2>, MAX_MESH_POINTS>, 4> btb_row{}, btb_row_psi{};
+    std::array<CarrierRows, 4> btb_row{}, btb_row_psi{};
+    // What a unit of the carrier's tunnel current in every even interval, in every odd interval,
+    // and of both contact sums adds to the continuity rows, and its derivative by the row's
+    // potential: a row holds the currents of its two intervals, one of either kind.
+    std::array<CarrierRows, 3> contact_row{}, contact_row_psi{};
+    // A contact walk's paths while it runs (see contact_tunnelling_columns): the paths, their
+    // gradients one after the other, and what a unit share adds to each interval's current;
+    // then the running sums of the gradients and an interval's change.
+    std::vector<ContactPathRecord> contact_paths;
+    std::vector<TunnelGradientEntry> contact_entries;
+    IntervalArray interval_weight{};
+    std::vector<double> contact_sum, contact_change;
     // The share's derivative by the applied voltage V/(kT/q) at fixed unknowns (natural rows), and
     // the tunnel currents' (per interval): tunnelling to the right contact depends on the voltage
     // through the contact's level and its carriers' value, not only through the unknowns.
@@ -74,11 +101,28 @@ struct Tunnelling {
 
 // Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
 bool tunnelling_present(const CalculationVariables& cv);
-// The state's own tunnelling and interface terms, formed again (band to band among them unless
-// told otherwise).
-void refresh_tunnelling(CalculationVariables& cv, bool band_to_band = true);
+// The state's own tunnelling and interface terms, formed again (band to band and to the contacts
+// among them unless told otherwise).
+void refresh_tunnelling(CalculationVariables& cv, bool band_to_band = true, bool contacts = true);
 // The linearisation of tunnelling's share at the state, formed again only when the state changed.
 void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t);
+// The change of the continuity rows (electrons, holes) that unit results make, read off the rows
+// themselves (each is linear in the results): place(k, true) puts the units of pattern k into cv,
+// place(k, false) takes them out again. value[k] at the state's potential and by_psi[k] its
+// derivative by the row's own potential, the potential moved at every point at once by a small
+// step (each row's factor depends on its own point's; the rows' other terms cancel in the
+// differences). Clears the state's tunnel results and interface terms.
+void unit_result_rows(CalculationVariables& cv, const Tunnelling& t, int patterns,
+                      const std::function<void(int, bool)>& place, CarrierRows* value, CarrierRows* by_psi);
+// Marks the points between each contact and the farthest point its walks reach (the paths'
+// points and rows), and leaves the contact tunnelling of the state added to cv.
+void mark_contact_paths(CalculationVariables& cv, std::array<int, MAX_MESH_POINTS>& marked);
+// Adds the exact linearisation of tunnelling to the contacts to the share, the tunnel currents'
+// derivatives and their derivatives by the voltage, at the state held in t (see
+// tunnelingToContacts). Leaves cv's unknowns at that state and its tunnel results those of the
+// contacts alone.
+void contact_tunnelling_columns(CalculationVariables& cv, Tunnelling& t);
+
 // Whether entry (r, c) of a block couples one carrier's row to the other carrier's unknown: the
 // blocks hold these already times their column's scale (column_scale), since the row's factor
 // and the other carrier's derivative grow alike where this carrier is scarce and their product

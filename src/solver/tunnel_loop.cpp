@@ -7,20 +7,27 @@
 #include "solver/continuity.h"
 #include "solver/sparse_list.h"
 
-void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_band)
+void ContactTunnelling(CalculationVariables& cv, ContactTunnelVisitor* visitor)
+{
+    tunnelingToContacts(cv, -1, 1, &cv.sparse_n, visitor);
+    tunnelingToContacts(cv, 1, 1, &cv.sparse_n, visitor);
+    tunnelingToContacts(cv, -1, 0, &cv.sparse_p, visitor);
+    tunnelingToContacts(cv, 1, 0, &cv.sparse_p, visitor);
+}
+
+void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_band, bool contacts)
 {
     if (carrier == -1) {
         IntrabandTunneling(cv, 1);
         IntrabandTunneling(cv, 0);
-        tunnelingToContacts(cv, -1, 1, &cv.sparse_n);
-        tunnelingToContacts(cv, 1, 1, &cv.sparse_n);
-        tunnelingToContacts(cv, -1, 0, &cv.sparse_p);
-        tunnelingToContacts(cv, 1, 0, &cv.sparse_p);
+        if (contacts) ContactTunnelling(cv);
     } else {
         SparseList* list = carrier == 1 ? &cv.sparse_n : &cv.sparse_p;
         IntrabandTunneling(cv, carrier);
-        tunnelingToContacts(cv, -1, carrier, list);
-        tunnelingToContacts(cv, 1, carrier, list);
+        if (contacts) {
+            tunnelingToContacts(cv, -1, carrier, list);
+            tunnelingToContacts(cv, 1, carrier, list);
+        }
         // Every iteration clears the results of both carriers; the other carrier's are made
         // again as well, so that the state a loop leaves behind (the last one of a solve is the
         // hole loop) carries the tunnel currents of both carriers into the device current. The
@@ -28,8 +35,10 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_b
         const int other = carrier == 1 ? 0 : 1;
         SparseList* other_list = other == 1 ? &cv.sparse_n : &cv.sparse_p;
         IntrabandTunneling(cv, other);
-        tunnelingToContacts(cv, -1, other, other_list);
-        tunnelingToContacts(cv, 1, other, other_list);
+        if (contacts) {
+            tunnelingToContacts(cv, -1, other, other_list);
+            tunnelingToContacts(cv, 1, other, other_list);
+        }
     }
     if (band_to_band) BandToBandTunneling(cv);
 }

@@ -44,17 +44,54 @@ void CalculateTunnelIfaceToIface(CalculationVariables& cv, int carrier, int bif,
 // Paths through every hump of the band edge between layers that allow tunnelling.
 void CalculateTunnelBulkToBulk(CalculationVariables& cv, int carrier, const double* Ecv);
 
-// Tunnelling between a contact (side 1 right, other values left) and the device; list may be
-// null (currents and the contact sum only).
-void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list);
-
-// One band-to-band pair as the walk forms it, with the derivatives of its rate, for a caller that
-// linearises the results (the small-signal system).
+// One derivative of a path's result by an unknown, for a caller that linearises the results (the
+// small-signal system).
 struct TunnelGradientEntry {
     int point = 0;
     int unknown = 0;     // 0 psi, 1 u, 2 v
-    double value = 0.0;  // d(rate) / d(unknown), normalised
+    double value = 0.0;  // d(result) / d(unknown), normalised
 };
+
+// One path of a walk between a contact and the device as the walk forms it (a point of the band
+// below the contact's band edge, or one slice of an interface step), with the exact derivatives of
+// its share (the walk's discrete choices held: which points it reaches, the slicing, where it stops).
+struct ContactTunnelPath {
+    bool electrons = true;
+    int contact = 0;      // the contact's point (0 or N - 1)
+    int end = 0;          // the point the path reaches
+    int direction = 1;    // the walk's step: +1 from the left contact, -1 from the right
+    double share = 0.0;   // what it adds to the contact sum (Jn_tunnel_left ... Jp_tunnel_right), normalised
+    // The share per unit of the occupation difference it carries, (x_end + x_end-d)/2 less the
+    // contact's value: zero where the barrier's transmission underflows (the path adds nothing and
+    // its derivatives are zero), not zero in thermal equilibrium, where the share is.
+    double conductance = 0.0;
+    double share_by_voltage = 0.0;   // d(share) / d(V/(kT/q)) at fixed unknowns (the right contact's level)
+    // The intervals it crosses with what it adds, per unit share, to their current (Jn_tunnel or
+    // Jp_tunnel): each weight goes with the contact point's e^psi (electrons) or e^-psi (holes).
+    const std::vector<std::pair<int, double>>* intervals = nullptr;
+    const std::vector<TunnelGradientEntry>* gradient = nullptr;   // d(share) by the unknowns
+};
+class ContactTunnelVisitor {
+public:
+    virtual void path(const ContactTunnelPath& path) = 0;
+    bool wants_gradient = true;   // false: paths come without their gradient and intervals (left empty)
+
+protected:
+    ~ContactTunnelVisitor() = default;
+};
+
+// Tunnelling between a contact (side 1 right, other values left) and the device; list may be
+// null (currents and the contact sum only). Every path also to the visitor when one is given, in
+// the walk's order (away from the contact).
+void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list,
+                         ContactTunnelVisitor* visitor = nullptr);
+
+// Tunnelling to both contacts in the carrier loops' order: left and right electrons, then left and
+// right holes, their Jacobian elements to the carriers' lists.
+void ContactTunnelling(CalculationVariables& cv, ContactTunnelVisitor* visitor = nullptr);
+
+// One band-to-band pair as the walk forms it, with the derivatives of its rate, for a caller that
+// linearises the results (the small-signal system).
 struct BandToBandPair {
     bool electron_starts = true;  // an electron leaves the conduction band at p (else a hole the valence band)
     int p = 0, q = 0;             // the start and the partner point
@@ -86,8 +123,9 @@ void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor = 
 // tunnelling. carrier 1 electrons, 0 holes, -1 both (electrons first; then the contacts in the
 // order left and right electrons, left and right holes). For one carrier the other carrier's
 // intraband and contact tunnelling follow its own, so that the tunnel currents of both carriers
-// always describe the present state. Without band_to_band, all of it but band-to-band tunnelling.
-void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_band = true);
+// always describe the present state. Without band_to_band, all of it but band-to-band tunnelling;
+// without contacts, all of it but tunnelling to the contacts.
+void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_band = true, bool contacts = true);
 
 // Number of Jacobian elements of non-local tunnelling, of both carriers, that lie outside the
 // tridiagonal band for the present state (0 in MIS mode). Only the carrier loops' sparse update

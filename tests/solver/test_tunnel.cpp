@@ -351,6 +351,158 @@ TEST(ContactTunnelling, AnInterfaceStepIsCrossedInSlicesOfAboutOneKT)
     }
 }
 
+namespace {
+
+// Keeps every path of a contact walk with its gradient and intervals.
+struct KeptPaths final : ContactTunnelVisitor {
+    struct Kept {
+        ContactTunnelPath path;
+        std::vector<TunnelGradientEntry> gradient;
+        std::vector<std::pair<int, double>> intervals;
+    };
+    std::vector<Kept> paths;
+    void path(const ContactTunnelPath& p) override { paths.push_back({p, *p.gradient, *p.intervals}); }
+};
+
+// The walk's results of one carrier: its currents per interval, then its contact sum.
+std::vector<double> walk_results(CalculationVariables& cv, int side, int carrier)
+{
+    InitialiseTunnelCurrent(cv, 0);
+    tunnelingToContacts(cv, side, carrier, nullptr);
+    const int N = cv.mesh.n_points;
+    const PointValues& J = carrier == 1 ? cv.Jn_tunnel : cv.Jp_tunnel;
+    std::vector<double> out(J.begin(), J.begin() + (N - 1));
+    out.push_back(carrier == 1 ? (side == 1 ? cv.Jn_tunnel_right : cv.Jn_tunnel_left)
+                               : (side == 1 ? cv.Jp_tunnel_right : cv.Jp_tunnel_left));
+    return out;
+}
+
+// The derivatives of those results by unknown (point j, kind c; c 3: the voltage) from the paths:
+// a path's share goes to the contact sum and, times its weight, to every interval it crosses,
+// whose weight goes with the contact point's e^psi (electrons) or e^-psi (holes).
+std::vector<double> path_derivatives(const std::vector<KeptPaths::Kept>& paths, int N, int j, int c)
+{
+    std::vector<double> out(N, 0.0);
+    for (const KeptPaths::Kept& k : paths) {
+        double by = 0.0;
+        if (c == 3) {
+            by = k.path.share_by_voltage;
+        } else {
+            for (const TunnelGradientEntry& e : k.gradient)
+                if (e.point == j && e.unknown == c) by += e.value;
+        }
+        double weight_by = 0.0;
+        if (c == 0 && j == k.path.contact) weight_by = (k.path.electrons ? 1.0 : -1.0) * k.path.share;
+        for (const auto& [m, weight] : k.intervals) out[m] += weight * (by + weight_by);
+        out[N - 1] += by;
+    }
+    return out;
+}
+
+// The largest difference between the paths' derivatives and the central difference quotients of
+// the walk's results over every unknown of every point and the voltage, relative to the largest
+// derivative of the same result.
+double worst_derivative_error(CalculationVariables& cv, int side, int carrier,
+                              const std::function<void(std::vector<KeptPaths::Kept>&)>& spoil = nullptr)
+{
+    const int N = cv.mesh.n_points;
+    KeptPaths kept;
+    InitialiseTunnelCurrent(cv, 0);
+    tunnelingToContacts(cv, side, carrier, nullptr, &kept);
+    if (spoil) spoil(kept.paths);
+    std::vector<std::vector<double>> exact, quotient;
+    for (int j = 0; j < N; ++j)
+        for (int c = 0; c < 4; ++c) {
+            if (c == 3 && j > 0) continue;
+            double* x = c == 0 ? &cv.psi[j] : c == 1 ? &cv.u[j] : c == 2 ? &cv.v[j] : &cv.V_norm;
+            const double x0 = *x, step = 1e-6 * std::max(1.0, std::fabs(x0));
+            auto set = [&](double value) {
+                *x = value;
+                cv.exp_psi[j] = std::exp(cv.psi[j]);
+                cv.exp_min_psi[j] = std::exp(-cv.psi[j]);
+                cv.exp_V = std::exp(cv.V_norm);
+            };
+            set(x0 + step);
+            const std::vector<double> plus = walk_results(cv, side, carrier);
+            set(x0 - step);
+            const std::vector<double> minus = walk_results(cv, side, carrier);
+            set(x0);
+            std::vector<double> q(N);
+            for (int r = 0; r < N; ++r) q[r] = (plus[r] - minus[r]) / (2.0 * step);
+            quotient.push_back(q);
+            exact.push_back(path_derivatives(kept.paths, N, j, c));
+        }
+    double worst = 0.0;
+    for (int r = 0; r < N; ++r) {
+        double scale = 0.0;
+        for (const std::vector<double>& e : exact) scale = std::max(scale, std::fabs(e[r]));
+        if (scale == 0.0) continue;
+        for (std::size_t k = 0; k < exact.size(); ++k)
+            worst = std::max(worst, std::fabs(exact[k][r] - quotient[k][r]) / scale);
+    }
+    return worst;
+}
+
+}  // namespace
+
+// Each path of a contact walk gives the exact derivatives of its share by the potential and the
+// carriers of the points it touches, and by the voltage: they are the difference quotients of
+// the walk's currents and contact sum. A band that falls from the contact, an interface step of
+// 3.6 kT crossed in slices and barriers thick enough to matter; electrons from the left contact,
+// holes from the right one under a voltage (whose level and carriers then follow it). The check
+// refuses a path whose derivatives have the wrong sign and a path left out.
+TEST(ContactTunnelling, PathDerivativesAreTheWalksDifferenceQuotients)
+{
+    const std::vector<double> Ec = {12.0, 11.0, 10.3, 9.9, 6.3, 5.8, 5.0, 4.6, 3.9, 3.5};
+    Bands bands({4, 6}, Ec, 16.0);
+    CalculationVariables& cv = bands.cv;
+    const int N = bands.N;
+    bands.set3->convergence.Tunnelcontact_allowed = 1;
+    for (ContactParameters* k : {&bands.set1->cellParas.leftContact, &bands.set1->cellParas.rightContact}) {
+        k->tunnelingToContact = 1;
+        k->relativeElectronMass = k->relativeHoleMass = 0.002;
+    }
+    for (int i = 0; i < N; ++i) {
+        cv.mat.m_e_x[i] = cv.mat.m_h_x[i] = 0.002;
+        cv.psi[i] = 0.03 * i * (i % 3 == 0 ? 1.0 : -0.5);
+        cv.exp_psi[i] = std::exp(cv.psi[i]);
+        cv.exp_min_psi[i] = std::exp(-cv.psi[i]);
+        cv.u[i] = 0.3 + 0.1 * i;
+        cv.v[i] = 2.0 - 0.15 * i;
+    }
+    cv.V_norm = 0.7;
+    cv.exp_V = std::exp(cv.V_norm);
+    struct Case {
+        const char* name;
+        int side, carrier;
+    };
+    constexpr double kTolerance = 1e-6;
+    for (const Case& c : {Case{"electrons, left", -1, 1}, Case{"holes, right", 1, 0}}) {
+        KeptPaths kept;
+        InitialiseTunnelCurrent(cv, 0);
+        tunnelingToContacts(cv, c.side, c.carrier, nullptr, &kept);
+        ASSERT_GE(kept.paths.size(), 4u) << c.name;
+        EXPECT_LT(worst_derivative_error(cv, c.side, c.carrier), kTolerance) << c.name;
+        // The path of the largest share: its derivatives negated, or the path left out.
+        auto largest = [](std::vector<KeptPaths::Kept>& paths) {
+            return std::max_element(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
+                return std::fabs(a.path.share) < std::fabs(b.path.share);
+            });
+        };
+        EXPECT_GT(worst_derivative_error(cv, c.side, c.carrier,
+                                         [&](std::vector<KeptPaths::Kept>& paths) {
+                                             auto p = largest(paths);
+                                             for (TunnelGradientEntry& e : p->gradient) e.value = -e.value;
+                                         }),
+                  100 * kTolerance)
+            << c.name;
+        EXPECT_GT(worst_derivative_error(cv, c.side, c.carrier,
+                                         [&](std::vector<KeptPaths::Kept>& paths) { paths.erase(largest(paths)); }),
+                  100 * kTolerance)
+            << c.name;
+    }
+}
+
 TEST(BandToBandTunnelling, AnUpwardInterfaceStepIsSlicedAndEachSliceFindsItsPartner)
 {
     // Layer 0 (3 points) flat conduction band at 0; layer 1 (16 points) starts with a step and
