@@ -4,11 +4,14 @@
 // its default mesh. The DC states are solved outside the timed loop; each timed pass is one
 // call of bereken_klein_signaal: the recombination totals of the state, the bulk trap terms,
 // the assembly from the DC Jacobian, the block elimination with its refinement step and the
-// current extraction. Counter: mesh points (the work is linear in them). A Zener diode's DC step
-// and small-signal solve follow (BM_ZenerDcPoint, BM_ZenerSmallSignal).
+// current extraction. Counter: mesh points (the work is linear in them). A Zener diode's and a
+// cell's with tunnelling to its back contact DC step and small-signal solve follow
+// (BM_ZenerDcPoint, BM_ZenerSmallSignal, BM_BackBarrierDcPoint, BM_BackBarrierSmallSignal).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "cdte_cell.h"
 #include "model/records.h"
@@ -98,29 +101,27 @@ void BM_SmallSignalTrapTunnelling(benchmark::State& state)
 }
 BENCHMARK(BM_SmallSignalTrapTunnelling)->Unit(benchmark::kMillisecond);
 
-// A Zener diode (tests/data/def/zener_si.def: a p+/n+ silicon junction at 1e19 cm-3 with
-// band-to-band tunnelling) in the dark at 2 V reverse, where tunnelling carries the current, on the
-// mesh its own numerics give. Two benchmarks side by side, for the goal that a C-V point cost at
-// most a few times its DC point: one DC step of a C-V sweep (from the state at 2.00 V to 2.05 V,
-// re-meshing as a sweep does; the copy of the start state is left out of the time), and one
-// small-signal solve of a state the solver has not linearised yet (the two states taken in turn),
-// which forms the band-to-band pairs' derivatives afresh. Counter: mesh points.
-struct Zener {
+// A cell from a definition file in the dark, a DC step of a sweep beside a small-signal solve of a
+// state the solver has not linearised yet, for the goal that a C-V point cost at most a few times
+// its DC point. `at` is solved at V, `next` one step on at V + dV.
+struct DarkCell {
     std::unique_ptr<CalculationVariables> at = std::make_unique<CalculationVariables>();
     std::unique_ptr<CalculationVariables> next = std::make_unique<CalculationVariables>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    double V = 0.0, dV = 0.0;
     bool ok = false;
 };
 
-Zener& zener()
+// Loads the definition, lets `tweak` change it, and solves the two states (dV / steps at a time
+// from equilibrium to V).
+void prepare_dark_cell(DarkCell& z, const std::string& definition, double V, double dV, int steps,
+                       const std::function<void(InputParameters&)>& tweak)
 {
-    static Zener z;
-    static bool prepared = false;
-    if (prepared) return z;
-    prepared = true;
+    z.V = V;
+    z.dV = dV;
     InitialiseInputParameters(parameterset1);
-    if (LoadProblemDefinition(std::string(VORNA_SOURCE_DIR) + "/tests/data/def/zener_si.def", parameterset1) != 1)
-        return z;
+    if (LoadProblemDefinition(std::string(VORNA_SOURCE_DIR) + definition, parameterset1) != 1) return;
+    if (tweak) tweak(parameterset1);
     CellParameters& cell = parameterset1.cellParas;
     CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
     CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
@@ -134,17 +135,17 @@ Zener& zener()
     parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
     CreateCalculationVariables(*z.at, z.gp.get(), &parameterset3, 1, 0);
     z.at->gp = z.gp.get();
-    if (!equilibrium(*z.at).converged() || !volgende_iv_punt(*z.at, 0.0, -2.0, 20).converged()) return z;
+    if (!equilibrium(*z.at).converged() || !volgende_iv_punt(*z.at, 0.0, V, steps).converged()) return;
     CopyCalculationVariables(*z.next, *z.at);
-    z.ok = volgende_iv_punt(*z.next, -2.0, -2.05, 1).converged();
-    return z;
+    z.ok = volgende_iv_punt(*z.next, V, V + dV, 1).converged();
 }
 
-void BM_ZenerDcPoint(benchmark::State& state)
+// One DC step of a sweep (from the state at V to V + dV, re-meshing as a sweep does; the copy of
+// the start state is left out of the time).
+void dc_point(benchmark::State& state, DarkCell& z)
 {
-    Zener& z = zener();
     if (!z.ok) {
-        state.SkipWithError("the Zener diode did not solve at 2 V reverse");
+        state.SkipWithError("the cell did not solve at its bias");
         return;
     }
     auto cv = std::make_unique<CalculationVariables>();
@@ -152,20 +153,20 @@ void BM_ZenerDcPoint(benchmark::State& state)
         state.PauseTiming();
         CopyCalculationVariables(*cv, *z.at);
         state.ResumeTiming();
-        if (!volgende_iv_punt(*cv, -2.0, -2.05, 1).converged()) {
+        if (!volgende_iv_punt(*cv, z.V, z.V + z.dV, 1).converged()) {
             state.SkipWithError("the DC step did not converge");
             return;
         }
     }
     state.counters["mesh_points"] = cv->mesh.n_points;
 }
-BENCHMARK(BM_ZenerDcPoint)->Unit(benchmark::kMillisecond);
 
-void BM_ZenerSmallSignal(benchmark::State& state)
+// One small-signal solve at 1 MHz of a state the solver has not linearised yet (the two states
+// taken in turn).
+void small_signal_point(benchmark::State& state, DarkCell& z)
 {
-    Zener& z = zener();
     if (!z.ok) {
-        state.SkipWithError("the Zener diode did not solve at 2 V reverse");
+        state.SkipWithError("the cell did not solve at its bias");
         return;
     }
     auto result = std::make_unique<SmallSignalResult>();
@@ -184,7 +185,49 @@ void BM_ZenerSmallSignal(benchmark::State& state)
     }
     state.counters["mesh_points"] = z.at->mesh.n_points;
 }
+
+// A Zener diode (tests/data/def/zener_si.def: a p+/n+ silicon junction at 1e19 cm-3 with
+// band-to-band tunnelling) in the dark at 2 V reverse, where tunnelling carries the current, on the
+// mesh its own numerics give; the DC step to 2.05 V. Counter: mesh points.
+DarkCell& zener()
+{
+    static DarkCell z;
+    static bool prepared = false;
+    if (!prepared) prepare_dark_cell(z, "/tests/data/def/zener_si.def", -2.0, -0.05, 20, nullptr);
+    prepared = true;
+    return z;
+}
+
+void BM_ZenerDcPoint(benchmark::State& state) { dc_point(state, zener()); }
+BENCHMARK(BM_ZenerDcPoint)->Unit(benchmark::kMillisecond);
+
+void BM_ZenerSmallSignal(benchmark::State& state) { small_signal_point(state, zener()); }
 BENCHMARK(BM_ZenerSmallSignal)->Unit(benchmark::kMillisecond);
+
+// The rollover CdTe cell (tests/data/def/back_barrier_cdte.def: a 1.0 eV hole barrier at its back
+// contact) with its holes tunnelling to that contact (masses 0.1), in the dark at 0.5 V reverse;
+// the DC step of a C-V sweep's 0.1 V to 0.4 V reverse. The contact walks' paths run over the
+// barrier. Counter: mesh points.
+DarkCell& back_barrier()
+{
+    static DarkCell z;
+    static bool prepared = false;
+    if (!prepared)
+        prepare_dark_cell(z, "/tests/data/def/back_barrier_cdte.def", -0.5, 0.1, 5, [](InputParameters& set1) {
+            set1.conv.Tunnelcontact_allowed = 1;
+            ContactParameters& back = set1.cellParas.leftContact;
+            back.tunnelingToContact = 1;
+            back.relativeElectronMass = back.relativeHoleMass = 0.1;
+        });
+    prepared = true;
+    return z;
+}
+
+void BM_BackBarrierDcPoint(benchmark::State& state) { dc_point(state, back_barrier()); }
+BENCHMARK(BM_BackBarrierDcPoint)->Unit(benchmark::kMillisecond);
+
+void BM_BackBarrierSmallSignal(benchmark::State& state) { small_signal_point(state, back_barrier()); }
+BENCHMARK(BM_BackBarrierSmallSignal)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
