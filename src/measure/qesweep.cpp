@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "measure/qe_total_fluxes.h"
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/errors.h"
@@ -18,7 +19,6 @@
 #include "model/parameters.h"
 #include "model/physical_constants.h"
 #include "model/records.h"
-#include "model/samebits.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/optcapture.h"
@@ -41,16 +41,11 @@ constexpr const char* kLimitTitle = "Error from function calcqe()";
 // mA/cm2 to A/m2 (10) times fraction to percent (100).
 constexpr double kCurrentToPercent = 1000.0;
 
-std::size_t Count(const GenerationParameters& g)
-{
-    return static_cast<std::size_t>(std::max(0, std::min<int>(g.numberOfWavelengths, static_cast<int>(g.wavelengths.size()))));
-}
-
 // The entries of a record at one wavelength, to the bit.
 template <class F>
 void ForEachEntryAt(const GenerationParameters& g, double lambda, F f)
 {
-    const std::size_t n = Count(g);
+    const std::size_t n = WavelengthCount(g);
     for (std::size_t j = 0; j < n; ++j)
         if (g.wavelengths[j] == lambda) f(j);
 }
@@ -61,7 +56,7 @@ class EntriesByWavelength {
 public:
     explicit EntriesByWavelength(const GenerationParameters& g)
     {
-        const std::size_t n = Count(g);
+        const std::size_t n = WavelengthCount(g);
         sorted_.reserve(n);
         // A wavelength that is not a number equals none: it is left out of the ordering.
         for (std::size_t j = 0; j < n; ++j)
@@ -109,107 +104,13 @@ void OpticalCaptureOnto(CalculationParameters& cp, const GenerationParameters& t
     }
 }
 
-// The fluxes of the total record. Without sub-gap light each wavelength's row depends only on its
-// own incoming flux, the absorption and the mesh, so only the rows whose incoming flux changed
-// since the last call are formed again (all of them after a change of mesh); with sub-gap light
-// the rows depend on the state as well and all are formed. A row formed again is copied first,
-// with the incoming flux it was of: the probe moves on to the next wavelength and its row returns
-// to the bias light alone, whose numbers the copy holds (the same mesh, absorption and incoming
-// flux), so it is put back rather than formed a second time. A calculation of every row takes the
-// half intervals' losses the bias light keeps, at the wavelengths the two share.
-// The generation of the total record is formed the same way: in full after a full update of the
-// fluxes, else only the changed rows (the totals are summed again from every row, to the bit as
-// a full pass sums them).
-class TotalFluxes {
-public:
-    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias)
-    {
-        const int N = cv.mesh.n_points;
-        const std::size_t nw = Count(total);
-        const bool sameMesh = N == points_ && std::memcmp(x_.data(), cv.mesh.x.data(), sizeof(double) * N) == 0 &&
-                              total.flux.size() == nw * static_cast<std::size_t>(N) && last_.size() == nw;
-        const bool subgap = cv.cp->settings.subgapLight == 1;
-        changed_.clear();
-        full_ = !sameMesh || subgap || fromFile != 0;
-        if (!full_) {
-            // The rows whose incoming flux changed; last_ holds what each row is formed of.
-            for (std::size_t a = 0; a < nw; ++a) {
-                if (total.incomingFlux_us[a] == last_[a]) continue;
-                changed_.push_back(static_cast<int>(a));
-                if (!putBack(cv, total, static_cast<int>(a))) {
-                    keep(cv, total, static_cast<int>(a));
-                    CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
-                }
-                last_[a] = total.incomingFlux_us[a];
-            }
-            return;
-        }
-        partial_.row = -1;
-        for (Kept& k : kept_) k.copy.row = -1;
-        CalculateFluxes(cv, total, fromFile, &bias);
-        points_ = N;
-        std::copy_n(cv.mesh.x.data(), N, x_.data());
-        last_.assign(total.incomingFlux_us.begin(), total.incomingFlux_us.begin() + static_cast<std::ptrdiff_t>(nw));
-    }
-
-    // A sweep up the spectrum changes rows further along each time: the sum of the rows before the
-    // last changed row is kept for the next update, which changes no row before it.
-    void generation(CalculationVariables& cv, GenerationParameters& total)
-    {
-        if (full_) CalculateGeneration(cv, total);
-        else CalculateGenerationRows(cv, total, changed_, &partial_);
-    }
-
-private:
-    // A copy of a row as it was before it was formed again, with the incoming flux it is of.
-    struct Kept {
-        FluxRowCopy copy;
-        double incoming = 0.0;
-    };
-
-    // Row a takes back a copy of the incoming flux it has now, to the bit.
-    bool putBack(CalculationVariables& cv, GenerationParameters& total, int a)
-    {
-        for (Kept& k : kept_) {
-            if (k.copy.row != a || !SameBits(k.incoming, total.incomingFlux_us[a])) continue;
-            const bool restored = RestoreFluxRow(cv, total, k.copy);
-            k.copy.row = -1;
-            return restored;
-        }
-        return false;
-    }
-
-    // Row a as it stands, of the incoming flux of the last call: in the room of an earlier copy of
-    // it, else of the copy held longest.
-    void keep(CalculationVariables& cv, const GenerationParameters& total, int a)
-    {
-        Kept* room = &kept_[next_];
-        for (Kept& k : kept_)
-            if (k.copy.row == a || k.copy.row < 0) room = &k;
-        if (room == &kept_[next_]) next_ = (next_ + 1) % kept_.size();
-        room->incoming = last_[static_cast<std::size_t>(a)];
-        CopyFluxRow(cv, total, a, room->copy);
-    }
-
-    int points_ = -1;
-    std::array<double, MAX_MESH_POINTS> x_{};
-    std::vector<double> last_;
-    // Two copies: the probe's row leaves the bias light's copy while the one it had before is
-    // put back.
-    std::array<Kept, 2> kept_;
-    std::size_t next_ = 0;
-    std::vector<int> changed_;
-    bool full_ = true;
-    GenerationPartialSum partial_;
-};
-
 // The incoming fluxes of the total record from the probe's and the bias's, as AddIncomingFluxes
 // forms them, with the entries of every total wavelength looked up once for the whole sweep.
 class TotalIncoming {
 public:
     TotalIncoming(const EntriesByWavelength& probe, const EntriesByWavelength& bias, const GenerationParameters& total)
     {
-        const std::size_t n = Count(total);
+        const std::size_t n = WavelengthCount(total);
         first_.assign(n + 1, 0);
         for (std::size_t j = 0; j < n; ++j) {
             first_[j] = entries_.size();
@@ -493,7 +394,7 @@ struct LentOpticsWorkspace {
 
 void AddSpectra(const GenerationParameters& a, const GenerationParameters& b, GenerationParameters& total)
 {
-    const std::size_t na = Count(a), nb = Count(b);
+    const std::size_t na = WavelengthCount(a), nb = WavelengthCount(b);
     if (na + nb == 0) {
         FreeGenerationParameters(total);
         return;
@@ -513,7 +414,7 @@ void AddSpectra(const GenerationParameters& a, const GenerationParameters& b, Ge
 
 void AddPower(GenerationParameters& gp, double lambda, double power)
 {
-    const std::size_t n = std::min(Count(gp), gp.power.size());
+    const std::size_t n = std::min(WavelengthCount(gp), gp.power.size());
     for (std::size_t j = 0; j < n; ++j)
         if (gp.wavelengths[j] == lambda) {
             gp.power[j] += power;
@@ -524,7 +425,7 @@ void AddPower(GenerationParameters& gp, double lambda, double power)
 void AddIncomingFluxes(CalculationVariables&, const GenerationParameters& probe, const GenerationParameters& bias,
                        GenerationParameters& total)
 {
-    const std::size_t n = Count(total);
+    const std::size_t n = WavelengthCount(total);
     total.incomingFlux_us.assign(n, 0.0);
     for (std::size_t j = 0; j < n; ++j) {
         double sum = 0.0;
@@ -597,7 +498,7 @@ void FormProbeAndTotal(CalculationVariables& cv, GenerationParameters& bias, con
     if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, total);
     // The bias power only: the probe's line is entered through the incoming fluxes.
     const EntriesByWavelength biasEntries(bias);
-    for (std::size_t j = 0; j < Count(total); ++j) {
+    for (std::size_t j = 0; j < WavelengthCount(total); ++j) {
         double p = 0.0;
         biasEntries.forEachAt(total.wavelengths[j], [&](std::size_t k) {
             if (k < bias.power.size()) p = bias.power[k];

@@ -1,0 +1,61 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "model/limits.h"
+#include "physics/generation.h"
+
+struct CalculationVariables;
+struct GenerationParameters;
+
+// The wavelengths a record holds: its count, within what its wavelength list holds.
+std::size_t WavelengthCount(const GenerationParameters& g);
+
+// The fluxes of the total record. Without sub-gap light each wavelength's row depends only on its
+// own incoming flux, the absorption and the mesh, so only the rows whose incoming flux changed
+// since the last call are formed again (all of them after a change of mesh); with sub-gap light
+// the rows depend on the state as well and all are formed. A row formed again is copied first,
+// with the incoming flux it was of: the probe moves on to the next wavelength and its row returns
+// to the bias light alone, whose numbers the copy holds (the same mesh, absorption and incoming
+// flux), so it is put back rather than formed a second time. A calculation of every row takes the
+// half intervals' losses the bias light keeps, at the wavelengths the two share.
+// The generation of the total record is formed the same way: in full after a full update of the
+// fluxes, else only the changed rows (the totals are summed again from every row, to the bit as
+// a full pass sums them).
+class TotalFluxes {
+public:
+    // The rows of `total` brought up to its incoming fluxes on the mesh of cv; `bias` lends the
+    // half intervals' losses it keeps to a calculation of every row.
+    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias);
+
+    // A sweep up the spectrum changes rows further along each time: the sum of the rows before the
+    // last changed row is kept for the next update, which changes no row before it.
+    void generation(CalculationVariables& cv, GenerationParameters& total);
+
+private:
+    // A copy of a row as it was before it was formed again, with the incoming flux it is of.
+    struct Kept {
+        FluxRowCopy copy;
+        double incoming = 0.0;
+    };
+
+    // Row a takes back a copy of the incoming flux it has now, to the bit.
+    bool putBack(CalculationVariables& cv, GenerationParameters& total, int a);
+    // Row a as it stands, of the incoming flux of the last call: in the room of an earlier copy of
+    // it, else of the copy held longest.
+    void keep(CalculationVariables& cv, const GenerationParameters& total, int a);
+
+    int points_ = -1;
+    std::array<double, MAX_MESH_POINTS> x_{};
+    std::vector<double> last_;
+    // Two copies: the probe's row leaves the bias light's copy while the one it had before is
+    // put back.
+    std::array<Kept, 2> kept_;
+    std::size_t next_ = 0;
+    std::vector<int> changed_;
+    bool full_ = true;
+    GenerationPartialSum partial_;
+};

@@ -1,0 +1,113 @@
+// VORNA - one-dimensional thin-film device simulator
+// The QE sweep's total light forms again only the rows whose incoming flux changed, and puts a row
+// back from its copy when its flux returns to what the copy was of. Every row it leaves must be the
+// row formed anew from the incoming flux it has now: a copy of another flux, or of another mesh,
+// never serves.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../solver/shipped_cdte.h"
+#include "measure/qe_total_fluxes.h"
+#include "model/samebits.h"
+#include "solver/calcvars.h"
+#include "solver/remesh.h"
+
+namespace {
+
+struct LitCdTe {
+    shippedcdte::Parameters p;
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    std::unique_ptr<GenerationParameters> bias = std::make_unique<GenerationParameters>();
+    bool loaded = false;
+
+    LitCdTe()
+    {
+        loaded = shippedcdte::load(p, *gp, 0);
+        if (!loaded) return;
+        CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(*cv, *gp);
+        *bias = *gp;
+        gp->keepSpectralBoxRows = true;
+    }
+
+    // Rows of every wavelength, as the update left them, against the same rows formed anew: the
+    // number of wavelengths whose flux or boxes differ in any bit.
+    int rowsNotFormedAnew()
+    {
+        GenerationParameters& g = *gp;
+        const int N = cv->mesh.n_points, nw = g.numberOfWavelengths;
+        const std::vector<double> flux(g.flux.begin(), g.flux.begin() + static_cast<std::ptrdiff_t>(nw) * N);
+        const std::vector<double> box(g.spectralBoxAbsorption.begin(),
+                                      g.spectralBoxAbsorption.begin() + static_cast<std::ptrdiff_t>(nw) * N);
+        CalculateFluxes(*cv, g, 0);
+        int differing = 0;
+        for (int a = 0; a < nw; ++a) {
+            bool same = true;
+            for (int k = 0; k < N && same; ++k) {
+                const std::size_t at = static_cast<std::size_t>(a) * N + k;
+                same = SameBits(flux[at], g.flux[at]) && SameBits(box[at], g.spectralBoxAbsorption[at]);
+            }
+            differing += same ? 0 : 1;
+        }
+        return differing;
+    }
+};
+
+TEST(TotalFluxes, EveryRowIsTheRowOfTheFluxItHasNow)
+{
+    LitCdTe cell;
+    ASSERT_TRUE(cell.loaded);
+    CalculationVariables& cv = *cell.cv;
+    GenerationParameters& gp = *cell.gp;
+    const int N = cv.mesh.n_points;
+    int a = 0;
+    while (a < gp.numberOfWavelengths && !(gp.alfa[N / 2][a] > 0.0)) ++a;
+    ASSERT_LT(a, gp.numberOfWavelengths);
+    const double bias = gp.incomingFlux_us[a];
+
+    TotalFluxes fluxes;
+    fluxes.update(cv, gp, 0, *cell.bias);
+    EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
+    // The probe's line on the row, then a second probe power, then the bias light alone again: a
+    // copy kept of one flux serves only that flux.
+    for (const double light : {1.5 * bias, 1.25 * bias, bias, 2.0 * bias, bias}) {
+        SCOPED_TRACE(light / bias);
+        gp.incomingFlux_us[a] = light;
+        fluxes.update(cv, gp, 0, *cell.bias);
+        EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
+    }
+}
+
+TEST(TotalFluxes, ACopyFromAnotherMeshIsNotPutBack)
+{
+    LitCdTe cell;
+    ASSERT_TRUE(cell.loaded);
+    CalculationVariables& cv = *cell.cv;
+    GenerationParameters& gp = *cell.gp;
+    const int N = cv.mesh.n_points;
+    int a = 0;
+    while (a < gp.numberOfWavelengths && !(gp.alfa[N / 2][a] > 0.0)) ++a;
+    ASSERT_LT(a, gp.numberOfWavelengths);
+    const double bias = gp.incomingFlux_us[a];
+
+    TotalFluxes fluxes;
+    fluxes.update(cv, gp, 0, *cell.bias);
+    gp.incomingFlux_us[a] = 1.5 * bias;
+    fluxes.update(cv, gp, 0, *cell.bias);  // the bias light's row is copied
+    // One point of the absorber moved along its interval: a mesh of as many points as the copy's.
+    Mesh moved = cv.mesh;
+    const int i = (moved.first_point[moved.n_layers - 1] + moved.last_point[moved.n_layers - 1]) / 2;
+    moved.x[i] += 0.1 * (moved.x[i + 1] - moved.x[i]);
+    ASSERT_EQ(CarryStateToMesh(cv, moved), 1);
+    ASSERT_EQ(cv.mesh.n_points, N);
+    fluxes.update(cv, gp, 0, *cell.bias);
+    EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
+    gp.incomingFlux_us[a] = bias;
+    fluxes.update(cv, gp, 0, *cell.bias);
+    EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
+}
+
+}  // namespace
