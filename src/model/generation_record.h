@@ -129,10 +129,25 @@ private:
 // (times the length scale), with what it was formed beside: the rows of the interval's two points
 // and the middle's position (/ L). It serves only an interval between those very rows at that
 // position; any other takes the mean of its points' rows.
+//
+// Where the composition changes across the interval, the absorption bends within it wherever a
+// wavelength passes one of a pure table's own: `halves` then holds the mean absorption over each
+// half of the interval as the grading gives it along the half (times the length scale; the half
+// at its first point's at wavelength a, the other's at the row's length + a), with what it was
+// formed from. It serves an interval between the positions it was formed for; elsewhere the
+// interval's three values do.
+struct HalvesSource {
+    long spectraMixed = -1;
+    double lengthScale = 0.0, from = 0.0, to = 0.0;   // the interval's ends (/ L)
+    std::array<double, 5> y{};                        // compositions at 0, 1/4, 1/2, 3/4 and 1 of it
+    bool operator==(const HalvesSource&) const = default;
+};
 struct MidAbsorption {
     AbsorptionRow row, left, right;
     AbsorptionRowSource source;   // the spectrum the row was copied from (default: a point's row)
     double x = -1.0;
+    AbsorptionRow halves;
+    HalvesSource halvesSource;
 };
 
 // Fluxes kept with the numbers they were formed from. A flux that no light from the far contact
@@ -164,7 +179,8 @@ struct FluxMemoRun {
 // a row kept here is never written again, so an interval of a later mesh between the same
 // positions, of the same width, with the same rows at its points and middle has the same losses:
 // a re-mesh forms only those of its new intervals. Interval k's first half's loss at wavelength a
-// is element 2 k rows + a, its second half's 2 k rows + rows + a. The wavelengths of the rows are
+// is element 2 k rows + a, its second half's 2 k rows + rows + a. Per interval too the row of its
+// halves' mean absorption (none where its three values serve). The wavelengths of the rows are
 // kept too: another record's interval with the same numbers at a wavelength both have has the
 // same losses there.
 struct BoxLossMemo {
@@ -172,7 +188,7 @@ struct BoxLossMemo {
     int rows = 0;
     std::vector<double> wavelengths;   // nm, of the rows
     std::vector<double> x, width;
-    std::vector<AbsorptionRow> point, middle;
+    std::vector<AbsorptionRow> point, middle, halves;
     WrittenWholeArray loss;
 };
 
@@ -191,10 +207,12 @@ struct OpticsWorkspace {
     // photons each box absorbs of that wavelength where the record keeps only their sum.
     std::vector<double> returned, onward, band, boxWork;
     // Per interval, the row of the absorption at its middle that serves it (null: none does; the
-    // mean of its points' then); per point and per interval one wavelength's absorption there; and
-    // the optical depths to the points and the middles (2N - 1).
+    // mean of its points' then) and whether the mean absorption over its halves serves it
+    // (MidAbsorption::halves); per point one wavelength's absorption there; and per interval the
+    // losses of its two halves at that wavelength.
     std::vector<const double*> middleRow;
-    std::vector<double> pointAlpha, middleAlpha, halfLoss;
+    std::vector<unsigned char> halvesServe;
+    std::vector<double> pointAlpha, halfLoss;
     // The half intervals' losses of the mesh of a whole-spectrum calculation on prepared depths,
     // kept for the next one; `boxLossesServe` while they are those of the mesh being calculated,
     // whose rows then mark in boxPending that their boxes' photons are to be formed from them.

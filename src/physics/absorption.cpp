@@ -15,6 +15,7 @@
 #include "model/parameters.h"
 #include "model/physical_constants.h"
 #include "model/quantities.h"
+#include "physics/absorption_halves.h"
 #include "physics/grading.h"
 #include "physics/optics_loops.h"
 #include "platform/fmtio.h"
@@ -91,9 +92,8 @@ int DetermineLayerAlpha(const Absorption& abs, double* w, double* a, int n, int 
     return used;
 }
 
-void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, const Absorption& abs,
-                      const double* w, double* out, int count, const double* wA, const double* aA, int nA,
-                      const double* wB, const double* aB, int nB, double y, const GradingDevice& device)
+AlphaMixing AlphaMixingAt(const MaterialParameters& material, int compositionLaw, const Absorption& abs, double y,
+                          const GradingDevice& device)
 {
     const Profile& Eg = material.Eg;
     const double EgA = (compositionLaw == GRADING_UNIFORM_B) ? Eg.valueB : Eg.valueA;
@@ -123,7 +123,14 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
     m.lambdaG = kHcOverQ / values[1];
     m.y = y;
     m.lambdaC = (1.0 - y) * m.lambdaCA + y * m.lambdaCB;
-    MixAlphaSpectra(m, w, out, count, wA, aA, nA, wB, aB, nB);
+    return m;
+}
+
+void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, const Absorption& abs,
+                      const double* w, double* out, int count, const double* wA, const double* aA, int nA,
+                      const double* wB, const double* aB, int nB, double y, const GradingDevice& device)
+{
+    MixAlphaSpectra(AlphaMixingAt(material, compositionLaw, abs, y, device), w, out, count, wA, aA, nA, wB, aB, nB);
 }
 
 namespace {
@@ -202,6 +209,20 @@ void PruneSpectra(LayerAbsorption& t, const CalculationVariables& cv, const Mesh
     t.byComposition.swap(kept);
 }
 
+// The composition of layer j (its points first .. last) at the n positions `at`, rising and within
+// the layer, into y: by the law that gives the points theirs, which spans a grading on position
+// over the positions it is given from the first to the last, here the layer's ends.
+void CompositionsWithin(CalculationVariables& cv, int j, int first, int last, const GradingDevice& device,
+                        const double* at, int n, double* y)
+{
+    std::vector<double> x(n + 2), v(n + 2);
+    x[0] = cv.mesh.x_um[first];
+    std::copy_n(at, n, x.begin() + 1);
+    x[n + 1] = cv.mesh.x_um[last];
+    interpolation(cv.cp->composition_profile[j], x.data(), v.data(), 0, n + 2, device);
+    std::copy_n(v.begin() + 1, n, y);
+}
+
 // The composition at the middle of every interval of layer j (interval k from point k to k + 1,
 // first <= k < last), by the law that gives the points theirs.
 void MiddleCompositions(CalculationVariables& cv, int j, int first, int last, const GradingDevice& device,
@@ -211,7 +232,7 @@ void MiddleCompositions(CalculationVariables& cv, int j, int first, int last, co
     MeshArray at;
     const int n = last - first;
     for (int k = first; k < last; ++k) at[k - first] = 0.5 * (cv.mesh.x_um[k] + cv.mesh.x_um[k + 1]);
-    interpolation(cv.cp->composition_profile[j], at.data(), middle.data() + first, 0, n, device);
+    CompositionsWithin(cv, j, first, last, device, at.data(), n, middle.data() + first);
 }
 
 // The record's absorption at the middle of every interval of a layer on the mesh of cv (middle[k]
@@ -243,6 +264,72 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
             m.row = AbsorptionRow(std::move(scaled));
             m.source = source;
         }
+    }
+}
+
+// The mean absorption over the halves of every interval of layer j on the mesh of cv across which
+// its composition changes (at its ends, middle or quarters): the law the points' spectra are mixed
+// by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept while formed
+// from the same spectra, length scale, ends and compositions; an interval of one composition has
+// none (its three values serve). middle[k] is the composition at the middle of interval k,
+// spectrum[k] the spectrum there (null: a point's, the one of the same composition).
+void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
+                  const MeshArray& middle, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& spectrum,
+                  const GradingDevice& device, int nw, double L)
+{
+    if (last <= first) return;
+    const std::uint64_t uniform = CompositionKey(cv.mesh.y[first]);
+    bool graded = false;
+    for (int k = first; k <= last && !graded; ++k)
+        graded = CompositionKey(cv.mesh.y[k]) != uniform || (k < last && CompositionKey(middle[k]) != uniform);
+    if (!graded) {
+        for (int k = first; k < last; ++k) gp.alfaMid[k].halves.clear();
+        return;
+    }
+    const CellParameters& cell = *cv.cp->settings.device;
+    const LayerParameters& layer = cell.layer[j];
+    LayerAbsorption& t = gp.absorptionTables.layer[j];
+    const int n = last - first;
+    std::vector<double> at(2 * n), quarter(2 * n);
+    for (int k = first; k < last; ++k) {
+        const double x0 = cv.mesh.x_um[k], x1 = cv.mesh.x_um[k + 1];
+        at[2 * (k - first)] = x0 + 0.25 * (x1 - x0);
+        at[2 * (k - first) + 1] = x0 + 0.75 * (x1 - x0);
+    }
+    CompositionsWithin(cv, j, first, last, device, at.data(), 2 * n, quarter.data());
+    const GradedAbsorptionLaw law{&cv.cp->composition_profile[j], cv.mesh.x_um[first], cv.mesh.x_um[last], &device, &layer.material, layer.composition.law, &t,
+                                  gp.wavelengths.data(), nw};
+    HalfMeansWork work;
+    const long mixed = gp.absorptionTables.spectraMixed;
+    for (int k = first; k < last; ++k) {
+        MidAbsorption& m = gp.alfaMid[k];
+        const std::array<double, 5> y{cv.mesh.y[k], quarter[2 * (k - first)], middle[k], quarter[2 * (k - first) + 1],
+                                      cv.mesh.y[k + 1]};
+        const std::uint64_t start = CompositionKey(y[0]);
+        if (std::all_of(y.begin(), y.end(), [&](double v) { return CompositionKey(v) == start; })) {
+            m.halves.clear();
+            continue;
+        }
+        const HalvesSource source{mixed, L, cv.mesh.x[k], cv.mesh.x[k + 1], y};
+        if (m.halvesSource == source && m.halves.size() == 2 * std::size_t(nw)) continue;
+        // The spectra at the interval's ends and middle, per metre: the middle's is its point's
+        // where it has that one's composition.
+        const std::vector<double>& a0 = gp.alfa_us[k];
+        const std::vector<double>& a1 = gp.alfa_us[k + 1];
+        const std::vector<double>& am = spectrum[k] != nullptr ? *spectrum[k]
+                                        : CompositionKey(middle[k]) == CompositionKey(y[4]) && CompositionKey(middle[k]) != start
+                                            ? a1
+                                            : a0;
+        if (int(a0.size()) < nw || int(a1.size()) < nw || int(am.size()) < nw) {
+            m.halves.clear();
+            continue;
+        }
+        std::vector<double> halves(2 * std::size_t(nw));
+        HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), am.data(), a1.data(), work,
+                           halves.data(), halves.data() + nw);
+        optics_loops::Scale(halves.data(), 2 * nw, L);
+        m.halves = AbsorptionRow(std::move(halves));
+        m.halvesSource = source;
     }
 }
 
@@ -385,6 +472,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         PutMiddleSpectra(gp, cv, middle, neededMiddle, first, last, nw, L);
+        PutHalfMeans(gp, cv, j, first, last, middle, neededMiddle, device, nw, L);
     }
     return result;
 }

@@ -17,6 +17,11 @@
 // to per cm). Returns the number of entries in use; 0 when a file gave no data.
 int DetermineLayerAlpha(const Absorption& absorption, double* w, double* a, int n, int which, int displayScaling);
 
+// How the two pure tables mix at composition y: the gap and anchor wavelengths of the pure
+// materials and of the mixture, as the band-gap law gives them.
+AlphaMixing AlphaMixingAt(const MaterialParameters& material, int compositionLaw, const Absorption& absorption,
+                          double y, const GradingDevice& device);
+
 // The absorption at composition y for each of the count wavelengths, from the
 // two pure tables (nA and nB entries in use).
 void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, const Absorption& absorption,

@@ -199,19 +199,23 @@ void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
 }
 
 // The rows of the absorption at the middles of the intervals that serve the mesh of cv: those
-// formed beside the very rows its points hold, at its middles.
+// formed beside the very rows its points hold, at its middles; and where the composition changes
+// across an interval, the mean absorption over its halves formed between its very ends.
 void PrepareMiddles(const CalculationVariables& cv, const GenerationParameters& gp, OpticsWorkspace& w)
 {
     const int N = MeshPoints(cv);
     w.middleRow.assign(N, nullptr);
+    w.halvesServe.assign(N, 0);
     w.pointAlpha.resize(N);
-    w.middleAlpha.resize(N);
     w.halfLoss.resize(2 * static_cast<size_t>(N));
     const double* x = cv.mesh.x.data();
     for (int k = 0; k + 1 < N; ++k) {
         const MidAbsorption& m = gp.alfaMid[k];
-        if (m.left.SharesWith(gp.alfa[k]) && m.right.SharesWith(gp.alfa[k + 1]) && m.x == 0.5 * (x[k] + x[k + 1]))
-            w.middleRow[k] = m.row.data();
+        if (!(m.left.SharesWith(gp.alfa[k]) && m.right.SharesWith(gp.alfa[k + 1]) && m.x == 0.5 * (x[k] + x[k + 1])))
+            continue;
+        w.middleRow[k] = m.row.data();
+        w.halvesServe[k] = !m.halves.empty() && m.halves.size() == 2 * m.row.size() && m.halvesSource.from == x[k] &&
+                           m.halvesSource.to == x[k + 1];
     }
 }
 
@@ -290,16 +294,38 @@ AbsorptionRow MiddleRowOf(const GenerationParameters& gp, const OpticsWorkspace&
     return w.middleRow[k] != nullptr ? gp.alfaMid[k].row : AbsorptionRow{};
 }
 
+// The row of the mean absorption over the halves of interval k that the losses are formed from:
+// none where the interval's three values serve.
+AbsorptionRow HalvesRowOf(const GenerationParameters& gp, const OpticsWorkspace& w, int k)
+{
+    return w.halvesServe[k] ? gp.alfaMid[k].halves : AbsorptionRow{};
+}
+
+// The losses of the two halves of interval k at wavelength a (a0 and a1 its points' absorption):
+// from the mean absorption over its halves where that serves, else from its three values.
+HalfLosses IntervalLosses(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w,
+                          int k, int a, double a0, double a1)
+{
+    const double h = cv.mesh.h[k];
+    if (!w.halvesServe[k]) return HalfIntervalLosses(a0, MiddleAlpha(gp, w, k, a, a0, a1), a1, h);
+    const AbsorptionRow& halves = gp.alfaMid[k].halves;
+    const size_t n = halves.size() / 2;
+    if (static_cast<size_t>(a) >= n) return HalfIntervalLossesFromMeans(0.0, 0.0, h);
+    return HalfIntervalLossesFromMeans(0.0 + halves[a], 0.0 + halves[n + a], h);
+}
+
 // Whether the kept losses (BoxLossMemo) of interval j were formed from what interval k of the mesh
-// of cv has: the same positions, width and absorption rows at its points and middle.
+// of cv has: the same positions, width and absorption rows at its points, middle and halves.
 bool KeptIntervalServes(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w,
                         int j, int k)
 {
     const BoxLossMemo& m = w.boxLosses;
     const bool middle = w.middleRow[k] != nullptr ? m.middle[j].SameRowAs(gp.alfaMid[k].row)
                                                   : m.middle[j].SameRowAs(AbsorptionRow{});
+    const bool halves = w.halvesServe[k] ? m.halves[j].SameRowAs(gp.alfaMid[k].halves)
+                                         : m.halves[j].SameRowAs(AbsorptionRow{});
     return m.x[j] == cv.mesh.x[k] && m.x[j + 1] == cv.mesh.x[k + 1] && SameBits(m.width[j], cv.mesh.h[k]) &&
-           m.point[j].SameRowAs(gp.alfa[k]) && m.point[j + 1].SameRowAs(gp.alfa[k + 1]) && middle;
+           m.point[j].SameRowAs(gp.alfa[k]) && m.point[j + 1].SameRowAs(gp.alfa[k + 1]) && middle && halves;
 }
 
 // Whether the kept losses are those of every interval of the mesh of cv: what KeptIntervalServes
@@ -320,7 +346,9 @@ bool KeptLossesServe(const CalculationVariables& cv, const GenerationParameters&
         if (!m.point[k].SameRowAs(gp.alfa[k])) return false;
     static const AbsorptionRow none;
     for (int k = 0; k + 1 < N; ++k)
-        if (!m.middle[k].SameRowAs(w.middleRow[k] != nullptr ? gp.alfaMid[k].row : none)) return false;
+        if (!m.middle[k].SameRowAs(w.middleRow[k] != nullptr ? gp.alfaMid[k].row : none) ||
+            !m.halves[k].SameRowAs(w.halvesServe[k] ? gp.alfaMid[k].halves : none))
+            return false;
     return true;
 }
 
@@ -352,7 +380,8 @@ void MatchKeptIntervals(const CalculationVariables& cv, const GenerationParamete
 // mesh of cv: an interval between the same positions, of the same width, whose absorption at its
 // points and middle is the same number at each wavelength both records have, takes the other's
 // losses at those wavelengths (formed from the same numbers, they are the same numbers); its
-// losses at the other wavelengths are formed.
+// losses at the other wavelengths are formed. An interval whose halves' means serve it in either
+// record is formed whole.
 class AlikeLosses {
 public:
     AlikeLosses(const BoxLossMemo* memo, const GenerationParameters& gp, int rows) : rows_(rows)
@@ -396,6 +425,9 @@ public:
         int j = j_;
         while (j + 1 < m.points && m.x[j] == x[k] && !(m.x[j + 1] == x[k + 1] && SameBits(m.width[j], h))) ++j;
         if (!(j + 1 < m.points && m.x[j] == x[k] && m.x[j + 1] == x[k + 1] && SameBits(m.width[j], h))) return false;
+        // Where the composition changes across the interval in either record, its halves' means
+        // are this record's own: its losses are formed.
+        if (w.halvesServe[k] || (static_cast<size_t>(j) < m.halves.size() && !m.halves[j].empty())) return false;
         const AbsorptionRow middle = MiddleRowOf(gp, w, k);
         if (!same(gp.alfa[k], m.point[j], false) || !same(gp.alfa[k + 1], m.point[j + 1], false) ||
             !same(middle, m.middle[j], true))
@@ -506,8 +538,14 @@ void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters
         if (other.take(cv, gp, w, k, first, first + rows)) continue;
         const AbsorptionRow& r0 = gp.alfa[k];
         const AbsorptionRow& r1 = gp.alfa[k + 1];
-        const AbsorptionRow middle = MiddleRowOf(gp, w, k);
         const auto size = [](const AbsorptionRow& r) { return static_cast<int>(r.size()); };
+        if (w.halvesServe[k]) {
+            const AbsorptionRow& halves = gp.alfaMid[k].halves;
+            const int n = size(halves) / 2;
+            HalfIntervalLossRowsFromMeans(halves.data(), halves.data() + n, n, width[k], rows, first, first + rows);
+            continue;
+        }
+        const AbsorptionRow middle = MiddleRowOf(gp, w, k);
         HalfIntervalLossRows(r0.data(), size(r0), middle.data(), size(middle), r1.data(), size(r1), width[k], rows,
                              first, first + rows);
     }
@@ -519,14 +557,18 @@ void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters
     m.width.assign(width, width + intervals);
     m.point.assign(gp.alfa.begin(), gp.alfa.begin() + N);
     m.middle.resize(intervals);
-    for (int k = 0; k < intervals; ++k) m.middle[k] = MiddleRowOf(gp, w, k);
+    m.halves.resize(intervals);
+    for (int k = 0; k < intervals; ++k) {
+        m.middle[k] = MiddleRowOf(gp, w, k);
+        m.halves[k] = HalvesRowOf(gp, w, k);
+    }
     w.boxLossesServe = true;
 }
 
 // The photons every box absorbs of wavelength a into the record's box table, or added to their
 // sum where the record keeps only that (the whole calculation forms the rows in order): nothing is
 // written when the boxes' photons are not being formed on this mesh. They follow the absorption
-// across each interval, from its points' and its middle's (BoxPhotons), so that a graded absorber
+// across each interval, from its halves' losses (IntervalLosses), so that a graded absorber
 // gives every mesh the photons its grading absorbs. Beside sub-gap light (not prepared), w.alpha
 // holds the defects' absorption too, known at the points alone: then the boxes take the losses of
 // the flux row (`flux`) and the part of it that came back from the far contact (`returned`, null
@@ -571,11 +613,16 @@ void BoxRow(const CalculationVariables& cv, GenerationParameters& gp, int a, boo
             return;
         }
         double* alpha = w.pointAlpha.data();
-        double* middle = w.middleAlpha.data();
+        double* loss = w.halfLoss.data();
         for (int k = 0; k < N; ++k) alpha[k] = 0.0 + At(gp.alfa[k], a, 0.0);
-        for (int k = 0; k + 1 < N; ++k) middle[k] = MiddleAlpha(gp, w, k, a, alpha[k], alpha[k + 1]);
-        BoxPhotons(N, cv.mesh.h.data(), alpha, middle, h, w.scale.data(), fromLeft ? -1 : 1, R,
-                   cv.cp->settings.frontReflection, w.halfLoss.data(), box);
+        // One row laid out as a table of rows is: interval k's halves at 2 k and 2 k + 1.
+        for (int k = 0; k + 1 < N; ++k) {
+            const HalfLosses l = IntervalLosses(cv, gp, w, k, a, alpha[k], alpha[k + 1]);
+            loss[2 * k] = l.first;
+            loss[2 * k + 1] = l.second;
+        }
+        BoxPhotonsFromLosses(N, cv.mesh.h.data(), loss, 2, 1, h, w.scale.data(), fromLeft ? -1 : 1, R,
+                             cv.cp->settings.frontReflection, box);
         if (!facts.boxRowsKept) AddRow(gp.spectralBoxSum.data(), box, N);
         facts.boxHeld[a] = 1;
         return;

@@ -121,6 +121,23 @@ void HalfIntervalLossRows(const double* alpha0, int n0, const double* middle, in
     }
 }
 
+HalfLosses HalfIntervalLossesFromMeans(double mean1, double mean2, double h)
+{
+    if (!(h > 0.0)) return {};
+    const double half = 0.5 * h;
+    return {HalfLoss(mean1 * half), HalfLoss(mean2 * half)};
+}
+
+void HalfIntervalLossRowsFromMeans(const double* mean1, const double* mean2, int n, double h, int rows, double* first,
+                                   double* second)
+{
+    for (int a = 0; a < rows; ++a) {
+        const HalfLosses l = a < n ? HalfIntervalLossesFromMeans(0.0 + mean1[a], 0.0 + mean2[a], h) : HalfLosses{};
+        first[a] = l.first;
+        second[a] = l.second;
+    }
+}
+
 BeamFactors BoxBeamFactors(double h, double R, double Rfront, double across)
 {
     const double repeated = 1.0 / std::max(1.0 - R * Rfront * across * across, 1e-12);
@@ -137,17 +154,4 @@ void BoxPhotonsFromLosses(int N, const double* width, const double* loss, std::s
     double F = 0.0;
     optics_loops::BoxesOfRows(N, width, scale, loss, block, second, 1, &f.entering, &f.returned, R != 0.0, side, &F,
                               box);
-}
-
-void BoxPhotons(int N, const double* width, const double* alpha, const double* middle, double h, const double* scale,
-                int side, double R, double Rfront, double* loss, double* box)
-{
-    if (N <= 0) return;
-    // One row laid out as a table of rows is: interval k's halves at 2 k and 2 k + 1.
-    for (int k = 0; k + 1 < N; ++k) {
-        const HalfLosses l = HalfIntervalLosses(alpha[k], middle[k], alpha[k + 1], width[k]);
-        loss[2 * k] = l.first;
-        loss[2 * k + 1] = l.second;
-    }
-    BoxPhotonsFromLosses(N, width, loss, 2, 1, h, scale, side, R, Rfront, box);
 }

@@ -62,6 +62,15 @@ HalfLosses HalfIntervalLosses(double a0, double am, double a1, double h);
 void HalfIntervalLossRows(const double* alpha0, int n0, const double* middle, int nm, const double* alpha1, int n1,
                           double h, int rows, double* first, double* second);
 
+// The same where the mean absorption over each half is known (mean1 over the first, mean2 over the
+// second): each half's depth is its mean times its width h / 2.
+HalfLosses HalfIntervalLossesFromMeans(double mean1, double mean2, double h);
+
+// The same for `rows` wavelengths of one interval from the halves' means (n numbers each; beyond,
+// +0), each taken as +0 where it is -0.
+void HalfIntervalLossRowsFromMeans(const double* mean1, const double* mean2, int n, double h, int rows, double* first,
+                                   double* second);
+
 // The photons the boxes absorb of a wavelength are formed from the losses of the half intervals
 // (optics_loops::BoxesOfRows, many wavelengths at once): the beam travelling away from the entrance
 // and the one the far contact returns lose, across each half interval, the flux entering it times
@@ -78,19 +87,12 @@ BeamFactors BoxBeamFactors(double h, double R, double Rfront, double across);
 
 // The photons each point's box absorbs of one wavelength, per unit area and time, from the losses
 // of its half intervals in a table of rows (interval k's at loss[k * block] and
-// loss[k * block + second]); the rest as for BoxPhotons. The numbers the table's rows formed
-// together give this one.
+// loss[k * block + second]). The light enters through the left contact (side -1) or the right one
+// with flux h, scale[k] a factor per point (an interval takes its first point's), R the far
+// contact's reflectance and Rfront the entrance's; width[k] is interval k's width. The numbers the
+// table's rows formed together give this one.
 void BoxPhotonsFromLosses(int N, const double* width, const double* loss, std::size_t block, std::size_t second,
                           double h, const double* scale, int side, double R, double Rfront, double* box);
-
-// The photons each point's box absorbs of one wavelength, per unit area and time, from the
-// absorption at the points (alpha) and at the middles of the intervals (middle[k] of interval k,
-// from point k to k + 1; width[k] its width, 0 across a double point). The light enters through
-// the left contact (side -1) or the right one with flux h, scale[k] a factor per point (an interval
-// takes its first point's), R the far contact's reflectance and Rfront the entrance's. `loss` is
-// room for 2N numbers. The same numbers as a table of many rows gives each of them.
-void BoxPhotons(int N, const double* width, const double* alpha, const double* middle, double h, const double* scale,
-                int side, double R, double Rfront, double* loss, double* box);
 
 // Beyond this optical depth exp(-depth) is exactly zero (the smallest subnormal double is exp(-745.13)).
 inline constexpr double kFluxUnderflowDepth = 746.0;

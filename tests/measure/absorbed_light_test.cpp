@@ -35,12 +35,12 @@ namespace {
 // The three meshes: the largest neighbour ratio the setting takes, the default one and the
 // smallest.
 constexpr double kCoarse = 3.0, kFine = 1.1;
-// The photons the boxes absorb follow the absorption across each interval (exactly where it
-// changes along the interval as a cubic): on any of the meshes, the layers' absorbed light to this
-// part of itself. The mixed spectra of a graded layer bend wherever a wavelength of a pure
-// material's table passes, so that the depths at the wavelengths near a graded edge are known to
-// some 1e-3 of themselves on the coarsest mesh; the light the layers absorb to some 2e-5 of itself.
-constexpr double kAbsorbedAccuracy = 5e-5;
+// The photons the boxes absorb follow the absorption across each interval as the grading gives it
+// there, bends and all (the mixed spectra of a graded layer bend wherever a wavelength of a pure
+// material's table passes): on any of the meshes, the layers' absorbed light to this part of
+// itself. The rule of three values across each interval, exact for an absorption that changes
+// along it as a cubic, misses the bends by some 1e-5.
+constexpr double kAbsorbedAccuracy = 1e-6;
 // A probe's current difference is known to 1e-4 of its photon current: its QE to 0.01 points.
 constexpr double kQEAccuracy = 0.01;   // percentage points
 
@@ -120,7 +120,8 @@ struct LitCell {
     // layer's pure materials at the composition its grading gives that position.
     std::vector<std::vector<double>> depths() const
     {
-        constexpr int kSamples = 2000;
+        // Its own error (the bends again, falling as the square of the step) some 1e-7 of the light.
+        constexpr int kSamples = 8000;
         const Mesh& m = cv->mesh;
         const int nw = gp->numberOfWavelengths;
         const CellParameters& cell = *p.set3->settings.device;

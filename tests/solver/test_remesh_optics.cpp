@@ -127,8 +127,9 @@ bool SameBits(const Array& a, const Array& b)
 
 // Under a generation file a re-mesh builds no table and mixes no spectrum. The file's uniform
 // generation holds at every new point and no spectral light enters (no spectral rows are kept). The points at a composition met
-// before carry the absorption a fresh computation gives; a new point of a graded layer is left
-// without (the file's generation does not use it).
+// before (a new point at the middle of an old interval among them) carry the absorption a fresh
+// computation gives; any other new point of a graded layer is left without (the file's generation
+// does not use it).
 TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
 {
     for (const bool graded : {false, true}) {
@@ -162,8 +163,7 @@ TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
         for (int L = 0; L < si.set3->number_of_layers; ++L)
             for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) {
                 EXPECT_TRUE(SameBits(si.gp->lambdaGap[k], fresh->lambdaGap[k])) << k;
-                if (graded && !WasThere(old, cv.mesh, L, k)) {
-                    EXPECT_TRUE(si.gp->alfa_us[k].empty()) << k;
+                if (graded && !WasThere(old, cv.mesh, L, k) && si.gp->alfa_us[k].empty()) {
                     ++without;
                     continue;
                 }
