@@ -138,20 +138,6 @@ bool contact_tunnelling_on(const CalculationVariables& cv)
            (tunnel::contact_switch(cv, 0) != 0 || tunnel::contact_switch(cv, 1) != 0);
 }
 
-// The unknowns of the state held in t, bit for bit.
-void set_state(CalculationVariables& cv, const Tunnelling& t)
-{
-    for (int i = 0; i < cv.mesh.n_points; ++i) {
-        cv.psi[i] = t.psi[i];
-        cv.exp_psi[i] = t.exp_psi[i];
-        cv.exp_min_psi[i] = t.exp_min_psi[i];
-        cv.u[i] = t.u[i];
-        cv.v[i] = t.v[i];
-        cv.phi_n[i] = t.phi_n[i];
-        cv.phi_p[i] = t.phi_p[i];
-    }
-}
-
 }  // namespace
 
 void unit_result_rows(CalculationVariables& cv, const Tunnelling& t, int patterns,

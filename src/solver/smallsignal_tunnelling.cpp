@@ -28,16 +28,7 @@ bool any_nonzero(const double* a, int n)
 // The unknowns of the state as they were before any difference was taken, with its terms.
 void restore_state(CalculationVariables& cv, const Tunnelling& t)
 {
-    const int N = cv.mesh.n_points;
-    for (int i = 0; i < N; ++i) {
-        cv.psi[i] = t.psi[i];
-        cv.exp_psi[i] = t.exp_psi[i];
-        cv.exp_min_psi[i] = t.exp_min_psi[i];
-        cv.u[i] = t.u[i];
-        cv.v[i] = t.v[i];
-        cv.phi_n[i] = t.phi_n[i];
-        cv.phi_p[i] = t.phi_p[i];
-    }
+    set_state(cv, t);
     refresh_tunnelling(cv);
     cv.ifrec = t.ifrec;
 }
@@ -93,6 +84,19 @@ void mark(std::array<int, MAX_MESH_POINTS>& marked, int lo, int hi, int N)
 }
 
 }  // namespace
+
+void set_state(CalculationVariables& cv, const Tunnelling& t)
+{
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        cv.psi[i] = t.psi[i];
+        cv.exp_psi[i] = t.exp_psi[i];
+        cv.exp_min_psi[i] = t.exp_min_psi[i];
+        cv.u[i] = t.u[i];
+        cv.v[i] = t.v[i];
+        cv.phi_n[i] = t.phi_n[i];
+        cv.phi_p[i] = t.phi_p[i];
+    }
+}
 
 // Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
 bool tunnelling_present(const CalculationVariables& cv)

@@ -104,6 +104,9 @@ bool tunnelling_present(const CalculationVariables& cv);
 // The state's own tunnelling and interface terms, formed again (band to band and to the contacts
 // among them unless told otherwise).
 void refresh_tunnelling(CalculationVariables& cv, bool band_to_band = true, bool contacts = true);
+// The unknowns of the state held in t (psi with its exponentials, u, v and the quasi-Fermi levels)
+// put back into cv, bit for bit; nothing derived from them is formed again.
+void set_state(CalculationVariables& cv, const Tunnelling& t);
 // The linearisation of tunnelling's share at the state, formed again only when the state changed.
 void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t);
 // The change of the continuity rows (electrons, holes) that unit results make, read off the rows

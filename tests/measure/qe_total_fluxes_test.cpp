@@ -33,6 +33,14 @@ struct LitCdTe {
         gp->keepSpectralBoxRows = true;
     }
 
+    // The first wavelength the middle of the cell absorbs.
+    int absorbed() const
+    {
+        int a = 0;
+        while (a < gp->numberOfWavelengths && !(gp->alfa[cv->mesh.n_points / 2][a] > 0.0)) ++a;
+        return a;
+    }
+
     // Rows of every wavelength, as the update left them, against the same rows formed anew: the
     // number of wavelengths whose flux or boxes differ in any bit.
     int rowsNotFormedAnew()
@@ -62,9 +70,7 @@ TEST(TotalFluxes, EveryRowIsTheRowOfTheFluxItHasNow)
     ASSERT_TRUE(cell.loaded);
     CalculationVariables& cv = *cell.cv;
     GenerationParameters& gp = *cell.gp;
-    const int N = cv.mesh.n_points;
-    int a = 0;
-    while (a < gp.numberOfWavelengths && !(gp.alfa[N / 2][a] > 0.0)) ++a;
+    const int a = cell.absorbed();
     ASSERT_LT(a, gp.numberOfWavelengths);
     const double bias = gp.incomingFlux_us[a];
 
@@ -87,9 +93,7 @@ TEST(TotalFluxes, ACopyFromAnotherMeshIsNotPutBack)
     ASSERT_TRUE(cell.loaded);
     CalculationVariables& cv = *cell.cv;
     GenerationParameters& gp = *cell.gp;
-    const int N = cv.mesh.n_points;
-    int a = 0;
-    while (a < gp.numberOfWavelengths && !(gp.alfa[N / 2][a] > 0.0)) ++a;
+    const int N = cv.mesh.n_points, a = cell.absorbed();
     ASSERT_LT(a, gp.numberOfWavelengths);
     const double bias = gp.incomingFlux_us[a];
 
