@@ -40,7 +40,7 @@ void SizeToMesh(CalculationVariables& cv)
     for (PointValues* a : {&cv.psi, &cv.exp_psi, &cv.exp_min_psi, &cv.Bn_plus, &cv.Bn_min, &cv.Bp_plus,
                            &cv.Bp_min, &cv.dBn_plus, &cv.dBn_min, &cv.dBp_plus, &cv.dBp_min, &cv.u, &cv.v,
                            &cv.phi_p, &cv.phi_n, &cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p,
-                           &cv.Gbtb_p_from_p})
+                           &cv.Gbtb_p_from_p, &cv.Jn_tunnel_end, &cv.Jp_tunnel_end})
         a->resize(n);
     for (PointValues* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb}) a->resize(intervals);
 }

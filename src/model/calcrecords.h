@@ -435,6 +435,12 @@ struct CalculationVariables {
     // / (D N_i / L) with N_i of the interval's layer: electrons and holes by intraband and contact tunnelling ...
     PointValues Jn_tunnel;
     PointValues Jp_tunnel;
+    // What the contact paths that end on a contact or interface point take from that point, per
+    // point (per area, / (D N_i / L) with N_i of the point's layer): those rows take no interval
+    // currents, so the share reaches them here. Zero at every other point, whose rows take it as
+    // the difference of their intervals' currents.
+    PointValues Jn_tunnel_end;
+    PointValues Jp_tunnel_end;
     PointValues Jn_btb;    // ... and by band-to-band tunnelling
     PointValues Jp_btb;
     // Band-to-band tunnelling per point, summed over the paths (per area, / (D N_i / L)); the electron

@@ -34,19 +34,22 @@ void InitialiseTunnelCurrent(CalculationVariables& cv, int carrier)
     // currents added to them mark them written), so arrays cleared once over the mesh stay clear.
     const bool switched_on = TunnellingSwitchedOn(cv);
     const bool clear_already = !switched_on && cv.tunnel_clear_points >= N;
-    auto clear_carrier = [&](PointValues& J, std::array<double, MAX_LAYERS>& last,
+    auto clear_carrier = [&](PointValues& J, PointValues& ends, std::array<double, MAX_LAYERS>& last,
                              std::array<double, MAX_LAYERS>& first, double& left, double& right,
                              SparseList& sparse) {
-        if (!clear_already) std::fill(J.begin(), J.end(), 0.0);
+        if (!clear_already) {
+            std::fill(J.begin(), J.end(), 0.0);
+            std::fill(ends.begin(), ends.end(), 0.0);
+        }
         for (int l = 0; l < m; ++l) last[l] = first[l] = 0.0;
         left = right = 0.0;
         ClearSparseList(sparse);
     };
     if (carrier != -1)
-        clear_carrier(cv.Jp_tunnel, cv.Jp_tunnel_last, cv.Jp_tunnel_first, cv.Jp_tunnel_left,
+        clear_carrier(cv.Jp_tunnel, cv.Jp_tunnel_end, cv.Jp_tunnel_last, cv.Jp_tunnel_first, cv.Jp_tunnel_left,
                       cv.Jp_tunnel_right, cv.sparse_p);
     if (carrier != 1)
-        clear_carrier(cv.Jn_tunnel, cv.Jn_tunnel_last, cv.Jn_tunnel_first, cv.Jn_tunnel_left,
+        clear_carrier(cv.Jn_tunnel, cv.Jn_tunnel_end, cv.Jn_tunnel_last, cv.Jn_tunnel_first, cv.Jn_tunnel_left,
                       cv.Jn_tunnel_right, cv.sparse_n);
     if (clear_already) {
         // Nothing is claimed beyond the mesh in use: a mesh that grows again is cleared anew.

@@ -79,6 +79,9 @@ struct Carrier {
     // Null, or per point the factor each derivative by the other carrier's variable is taken
     // times before the row's factor (see continuity_rows).
     const double* oth_scale;
+    // What tunnelling to the contacts takes from each contact and interface point (the rows
+    // inside the layers take it from Jt).
+    const double* Jt_end = nullptr;
 };
 
 Carrier carrier_of(const CalculationVariables& cv, int carrier)
@@ -95,7 +98,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
                 r.Rn_right_vR.data(),
                 r.Rn_left.data(), r.Rn_left_uL.data(), r.Rn_left_uR.data(), r.Rn_left_vL.data(),
                 r.Rn_left_vR.data(),
-                cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1, nullptr};
+                cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1, nullptr, cv.Jn_tunnel_end.data()};
     }
     return {cv.v.data(), cv.v0, cv.u.data(), cv.mat.Dp_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(),
             cv.Bp_min.data(), cv.Bp_plus.data(), cv.dBp_min.data(), cv.dBp_plus.data(), -1.0,
@@ -106,7 +109,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
             r.Rp_right_uR.data(),
             r.Rp_left.data(), r.Rp_left_vL.data(), r.Rp_left_vR.data(), r.Rp_left_uL.data(),
             r.Rp_left_uR.data(),
-            cv.rec_total.R_v.data(), cv.rec_total.R_u.data(), 0, nullptr};
+            cv.rec_total.R_v.data(), cv.rec_total.R_u.data(), 0, nullptr, cv.Jp_tunnel_end.data()};
 }
 
 // The factor a derivative by the other carrier's variable at point j is taken times (1 unless
@@ -225,6 +228,15 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         if (F) F[b] += w * e * g;
         if (d) d[b].psi[1] += -s * w * e * g;
     };
+    // A contact path that ends on a contact or interface point takes its share from that point's
+    // half box, as the difference of the intervals' currents takes it from a point inside a layer:
+    //     F_b -= w eps_b Jt_end_b.
+    auto tunnel_end = [&](int b, double w, double e) {
+        const double t = c.Jt_end[b];
+        if (t == 0.0) return;
+        if (F) F[b] -= w * e * t;
+        if (d) d[b].psi[1] += s * w * e * t;
+    };
     // An interface rate depends on the potential of both interface points through their carrier
     // densities (n = coef e^psi U, p = coef e^-psi V at fixed U, V):
     //     dR/dpsi = U dR/dU - V dR/dV at either point.
@@ -284,7 +296,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     // The size of the half box's generation and recombination (box_weighting) and of its band-to-band
     // generation (btb_boundary) at a contact or interface row b.
     auto boundary_size = [&](int b, int b2, double w, double hb, double e) {
-        double size = std::fabs(w * e) * (std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]));
+        double size = std::fabs(w * e) * (std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]) + std::fabs(c.Jt_end[b]));
         if (box) {
             const double g_b = G ? G[b] : 0.0, g_b2 = G ? G[b2] : 0.0;
             size += std::fabs(w * hb * e) * (kHalfBoxOwnWeight * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
@@ -312,6 +324,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         }
         if (box) box_weighting(cv, c, G, 0, 1, 2, w, h[0], eps(0), F, d ? &d[0] : nullptr);
         btb_boundary(0, w, eps(0));
+        tunnel_end(0, w, eps(0));
     }
 
     for (int l = 0; l < L; ++l) {
@@ -351,6 +364,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             }
             if (box) box_weighting(cv, c, G, f, f + 1, 2, w, h[f], e, F, d ? &d[f] : nullptr);
             btb_boundary(f, w, e);
+            tunnel_end(f, w, e);
         }
 
         if constexpr (!couplings) {
@@ -454,6 +468,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             }
             if (box) box_weighting(cv, c, G, p, p - 1, 0, w, h[p - 1], e, F, d ? &d[p] : nullptr);
             btb_boundary(p, w, e);
+            tunnel_end(p, w, e);
         }
     }
 
@@ -477,6 +492,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         }
         if (box) box_weighting(cv, c, G, b, b - 1, 0, w, h[N - 2], eps(b), F, d ? &d[b] : nullptr);
         btb_boundary(b, w, eps(b));
+        tunnel_end(b, w, eps(b));
     }
 }
 

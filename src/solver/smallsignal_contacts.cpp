@@ -34,7 +34,7 @@ private:
 };
 
 // The patterns of Tunnelling::contact_row.
-constexpr int kEvenIntervals = 0, kOddIntervals = 1, kContactSums = 2;
+constexpr int kEvenIntervals = 0, kOddIntervals = 1, kContactSums = 2, kEnds = 3;
 
 // Keeps a walk's paths; finish() adds them to the share. A path's share adds to the current of
 // every interval from the contact to its end, so an interval's current holds the shares of every
@@ -47,7 +47,7 @@ public:
     {
         if (path.conductance == 0.0) return;   // nothing, and its points are not among the marked ones
         t_.contact_paths.push_back({path.end, path.share, path.share_by_voltage,
-                                    static_cast<int>(t_.contact_entries.size())});
+                                    static_cast<int>(t_.contact_entries.size()), path.end_weight});
         t_.contact_entries.insert(t_.contact_entries.end(), path.gradient->begin(), path.gradient->end());
         for (const auto& [m, weight] : *path.intervals) t_.interval_weight[m] = weight;
         contact_ = path.contact;
@@ -57,7 +57,7 @@ public:
     void finish();
 
 private:
-    // Adds the entries of path q to the running sums.
+    // Adds the entries of path q to the running sums, and its share to its end's own term.
     void take(int q, double& share, double& by_voltage);
     // row -= coefficient times the running change, over the walk's columns.
     void subtract(int point, int r, double coefficient, const std::vector<double>& change);
@@ -76,6 +76,20 @@ void ContactShare::take(int q, double& share, double& by_voltage)
     for (int e = paths[q].first_entry; e < end; ++e) {
         const TunnelGradientEntry& g = t_.contact_entries[e];
         t_.contact_sum[3 * t_.place[g.point] + g.unknown] += g.value;
+    }
+    // A path ending on a contact or interface point: its share times its weight in that row.
+    const ContactPathRecord& p = paths[q];
+    const int carrier = electrons_ ? 0 : 1, r = electrons_ ? 1 : 2;
+    const double coefficient = p.end_weight * t_.contact_row[kEnds][p.end][carrier];
+    if (coefficient != 0.0) {
+        double* row = t_.share.data() + static_cast<std::size_t>(3 * t_.place[p.end] + r) * t_.size;
+        for (int e = p.first_entry; e < end; ++e) {
+            const TunnelGradientEntry& g = t_.contact_entries[e];
+            row[3 * t_.place[g.point] + g.unknown] -= coefficient * g.value;
+        }
+        // The weight goes with e^psi (electrons) or e^-psi (holes) of the contact point.
+        row[3 * t_.place[contact_]] -= coefficient * (electrons_ ? 1.0 : -1.0) * p.share;
+        t_.by_voltage[p.end][r] += coefficient * p.share_by_voltage;
     }
     share += paths[q].share;
     by_voltage += paths[q].share_by_voltage;
@@ -192,11 +206,16 @@ void contact_tunnelling_columns(CalculationVariables& cv, Tunnelling& t)
     // Unit currents in every other interval, then unit contact sums, of both carriers at once (the
     // electrons' reach only the electron rows, the holes' the hole rows).
     unit_result_rows(
-        cv, t, 3,
+        cv, t, 4,
         [&](int k, bool on) {
             const double unit = on ? 1.0 : 0.0;
             if (k == kContactSums) {
                 cv.Jn_tunnel_left = cv.Jn_tunnel_right = cv.Jp_tunnel_left = cv.Jp_tunnel_right = unit;
+                return;
+            }
+            if (k == kEnds) {
+                std::fill(cv.Jn_tunnel_end.begin(), cv.Jn_tunnel_end.begin() + N, unit);
+                std::fill(cv.Jp_tunnel_end.begin(), cv.Jp_tunnel_end.begin() + N, unit);
                 return;
             }
             for (int m = k; m + 1 < N; m += 2) cv.Jn_tunnel[m] = cv.Jp_tunnel[m] = unit;
@@ -219,7 +238,9 @@ void contact_tunnelling_columns(CalculationVariables& cv, Tunnelling& t)
             const double sum = i == 0       ? (carrier == 0 ? cv.Jn_tunnel_left : cv.Jp_tunnel_left)
                              : i == N - 1 ? (carrier == 0 ? cv.Jn_tunnel_right : cv.Jp_tunnel_right)
                                           : 0.0;
+            const PointValues& ends = carrier == 0 ? cv.Jn_tunnel_end : cv.Jp_tunnel_end;
             double by_psi = t.contact_row_psi[kContactSums][i][carrier] * sum;
+            by_psi += t.contact_row_psi[kEnds][i][carrier] * ends[i];
             if (i >= 1) by_psi += t.contact_row_psi[(i - 1) & 1][i][carrier] * J[i - 1];
             if (i + 1 < N) by_psi += t.contact_row_psi[i & 1][i][carrier] * J[i];
             t.share[static_cast<std::size_t>(3 * a + 1 + carrier) * t.size + 3 * a] -= by_psi;

@@ -36,6 +36,7 @@ struct ContactPathRecord {
     double share = 0.0;
     double share_by_voltage = 0.0;
     int first_entry = 0;
+    double end_weight = 0.0;   // what a unit share adds to the end's own term (ContactTunnelPath)
 };
 
 // What the solve needs when carriers tunnel (see assemble_tunnelling).
@@ -64,8 +65,10 @@ struct Tunnelling {
     std::array<CarrierRows, 4> btb_row{}, btb_row_psi{};
     // What a unit of the carrier's tunnel current in every even interval, in every odd interval,
     // and of both contact sums adds to the continuity rows, and its derivative by the row's
-    // potential: a row holds the currents of its two intervals, one of either kind.
-    std::array<CarrierRows, 3> contact_row{}, contact_row_psi{};
+    // potential: a row holds the currents of its two intervals, one of either kind; then the same
+    // of a unit of every point's own term (Jn_tunnel_end, Jp_tunnel_end), which a row holds of its
+    // point alone.
+    std::array<CarrierRows, 4> contact_row{}, contact_row_psi{};
     // A contact walk's paths while it runs (see contact_tunnelling_columns): the paths, their
     // gradients one after the other, and what a unit share adds to each interval's current;
     // then the running sums of the gradients and an interval's change.

@@ -124,6 +124,7 @@ struct ContactWalk {
     double m = 1.0;             // the contact's tunnelling mass
     double P = 0.0;             // velocity times the carrier density factor at the contact point
     double* J = nullptr;        // the carrier's tunnel current per interval
+    double* end = nullptr;      // ... and what it takes from a contact or interface point
     double* contact_sum = nullptr;
     int contact_layer = 0;
 };
@@ -146,6 +147,7 @@ ContactWalk contact_walk(CalculationVariables& cv, const ContactParameters& cont
         w.m = contact.relativeElectronMass;
         w.P = (right ? cp.Sn_right : cp.Sn_left) * cv.mat.n_coef_x[w.k0] * cv.exp_psi[w.k0];
         w.J = cv.Jn_tunnel.data();
+        w.end = cv.Jn_tunnel_end.data();
         w.contact_sum = right ? &cv.Jn_tunnel_right : &cv.Jn_tunnel_left;
     } else {
         w.xc = right ? 1.0 / cv.exp_V - cv.v0 : 1.0 - cv.v0;
@@ -153,6 +155,7 @@ ContactWalk contact_walk(CalculationVariables& cv, const ContactParameters& cont
         w.m = contact.relativeHoleMass;
         w.P = (right ? cp.Sp_right : cp.Sp_left) * cv.mat.p_coef_x[w.k0] * cv.exp_min_psi[w.k0];
         w.J = cv.Jp_tunnel.data();
+        w.end = cv.Jp_tunnel_end.data();
         w.contact_sum = right ? &cv.Jp_tunnel_right : &cv.Jp_tunnel_left;
         w.t0 = -w.t0;
         w.t0_by_voltage = -w.t0_by_voltage;
@@ -185,7 +188,10 @@ struct PathScratch {
 
 // One path's results, its share delta = g occupation: the Jacobian elements of the two rows that
 // hold it, the share in the current of every interval from the contact to its end (O the density
-// ratio at the end), and the path with its gradient to the visitor.
+// ratio at the end), and the path with its gradient to the visitor. The rows inside a layer take
+// the share as the difference of their intervals' currents; a contact or interface row takes
+// none, so a path ending on such a point leaves its share there as that point's own term: what
+// the contact receives, the end's row loses, wherever the path ends.
 void take_path(CalculationVariables& cv, const ContactWalk& w, const PathShape& p, double O, SparseList* list,
                ContactTunnelVisitor* visitor, PathScratch& scratch)
 {
@@ -212,6 +218,8 @@ void take_path(CalculationVariables& cv, const ContactWalk& w, const PathShape& 
         if (gradients) scratch.intervals.emplace_back(l - w.A, -d * w.P * O2);
         if (l == k) break;
     }
+    const bool boundary = k == cv.mesh.first_point[layer] || k == cv.mesh.last_point[layer];
+    if (boundary) w.end[k] += w.P * delta * O2;
     if (!visitor) return;
     ContactTunnelPath path;
     path.electrons = p.unknown == 1;
@@ -222,6 +230,7 @@ void take_path(CalculationVariables& cv, const ContactWalk& w, const PathShape& 
     path.conductance = p.g;
     path.share_by_voltage = delta * w.t0_by_voltage - p.g * w.xc_by_voltage;
     path.intervals = &scratch.intervals;
+    path.end_weight = boundary ? w.P * O2 : 0.0;
     path.gradient = &scratch.gradient;
     if (gradients) contact_path_gradient(p, scratch.dS, scratch.gradient);
     visitor->path(path);

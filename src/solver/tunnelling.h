@@ -69,6 +69,9 @@ struct ContactTunnelPath {
     // The intervals it crosses with what it adds, per unit share, to their current (Jn_tunnel or
     // Jp_tunnel): each weight goes with the contact point's e^psi (electrons) or e^-psi (holes).
     const std::vector<std::pair<int, double>>* intervals = nullptr;
+    // What it adds, per unit share, to its end's own term (Jn_tunnel_end or Jp_tunnel_end): zero
+    // unless it ends on a contact or interface point; it goes with e^psi or e^-psi as the weights.
+    double end_weight = 0.0;
     const std::vector<TunnelGradientEntry>* gradient = nullptr;   // d(share) by the unknowns
 };
 class ContactTunnelVisitor {

@@ -964,6 +964,7 @@ namespace {
 struct SmallSignalCheck {
     double ratio = 0.0;
     double spread = 0.0;
+    double dc_spread = 0.0;   // of the DC state's total current profile, relative to its current
     bool solved = false;
 };
 
@@ -979,6 +980,12 @@ SmallSignalCheck small_signal_against_dc(TunnelCell& cell, double V)
     if (!volgende_iv_punt(cv, V + dV, V - dV, 2).converged()) return out;
     const double Jm = testdevice::currents_of(cv)->current;
     if (!volgende_iv_punt(cv, V - dV, V, 2).converged()) return out;
+    {
+        const auto dc = testdevice::currents_of(cv);
+        for (int i = 0; i < cv.mesh.n_points; ++i)
+            out.dc_spread = std::max(out.dc_spread, std::fabs(dc->j_tot[i] - dc->current));
+        out.dc_spread /= std::fabs(dc->current);
+    }
     const double G = 10.0 * (Jp - Jm) / (2.0 * dV);   // mA/cm2 to A/m2
     SmallSignalSettings settings;
     settings.frequency = 1e-3;
@@ -1028,7 +1035,33 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
         cell->set1().cellParas.rightContact.tunnelingToContact = 1;
         return cell;
     };
+    // Electrons tunnel from the right contact through a thin window of smaller electron affinity
+    // into the layer behind it: the paths cross the interface, slices of its 0.2 eV step end on
+    // its points, others reach into the layer beyond.
+    auto acrossInterface = [] {
+        const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+        const Layer window{6e-9, 0.0, 1e25, 1.2, 4.3, 10.0, 1e25, 1e25, 0.01, 0.005};
+        auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n, window}, fb(n), fb(window) + 0.3, 0, 0.1);
+        cell->set3().convergence.Tunnelcontact_allowed = 1;
+        cell->set3().convergence.iterationMethod = 11;
+        cell->set1().cellParas.rightContact.tunnelingToContact = 1;
+        return cell;
+    };
+    // The same seen from the left contact, with the layers the other way round.
+    auto acrossInterfaceLeft = [] {
+        const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+        const Layer window{6e-9, 0.0, 1e25, 1.2, 4.3, 10.0, 1e25, 1e25, 0.01, 0.005};
+        auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{window, n}, fb(window) + 0.3, fb(n), 0, 0.1);
+        cell->set3().convergence.Tunnelcontact_allowed = 1;
+        cell->set3().convergence.iterationMethod = 11;
+        cell->set1().cellParas.leftContact.tunnelingToContact = 1;
+        return cell;
+    };
     const Case cases[] = {
+        {"left contact across an interface, forward", acrossInterfaceLeft, 0.1, 1e-4},
+        {"left contact across an interface, reverse", acrossInterfaceLeft, -0.2, 1e-4},
+        {"right contact across an interface, forward", acrossInterface, -0.1, 1e-4},
+        {"right contact across an interface, reverse", acrossInterface, 0.2, 1e-4},
         {"spike",
          [] {
              const std::vector<Layer> layers = spike_device(4.2);
@@ -1066,6 +1099,7 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
         ASSERT_TRUE(r.solved) << c.name;
         EXPECT_NEAR(r.ratio, 1.0, c.tolerance) << c.name;
         EXPECT_LT(r.spread, 1e-6) << c.name;
+        EXPECT_LT(r.dc_spread, 1e-6) << c.name;
     }
 }
 
