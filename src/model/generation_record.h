@@ -44,37 +44,6 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using WrittenWholeArray = std::vector<double, UninitialisedAllocator<double>>;
 
-// The absorption of one layer as the optics computed it, with what it was computed from. The
-// pure materials' tables do not depend on the mesh; the spectrum on the record's wavelengths
-// depends on the mesh point only through the composition there, so one spectrum serves every
-// point of the same composition (every point of an ungraded layer).
-struct LayerAbsorption {
-    bool built = false;
-    // The inputs: the layer's absorption model, its band-gap profile and composition settings.
-    Absorption absorption;
-    Profile Eg;
-    int compositionLaw = 0;
-    int compositionMode = 0;
-    // The pure materials' spectra on their own wavelengths, nA and nB entries in use.
-    std::vector<double> lambdaA, alphaA, lambdaB, alphaB;
-    int nA = 0, nB = 0;
-    // The spectrum on the record's wavelengths (per metre) at each composition met, keyed by the
-    // bits of the composition.
-    std::map<std::uint64_t, std::vector<double>> byComposition;
-};
-
-// The absorption tables of a record, kept while their inputs stay: the device they were computed
-// for, the record's wavelengths and each layer's inputs. A new calculation starts them afresh
-// (so that absorption files are read again); the counters tell how often tables were built and
-// spectra mixed, which a re-mesh does not repeat.
-struct AbsorptionTables {
-    const CellParameters* device = nullptr;
-    std::vector<double> wavelengths;
-    std::array<LayerAbsorption, MAX_LAYERS> layer;
-    long tablesBuilt = 0;
-    long spectraMixed = 0;
-};
-
 // The spectrum a mesh point's absorption rows were copied from: the table's spectrum, the count of
 // spectra mixed at the time (a spectrum is never filled again without that count moving) and the
 // length scale of the normalised row. A new mesh copies only the rows whose source changed.
@@ -123,6 +92,50 @@ public:
 private:
     std::shared_ptr<std::vector<double>> row_;
     std::vector<double> none_;   // what a point without a row reads: no values
+};
+
+// The absorption of one layer as the optics computed it, with what it was computed from. The
+// pure materials' tables do not depend on the mesh; the spectrum on the record's wavelengths
+// depends on the mesh point only through the composition there, so one spectrum serves every
+// point of the same composition (every point of an ungraded layer).
+struct LayerAbsorption {
+    bool built = false;
+    // The inputs: the layer's absorption model, its band-gap profile and composition settings.
+    Absorption absorption;
+    Profile Eg;
+    int compositionLaw = 0;
+    int compositionMode = 0;
+    // The pure materials' spectra on their own wavelengths, nA and nB entries in use.
+    std::vector<double> lambdaA, alphaA, lambdaB, alphaB;
+    int nA = 0, nB = 0;
+    // The spectrum on the record's wavelengths (per metre) at each composition met, keyed by the
+    // bits of the composition.
+    std::map<std::uint64_t, std::vector<double>> byComposition;
+    // The mean absorption over the halves of the last mesh's intervals across which the
+    // composition changes (MidAbsorption::halves), keyed by the bits of each interval's ends (um),
+    // with the compositions it was formed at; and what they all were formed under: the layer's ends
+    // (um), its composition's grading and the length scale. The spectra they were formed from
+    // follow from the compositions while these tables stand, so a re-mesh takes those of the
+    // intervals it keeps and integrates only its new ones.
+    struct KeptHalves {
+        std::array<double, 5> y{};
+        AbsorptionRow halves;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, KeptHalves> halvesByEnds;
+    Profile halvesComposition;
+    double halvesStart = 0.0, halvesEnd = 0.0, halvesScale = 0.0;
+};
+
+// The absorption tables of a record, kept while their inputs stay: the device they were computed
+// for, the record's wavelengths and each layer's inputs. A new calculation starts them afresh
+// (so that absorption files are read again); the counters tell how often tables were built and
+// spectra mixed, which a re-mesh does not repeat.
+struct AbsorptionTables {
+    const CellParameters* device = nullptr;
+    std::vector<double> wavelengths;
+    std::array<LayerAbsorption, MAX_LAYERS> layer;
+    long tablesBuilt = 0;
+    long spectraMixed = 0;
 };
 
 // The absorption at the middle of one interval of a layer, as the layer's grading gives it there

@@ -15,6 +15,7 @@
 #include "model/parameters.h"
 #include "model/physical_constants.h"
 #include "model/quantities.h"
+#include "model/samebits.h"
 #include "physics/absorption_halves.h"
 #include "physics/grading.h"
 #include "physics/optics_loops.h"
@@ -185,6 +186,7 @@ void BuildLayerTables(LayerAbsorption& t, const LayerParameters& layer)
     t.compositionLaw = layer.composition.law;
     t.compositionMode = layer.compositionMode;
     t.byComposition.clear();
+    t.halvesByEnds.clear();
     t.built = true;
 }
 
@@ -270,7 +272,8 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
 // The mean absorption over the halves of every interval of layer j on the mesh of cv across which
 // its composition changes (at its ends, middle or quarters): the law the points' spectra are mixed
 // by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept while formed
-// from the same spectra, length scale, ends and compositions; an interval of one composition has
+// from the same tables, length scale, layer ends, grading, interval ends and compositions, across
+// re-meshes too (LayerAbsorption::halvesByEnds); an interval of one composition has
 // none (its three values serve). middle[k] is the composition at the middle of interval k,
 // spectrum[k] the spectrum there (null: a point's, the one of the same composition).
 void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
@@ -282,13 +285,25 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
     bool graded = false;
     for (int k = first; k <= last && !graded; ++k)
         graded = CompositionKey(cv.mesh.y[k]) != uniform || (k < last && CompositionKey(middle[k]) != uniform);
+    LayerAbsorption& t = gp.absorptionTables.layer[j];
     if (!graded) {
         for (int k = first; k < last; ++k) gp.alfaMid[k].halves.clear();
+        t.halvesByEnds.clear();
         return;
     }
     const CellParameters& cell = *cv.cp->settings.device;
     const LayerParameters& layer = cell.layer[j];
-    LayerAbsorption& t = gp.absorptionTables.layer[j];
+    // The kept halves serve only while formed under the same layer ends, grading and scale.
+    const Profile& composition = cv.cp->composition_profile[j];
+    if (!SameBits(t.halvesStart, cv.mesh.x_um[first]) || !SameBits(t.halvesEnd, cv.mesh.x_um[last]) ||
+        !SameBits(t.halvesScale, L) || !(t.halvesComposition == composition)) {
+        t.halvesByEnds.clear();
+        t.halvesStart = cv.mesh.x_um[first];
+        t.halvesEnd = cv.mesh.x_um[last];
+        t.halvesScale = L;
+        t.halvesComposition = composition;
+    }
+    std::map<std::pair<std::uint64_t, std::uint64_t>, LayerAbsorption::KeptHalves> kept;
     const int n = last - first;
     std::vector<double> at(2 * n), quarter(2 * n);
     for (int k = first; k < last; ++k) {
@@ -311,7 +326,23 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
             continue;
         }
         const HalvesSource source{mixed, L, cv.mesh.x[k], cv.mesh.x[k + 1], y};
-        if (m.halvesSource == source && m.halves.size() == 2 * std::size_t(nw)) continue;
+        const std::pair<std::uint64_t, std::uint64_t> ends{std::bit_cast<std::uint64_t>(cv.mesh.x_um[k]),
+                                                           std::bit_cast<std::uint64_t>(cv.mesh.x_um[k + 1])};
+        // An interval of the last mesh (kept by a re-mesh): its halves were formed from these very
+        // numbers. The layer's last interval is formed afresh: its end holds the next layer's
+        // spectrum, which these tables do not follow.
+        const bool keepable = k + 1 < last;
+        const auto known = keepable ? t.halvesByEnds.find(ends) : t.halvesByEnds.end();
+        const auto sameY = [&](const std::array<double, 5>& other) {
+            return std::equal(y.begin(), y.end(), other.begin(), [](double p, double q) { return SameBits(p, q); });
+        };
+        if (known != t.halvesByEnds.end() && sameY(known->second.y) &&
+            known->second.halves.size() == 2 * std::size_t(nw)) {
+            m.halves = known->second.halves;
+            m.halvesSource = source;
+            kept[ends] = known->second;
+            continue;
+        }
         // The spectra at the interval's ends and middle, per metre: the middle's is its point's
         // where it has that one's composition.
         const std::vector<double>& a0 = gp.alfa_us[k];
@@ -330,7 +361,9 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         optics_loops::Scale(halves.data(), 2 * nw, L);
         m.halves = AbsorptionRow(std::move(halves));
         m.halvesSource = source;
+        if (keepable) kept[ends] = {y, m.halves};
     }
+    t.halvesByEnds.swap(kept);
 }
 
 // The record's wavelengths in use, as the tables key them.
@@ -419,7 +452,10 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     AbsorptionTables& tables = gp.absorptionTables;
     if (tables.device != &cell) ForgetAbsorptionTables(gp);
     if (!SameWavelengths(tables, gp, nw)) {
-        for (LayerAbsorption& t : tables.layer) t.byComposition.clear();
+        for (LayerAbsorption& t : tables.layer) {
+            t.byComposition.clear();
+            t.halvesByEnds.clear();
+        }
         tables.wavelengths.assign(gp.wavelengths.begin(),
                                   gp.wavelengths.begin() + std::min<int>(nw, int(gp.wavelengths.size())));
     }
@@ -468,6 +504,8 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         }
     }
     PutSpectra(gp, needed, N, nw, L);
+    // Halves are kept by the layers' tables: an interval outside every layer has none.
+    for (int k = 0; k + 1 < N; ++k) gp.alfaMid[k].halves.clear();
     for (int j = 0; j < layers; ++j) {
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);

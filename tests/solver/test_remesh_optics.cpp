@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,4 +237,58 @@ TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
                 differing += !SameBits(SpectralGenerationAt(*si.gp, a, k, N), SpectralGenerationAt(*fresh, a, k, N));
         EXPECT_EQ(differing, 0);
     }
+}
+
+// The mean absorption over the halves of a graded layer's intervals after a re-mesh: those of the
+// intervals the re-mesh kept are the rows formed before, those of its new intervals are formed,
+// and every one is, to the bit, what a record computed afresh on the new mesh holds. A change of
+// the grading on the same mesh forms every one afresh.
+TEST(RemeshOptics, GradedHalvesOfKeptIntervalsAreTakenAndEqualFreshOnes)
+{
+    Silicon si(false, true);
+    ASSERT_TRUE(si.ok);
+    const auto halvesByEnds = [&] {
+        std::map<std::pair<double, double>, AbsorptionRow> rows;
+        const Mesh& m = si.cv->mesh;
+        for (int k = 0; k + 1 < m.n_points; ++k)
+            if (!si.gp->alfaMid[k].halves.empty()) rows[{m.x[k], m.x[k + 1]}] = si.gp->alfaMid[k].halves;
+        return rows;
+    };
+    // Every interval's halves as a record computed afresh on the mesh of the fixture gives them.
+    const auto expectFresh = [&] {
+        auto fresh = std::make_unique<GenerationParameters>(*si.gp);
+        fresh->work = OpticsWorkspace{};
+        ForgetAbsorptionTables(*fresh);
+        for (MidAbsorption& m : fresh->alfaMid) m = MidAbsorption{};
+        ASSERT_EQ(bepaal_alfa(*si.cv, *fresh), 1);
+        int graded = 0;
+        for (int k = 0; k + 1 < si.cv->mesh.n_points; ++k) {
+            const AbsorptionRow& kept = si.gp->alfaMid[k].halves;
+            EXPECT_TRUE(SameBits(kept.values(), fresh->alfaMid[k].halves.values())) << k;
+            graded += !kept.empty();
+        }
+        EXPECT_GT(graded, 0);
+    };
+    const auto before = halvesByEnds();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(si.remesh(), 1);
+    int taken = 0, formed = 0;
+    for (const auto& [ends, row] : halvesByEnds()) {
+        const auto it = before.find(ends);
+        if (it != before.end() && row.SharesWith(it->second)) ++taken;
+        else ++formed;
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(formed, 0);
+    expectFresh();
+
+    // The grading changes, the mesh stays: nothing formed under the old grading serves.
+    const auto kept = halvesByEnds();
+    for (int L = 0; L < si.set3->number_of_layers; ++L) si.set3->composition_profile[L].right = 0.5;
+    ASSERT_EQ(bepaal_alfa(*si.cv, *si.gp), 1);
+    for (const auto& [ends, row] : halvesByEnds()) {
+        const auto it = kept.find(ends);
+        EXPECT_FALSE(it != kept.end() && row.SharesWith(it->second));
+    }
+    expectFresh();
 }
