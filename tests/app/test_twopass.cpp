@@ -136,8 +136,8 @@ TEST_F(TwoPass, AFailedFirstPassRunsNoSecondAndLeavesTheDevice)
     const WorkPoint w = wp, w2 = secondwp;
     const std::string before = DeviceText(w, w2, "before.def");
     InstallFailingSolver();
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    SimulateCommit(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     EXPECT_EQ(1, FailingSolves());   // the first failing solve of the first pass ends everything
     EXPECT_EQ(nullptr, pointer_naar_eerste);
@@ -151,7 +151,7 @@ TEST_F(TwoPass, ADeviceWithoutAllowedTransitionsIsCalculatedOnce)
     zonnecel.layer[MAX_LAYERS - 1].metadefect[0].allowmeta = 1;
     ASSERT_EQ(0, CheckMETAMode(zonnecel));
     InstallFailingSolver();
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
     SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     EXPECT_EQ(1, FailingSolves());

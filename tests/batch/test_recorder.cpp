@@ -309,6 +309,8 @@ TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
     SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 320.0);
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 0);
+    // The absorption columns are those of the light's wavelengths.
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
     Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     ASSERT_GT(currentCalcVars.mesh.n_points, 10) << (popups.empty() ? "" : popups.back().message);
     ASSERT_NE(currentCalcVars.gp, nullptr);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/errors.h"
+#include "model/globals.h"
 #include "script/script.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
@@ -88,6 +89,16 @@ inline void Click(int panel, int control)
     const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
     QTest::mouseClick(button, Qt::LeftButton, {}, at);
     Settle();
+}
+
+// The run starts dark: the user unticks the action panel's dark switch to calculate under the light.
+inline void SwitchTheLightOn()
+{
+    auto* dark = Field<QAbstractButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK);
+    ASSERT_NE(dark, nullptr);
+    if (dark->isChecked()) Click(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK);
+    ASSERT_FALSE(dark->isChecked());
+    ASSERT_EQ(wp.dark, 0);
 }
 
 // Clicks into a field, selects its text with Ctrl+A, types over it and presses Return.

@@ -237,6 +237,7 @@ double MedianOf(int panel, int control, const QString& name)
 TEST_F(DesktopTraps, AfterAQESweepTheBandPanelShowsAndNamesTheWorkingPoint)
 {
     const int a = PanelHandle(PanelId::actie), eb = PanelHandle(PanelId::eb);
+    SwitchTheLightOn();
     Check(PANEL_ACTIE_IV_ON, false);
     Check(PANEL_ACTIE_QE_ON, true);
     Type(a, PANEL_ACTIE_QE_STOP, "600");

@@ -107,12 +107,34 @@ protected:
     }
 };
 
+// The desktop starts as a headless run does: both working points dark, the spectrum's power fields dimmed
+// on the action panel; unticking "dark" brings the light and its fields back.
+TEST_F(HandControls, BothWorkingPointsStartDark)
+{
+    const int a = PanelHandle(PanelId::actie);
+    auto* dark = Field<QAbstractButton>(a, PANEL_ACTIE_DARK);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_TRUE(dark->isChecked());
+    EXPECT_EQ(wp.dark, 1);
+    EXPECT_EQ(secondwp.dark, 1);
+    auto* initialDark = Field<QAbstractButton>(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK);
+    ASSERT_NE(initialDark, nullptr);
+    EXPECT_TRUE(initialDark->isChecked());
+    EXPECT_FALSE(Enabled(a, PANEL_ACTIE_POWERSPECTRUM));
+    EXPECT_FALSE(Enabled(a, PANEL_ACTIE_POWERINCIDENT));
+    SwitchTheLightOn();
+    EXPECT_TRUE(Enabled(a, PANEL_ACTIE_POWERSPECTRUM));
+    EXPECT_TRUE(Enabled(a, PANEL_ACTIE_POWERINCIDENT));
+    EXPECT_EQ(secondwp.dark, 1) << "the initial state keeps its own switch";
+}
+
 // Ticking "generation from a G(x) file" before any G(x) file was chosen opens nothing: the user chooses the
 // file next, with the opener the switch enabled. A chosen file that later goes missing is listed by the
 // check; its remedy "Switch to Generation from internal VORNA calculation" brings the spectrum back as
 // unticking the switch does: its file, cut-off, ND and power fields can be used again.
 TEST_F(HandControls, GenerationFromAFileIsChosenBeforeItIsChecked)
 {
+    SwitchTheLightOn();
     // Reports on the screen: the check of files lists what is missing rather than replacing it silently.
     ErrorMessageMode = 0;
     const int a = PanelHandle(PanelId::actie);

@@ -134,6 +134,7 @@ TEST_F(HandUse, TheDefinitionOnTheCommandLineSetsTheProblem)
     auto* run = Field<QPushButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(run->isEnabled());
+    SwitchTheLightOn();
     // The shipped cell's sweep reaches past its open-circuit voltage: the first run's Voc is found on the
     // curve, not extrapolated beyond it.
     SingleShot();
@@ -187,6 +188,7 @@ TEST_F(HandUse, TheBatchPanelOpenedLateShowsWhatItsControlsWereGivenBefore)
 // within what physics allows, and an extrapolated value marked in its own field.
 TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInTheField)
 {
+    SwitchTheLightOn();
     SingleShot();
     // The user watches the I-V panel while the second run goes on; that run stops the sweep below open
     // circuit: Voc and FF are extrapolated.

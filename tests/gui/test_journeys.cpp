@@ -106,6 +106,8 @@ protected:
         chosenFile.clear();
         popups.clear();
         ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT)) << "the problem is set";
+        // The run starts dark; the journeys calculate under the light.
+        SwitchTheLightOn();
     }
 
 

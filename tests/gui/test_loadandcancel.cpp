@@ -88,6 +88,7 @@ TEST_F(LoadAndCancel, ACellLoadedAndLeftWithCancelIsCalculatedAsWhenSet)
 {
     LoadTheCellAndLeaveWith(PANEL_CELL_CANCEL);
     ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT)) << "the loaded cell can be calculated";
+    SwitchTheLightOn();
     const double cancelled = SingleShotVoc();
     LoadTheCellAndLeaveWith(PANEL_CELL_ACCEPT);
     const double set = SingleShotVoc();
