@@ -1,12 +1,12 @@
 #include "model/datafile_fault.h"
 
-#include <set>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "model/datafiles.h"
 #include "model/errors.h"
+#include "model/run_reports.h"
 #include "model/filekinds.h"
 
 namespace {
@@ -84,8 +84,7 @@ bool TakesFallBack(int kind, DataFileFaultKind fault)
 
 void ReportFileFaultOnce(const std::string& title, const std::string& text)
 {
-    static std::set<std::string> reported;
-    if (reported.insert(title + '\n' + text).second) VORNAErrorMessage(title, text);
+    if (ReportOnceInRun(title + '\n' + text)) VORNAErrorMessage(title, text);
     NoteInputRefused();
 }
 

@@ -1,11 +1,11 @@
 #include "model/datafiles.h"
 
 #include <cctype>
-#include <set>
 #include <string_view>
 #include <vector>
 
 #include "model/errors.h"
+#include "model/run_reports.h"
 #include "model/filekinds.h"
 #include "model/limits.h"
 #include "model/physical_constants.h"
@@ -115,12 +115,11 @@ public:
     void Report(const std::string& path) const
     {
         if (count_ == 0) return;
-        static std::set<std::string> reported;
         const std::string text =
             Fmt("%s<%s, line %i: %s cannot be read as a number; the line is not taken.", path, first_, what_) +
             (count_ > 1 ? Fmt("%s< Lines of the file that hold such a number, none of them taken: %i.", count_)
                         : std::string());
-        if (!reported.insert(text).second) {
+        if (!ReportOnceInRun("Error whilst reading a data file\n" + text)) {
             NoteInputRefused();
             return;
         }

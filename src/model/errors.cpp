@@ -1,8 +1,10 @@
 #include "model/errors.h"
+#include "model/run_reports.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -75,6 +77,26 @@ std::string NamingUserFile(std::string text)
     return text;
 }
 
+// The place in a script of the command that is running ("" outside a script).
+std::string scriptPlace;
+
+// Whether the text names the place: "line 1" is not named by "line 12".
+bool NamesPlace(const std::string& text, const std::string& place)
+{
+    for (std::size_t at = text.find(place); at != std::string::npos; at = text.find(place, at + 1)) {
+        const std::size_t end = at + place.size();
+        if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return true;
+    }
+    return false;
+}
+
+// The reports given once in this run (ReportOnceInRun).
+std::set<std::string>& reportedOnce()
+{
+    static std::set<std::string> keys;
+    return keys;
+}
+
 int inputRefusals = 0;
 int worstOutcome = VORNA_EXIT_SUCCESS;
 int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
@@ -87,7 +109,20 @@ void RaiseWorstOutcome(int outcome) { worstOutcome = std::max(worstOutcome, outc
 
 int WorstOutcome() { return worstOutcome; }
 
-void ResetWorstOutcome() { worstOutcome = VORNA_EXIT_SUCCESS; }
+void ResetWorstOutcome()
+{
+    worstOutcome = VORNA_EXIT_SUCCESS;
+    reportedOnce().clear();
+}
+
+bool ReportOnceInRun(const std::string& key) { return reportedOnce().insert(key).second; }
+
+ReportsNameScriptLine::ReportsNameScriptLine(const std::string& place) : outer_(scriptPlace)
+{
+    scriptPlace = place;
+}
+
+ReportsNameScriptLine::~ReportsNameScriptLine() { scriptPlace = outer_; }
 
 void NoteInputRefused()
 {
@@ -106,7 +141,11 @@ void ReportInputRefused(const std::string& title, const std::string& text)
 void VORNAErrorMessage(const std::string& title, const std::string& text)
 {
     RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
-    Deliver(title, text);
+    if (scriptPlace.empty() || NamesPlace(text, scriptPlace)) {
+        Deliver(title, text);
+        return;
+    }
+    Deliver(title, text.empty() || text.back() == '\n' ? text + scriptPlace : text + '\n' + scriptPlace);
 }
 
 void VORNANotice(const std::string& title, const std::string& text)

@@ -36,7 +36,8 @@ inline constexpr int VORNA_EXIT_COMMAND_LINE = 3;        // unknown option, miss
 void RaiseWorstOutcome(int outcome);
 // The worst outcome since the start of the run.
 int WorstOutcome();
-// A new run starts with nothing gone wrong: the program's start (and tests that stand for one).
+// A new run starts with nothing gone wrong: the program's start (and tests that stand for one). It
+// also forgets which reports the run has given once (ReportOnceInRun, model/run_reports.h).
 void ResetWorstOutcome();
 
 // The delivery the user chose (a script's error handling, an all-settings file). A log that is

@@ -65,7 +65,7 @@ bool ReadGradingHeaderKeys(const std::string& path, GradingFileKeys& k)
                     {KeywordLineOf(KeywordKey::GradingPosition), k.position},
                     {KeywordLineOf(KeywordKey::GradingRange), k.range}};
     auto report = [&](int number, const std::string& what) {
-        VORNAErrorMessage(kGradingErrorTitle, fmt::format("{}\nFile: {}, line {}", what, path, number));
+        ReportFileFaultOnce(kGradingErrorTitle, fmt::format("{}\nFile: {}, line {}", what, path, number));
     };
     std::string line;
     int status = 0;
@@ -96,7 +96,7 @@ bool ReadGradingHeaderKeys(const std::string& path, GradingFileKeys& k)
     CloseFile(handle);
     // A line past the last key that cannot be read is the data reader's to report.
     if (failure.empty() || allKeys) return true;
-    VORNAErrorMessage(kGradingErrorTitle, fmt::format("{}\nNo useful data available in {}", failure, path));
+    ReportFileFaultOnce(kGradingErrorTitle, fmt::format("{}\nNo useful data available in {}", failure, path));
     return false;
 }
 
@@ -126,7 +126,7 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
     if (!path.empty() && !ReadGradingHeaderKeys(path, t.keys)) return t;
     const int count = path.empty() ? -1 : tel_lijnen_in_file(path, FILEKIND_GRADING);
     if (count < 1) {
-        VORNAErrorMessage(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
+        ReportFileFaultOnce(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
         return t;
     }
     t.counted = true;
@@ -142,7 +142,7 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
                                path, gradedOn == 1 ? "position" : "composition", j, t.x[j], j - 1, t.x[j - 1]);
             if (text.size() > 359) text.resize(359);
         }
-        VORNAErrorMessage(kGradingErrorTitle, text);
+        ReportFileFaultOnce(kGradingErrorTitle, text);
         t.rising = false;
         break;
     }
@@ -259,7 +259,7 @@ bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingF
             if (const DeviceQuantity* q = QuantityOfProfile(p.quantity); q != nullptr && t.usable) {
                 for (std::size_t j = 0; j < t.y.size(); ++j) {
                     if (InValueRange(t.y[j], q->range)) continue;
-                    VORNAErrorMessage(kGradingErrorTitle,
+                    ReportFileFaultOnce(kGradingErrorTitle,
                                       fmt::format("A value of {} of {:g} (point {}) in {} lies outside its range "
                                                   "({}).",
                                                   q->name, t.y[j], j + 1, path, ValueRangeText(q->range)));

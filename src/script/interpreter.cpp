@@ -9,6 +9,7 @@
 
 #include "app/panels.h"
 #include "model/errors.h"
+#include "model/run_reports.h"
 #include "model/filekinds.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -315,6 +316,8 @@ void RunScriptFile(std::string& path, int* runFlag)
         const std::string asRead = entry.text;
         runningScriptLine = entry.number;
         ++position;
+        // Whatever reports this command gives, wherever in the program, name its line.
+        const ReportsNameScriptLine place(ScriptPlace());
         // A line longer than the interpreter holds is refused whole: a cut line could still be a
         // valid command that does something else (a shorter file name, a smaller number).
         if (entry.tooLong) {

@@ -1,6 +1,7 @@
 // The error reporter: delivery by mode, the log file byte for byte, numbering, contexts and
 // the fallback when the log cannot be opened.
 #include "model/errors.h"
+#include "model/run_reports.h"
 
 #include <ctime>
 #include <filesystem>
@@ -69,6 +70,47 @@ TEST_F(ErrorReporter, GoldenLogOfOneRun)
         "\n";
     EXPECT_EQ(log_text(), expected);
     EXPECT_TRUE(popups.empty());
+}
+
+// While a script command runs, each report names its line: added as the last line where the text does
+// not name it, kept as it is where it does; scopes nest and give back the outer place; "line 1" is not
+// named by a text that names "line 12".
+TEST_F(ErrorReporter, ReportsOfAScriptCommandNameItsLine)
+{
+    ErrorMessageMode = 2;
+    const std::string outer = "script file /p/a.script, line 1", inner = "script file /p/b.script, line 7";
+    VORNAErrorMessage("Warning", "before any script");
+    {
+        const ReportsNameScriptLine place(outer);
+        VORNAErrorMessage("Warning", "a file is missing");
+        VORNAErrorMessage("Warning", "named already\n" + outer);
+        VORNAErrorMessage("Warning", "another line: script file /p/a.script, line 12");
+        {
+            const ReportsNameScriptLine nested(inner);
+            VORNAErrorMessage("Warning", "ends with a line end\n");
+        }
+        VORNAErrorMessage("Warning", "back outside");
+    }
+    VORNAErrorMessage("Warning", "after the script");
+    const std::string log = log_text();
+    for (const std::string& entry :
+         {std::string("before any script\n\n"), "a file is missing\n" + outer + "\n\n", "named already\n" + outer + "\n\n",
+          "line 12\n" + outer + "\n\n", "ends with a line end\n" + inner + "\n\n", "back outside\n" + outer + "\n\n",
+          std::string("after the script\n\n")})
+        EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n---\n" << log;
+    EXPECT_EQ(log.find(outer + "\n" + outer), std::string::npos);
+}
+
+// A report kept once is given once in a run; a new run gives it again.
+TEST_F(ErrorReporter, ReportsGivenOnceAreForgottenByANewRun)
+{
+    EXPECT_TRUE(ReportOnceInRun("file a: cause x"));
+    EXPECT_FALSE(ReportOnceInRun("file a: cause x"));
+    EXPECT_TRUE(ReportOnceInRun("file a: cause y"));
+    EXPECT_TRUE(ReportOnceInRun("file b: cause x"));
+    ResetWorstOutcome();
+    EXPECT_TRUE(ReportOnceInRun("file a: cause x"));
+    ResetWorstOutcome();
 }
 
 TEST_F(ErrorReporter, ContextChosenByTitle)
