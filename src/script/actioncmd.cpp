@@ -97,11 +97,19 @@ void GenerationFromFile(const WorkPointPanel& p, const std::string& argument, co
     TakeGenerationFile(p, argument, value, path, name);
 }
 
+// While generation from file is off the file is only named (the switch stays off): `action
+// generationfromfile` then takes it. Without that a script could never reach a generation file, as
+// the switch takes the named file and the file is taken only with the switch on.
 void GenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
 {
     std::string path, name;
     CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
-    if (!p.point->generationFromFile) return;
+    if (!p.point->generationFromFile) {
+        p.point->generationFile = path;
+        p.point->generationName = name;
+        SetCtrlVal(p.panel, p.genFile, path);
+        return;
+    }
     TakeGenerationFile(p, argument, value, path, name);
 }
 

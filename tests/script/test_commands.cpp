@@ -299,13 +299,16 @@ TEST_F(ScriptTest, ActionCommandSetsThePanels)
     run("action spectrumfile nosuch.spe\n");
     EXPECT_TRUE(reported("Spectrumfile not found: " + MakePathname(path("spectrum"), "nosuch.spe")));
     EXPECT_EQ(wp.spectrumFile, MakePathname(path("spectrum"), "AM1_5G 1 sun.spe"));
-    // A generation file while generation from file is off changes nothing.
+    // A generation file while generation from file is off only names the file: the switch stays off
+    // until generation from file is switched on, which then takes that file.
     EnterWorkPointValue(a, PANEL_ACTIE_GENFROMFILE, 0);
     SetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, "before.gen");
     run("action generationfile g.gen\n");
     std::string shown;
     GetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, &shown);
-    EXPECT_EQ(shown, "before.gen");
+    EXPECT_EQ(shown, MakePathname(path("generation"), "g.gen"));
+    EXPECT_EQ(wp.generationFromFile, 0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_GENFROMFILE), 0.0);
 }
 
 TEST_F(ScriptTest, ClearCommand)
