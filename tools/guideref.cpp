@@ -355,7 +355,7 @@ const std::vector<Meaning>& Meanings()
         {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", "", "", "any number"},
         {"set.scriptvariable.filename", "the script's file-name variable", "", ""},
         {"set.external.Rs", "series resistance, switched on", "ACTIE.RS", ""},
-        {"set.external.Rsh", "shunt resistance, switched on", "ACTIE.RSH", ""},
+        {"set.external.Rsh", "shunt resistance, switched on (the shunt is off at start-up)", "ACTIE.RSH", ""},
         {"set.external.Gsh", "shunt conductance, switched on", "ACTIE.GSH", ""},
         {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-", "", "above 0 to 1"},
         {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-", "", "above 0 to 1"},
@@ -484,7 +484,7 @@ const std::vector<Meaning>& Meanings()
         {"get.action.Jideal.in_genfile", "ideal current of the generation file", "ACTIE.IDEALCURRENT", ""},
         {"get.action.Jideal.in_cell", "ideal current after the generation file's filter", "ACTIE.ATTENUATEDCURRENT", ""},
         {"get.external.Rs", "series resistance", "ACTIE.RS", ""},
-        {"get.external.Rsh", "shunt resistance", "ACTIE.RSH", ""},
+        {"get.external.Rsh", "shunt resistance; 1e12 while the shunt is off (at start-up and after a load of a file that leaves it off)", "ACTIE.RSH", ""},
         {"get.external.Gsh", "shunt conductance", "ACTIE.GSH", ""},
         {"get.internal.reflection", "front reflection", "", "-"},
         {"get.internal.transmission", "front transmission", "", "-"},
@@ -1101,6 +1101,21 @@ std::string Generate(const std::string& source, std::string* error, std::string*
         o << "| " << row.files << " | " << keys << " | " << words << " | " << how << " | " << Escape(row.meaning)
           << " |\n";
     }
+
+    // The spectrum file, whose format its readers alone define.
+    o << "\n## Spectrum files\n\n"
+         "A spectrum file (`.spe`, folder `spectrum`) is plain text. Every line that begins with two numbers is a\n"
+         "point of the spectrum: the wavelength in nm, then the light power of that wavelength's bin in W/m2 (the\n"
+         "power of the stretch of the spectrum the point stands for, not a power per nm; the powers add up to\n"
+         "the whole spectrum's, 1000.37 W/m2 in `AM1_5G 1 sun.spe`). What follows the two numbers is ignored;\n"
+         "every other line (a title, column heads, a blank line) is passed over, so a file has no keywords and\n"
+         "no header of its own. At most "
+      << MAX_DATA_LINES
+      << " points are taken, the rest of a longer file is not read.\n"
+         "The wavelengths may stand in any order: without the spectrum cut-off the file's order is kept; with\n"
+         "it the points are sorted and the two cut-off wavelengths become points of the spectrum. A missing\n"
+         "spectrum is replaced by the standard one (reported); one without a point is refused by the\n"
+         "calculation that needs it.\n";
     return o.str();
 }
 
