@@ -40,6 +40,32 @@ std::string TokenAt(std::string_view s, std::size_t pos)
     return t;
 }
 
+// A mark that may stand between the digits of one number as a person writes it, but that the
+// number rule does not read: read up to there, the number would be another one than meant
+// ("1,5", "1.2.3", "1'000", "1/2", "2*3", "10^3", "1_000").
+const char* MarkBetweenDigits(char c)
+{
+    switch (c) {
+    case ',': return "a decimal comma";
+    case '.': return "a second decimal point";
+    case '\'': return "an apostrophe between digits";
+    case '/': return "a slash between digits";
+    case '*': return "a star between digits";
+    case '^': return "a caret between digits";
+    case '_': return "an underscore between digits";
+    default: return nullptr;
+    }
+}
+
+// The digits from `from` to `end` ([sign] digits [. digits]) as a double; false when they give none.
+bool ReadMantissa(std::string_view s, std::size_t from, std::size_t end, double& value)
+{
+    if (from < end && s[from] == '+') ++from;
+    const std::string digits(s.substr(from, end - from));
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
+}
+
 WrittenNumber Misspelt(std::string_view s, std::size_t begin, const char* problem)
 {
     WrittenNumber n;
@@ -113,7 +139,13 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
     const std::size_t mantissaEnd = i;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         const std::size_t e = ExponentDigitsEnd(s, i + 1);
-        if (e == i + 1) return Misspelt(s, pos, "an exponent without digits");
+        if (e == i + 1) {
+            // "4.5eV", "1e": the number it begins with stands before the e.
+            WrittenNumber n = Misspelt(s, pos, "an exponent without digits");
+            n.leading = ReadMantissa(s, pos, mantissaEnd, n.value);
+            n.end = mantissaEnd;
+            return n;
+        }
         i = e;
     } else if (i < s.size() && (s[i] == 'd' || s[i] == 'D')) {
         // A D without digits after it is no exponent: the number ends before it.
@@ -121,9 +153,8 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
         if (e != i + 1) i = e;
     }
     const auto digitAt = [&](std::size_t k) { return k < s.size() && IsDigit(s[k]); };
-    if (i < s.size() && s[i] == ',' && !commaSeparates && digitAt(i + 1))
-        return Misspelt(s, pos, "a decimal comma");
-    if (i < s.size() && s[i] == '.' && digitAt(i + 1)) return Misspelt(s, pos, "a second decimal point");
+    if (i < s.size() && digitAt(i + 1) && !(s[i] == ',' && commaSeparates))
+        if (const char* mark = MarkBetweenDigits(s[i])) return Misspelt(s, pos, mark);
 
     // from_chars takes no leading '+' and no D for the exponent.
     const std::size_t from = s[pos] == '+' ? pos + 1 : pos;
@@ -143,6 +174,7 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
     if (i < s.size() && RunsOn(s[i])) {
         n = Misspelt(s, pos, "no blank between the number and what follows it");
         n.runsOn = true;
+        n.leading = true;
     } else {
         n.status = WrittenNumber::Status::Read;
         n.begin = pos;

@@ -5,14 +5,20 @@
 // A number is [sign] digits [. digits] [exponent], with at least one digit before the exponent; the
 // exponent is e or E (or the D of older Fortran tools) with [sign] digits. A number that is misspelt
 // is never read as the part of it that looks like a number:
-//   - it runs straight into a decimal comma or a second decimal point followed by a digit
-//     ("1,5", "1.0,06", "1,000,000", "1.2.3"): read up to there it would be another number;
+//   - a mark stands between its digits: a decimal comma, a second decimal point, an apostrophe, a
+//     slash, a star, a caret or an underscore directly followed by a digit ("1,5", "1.0,06",
+//     "1,000,000", "1.2.3", "1'000", "1/2", "2*3", "10^3", "1_000"): read up to there it would be
+//     another number than the one meant;
 //   - its exponent has no digits ("1e", "2.5e+", "4.5eV");
 //   - it is too large for a double ("1e400"); a number too small is its nearest double (0);
 //   - it is the word "nan", "inf" or "infinity" (any case, with a sign), standing as a word;
 //   - it runs straight into a letter, a digit, "_", ".", "+" or "-" with no blank between
-//     ("2..5", "0x10", "1_000", "2.5x", "3OO", "5e-7m", "7e+5e"): read up to there it would be
-//     another number, or a number in a unit the reader does not know.
+//     ("0x10", "2.5x", "3OO", "5e-7m", "7e+5e"): read up to there it would be another number, or a
+//     number in a unit the reader does not know.
+// Where a reader takes the number a text begins with (a script value "2.5abc" is 2.5), it takes it
+// only from a number misspelt by what follows it (`leading`): one that runs into text, or whose
+// exponent has no digits ("4.5eV" is 4.5); never from one with a mark between its digits, one too
+// large or one not finite.
 // A number followed by a blank and more text is the number ("300 K", "2.5 7"), and so is one
 // followed by punctuation that cannot belong to it ("1.5;", "3]"); what follows is the caller's: a
 // reader of a key line refuses letters there, a data line ignores what follows its last number, a
@@ -51,6 +57,10 @@ struct WrittenNumber {
     // Misspelt only because no blank stands between the number and what follows it: value and end are
     // those of the number up to there, for a reader of a text that glues its units on ("300K").
     bool runsOn = false;
+    // Misspelt only by what follows the number it begins with (it runs on, or its exponent has no
+    // digits): value and end are those of that number, which a reader that takes the number at the
+    // start of a text takes, with a report.
+    bool leading = false;
 
     bool Read() const { return status == Status::Read; }
     bool Misspelt() const { return status == Status::Misspelt; }

@@ -68,7 +68,13 @@ TEST(WrittenNumberTest, MisspeltNumbersAreNeverReadAsTheirFirstPart)
         {"5e+25e", kRunsOn},
         {"0x10", kRunsOn},
         {"0x1p20", kRunsOn},
-        {"1_000", kRunsOn},
+        {"1_000", "an underscore between digits"},
+        {"1'000", "an apostrophe between digits"},
+        {"1'000'000", "an apostrophe between digits"},
+        {"3/4", "a slash between digits"},
+        {"2*3", "a star between digits"},
+        {"10^3", "a caret between digits"},
+        {"1.5e3'0", "an apostrophe between digits"},
         {"2.5x", kRunsOn},
         {"2x5", kRunsOn},
         {"3OO", kRunsOn},
@@ -86,6 +92,38 @@ TEST(WrittenNumberTest, MisspeltNumbersAreNeverReadAsTheirFirstPart)
         EXPECT_EQ(n.problem, c.problem);
         EXPECT_EQ(n.runsOn, c.problem == std::string(kRunsOn));
         EXPECT_EQ(MisspeltText(n).find(std::string(c.text).substr(0, 3)), 1u) << MisspeltText(n);
+    }
+}
+
+// The number a misspelt text begins with stands for it only where the text runs on after it: a mark
+// between digits, a number too large or a word that is no finite number gives none.
+TEST(WrittenNumberTest, OnlyANumberThatRunsOnLeadsItsText)
+{
+    struct Case {
+        const char* text;
+        bool leading;
+        double value;
+        std::size_t end;
+    } const cases[] = {
+        {"2.5abc", true, 2.5, 3}, {"300K", true, 300, 3},  {"0x10", true, 0, 1},    {"5e-7m", true, 5e-7, 4},
+        {"4.5eV", true, 4.5, 3},  {"1e", true, 1, 1},      {"-7e+", true, -7, 2},   {"+2.5e+ 3", true, 2.5, 4},
+        {"1.5-2", true, 1.5, 3},  {"1,5", false, 0, 0},    {"1'000", false, 0, 0},  {"3/4", false, 0, 0},
+        {"2*3", false, 0, 0},     {"10^3", false, 0, 0},   {"2..5", false, 0, 0},   {"1e400", false, 0, 0},
+        {"nan", false, 0, 0},     {"1_000", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WrittenNumber n = ReadWrittenNumber(c.text);
+        ASSERT_TRUE(n.Misspelt());
+        EXPECT_EQ(n.leading, c.leading);
+        if (!c.leading) continue;
+        EXPECT_EQ(n.value, c.value);
+        EXPECT_EQ(n.end, c.end);
+    }
+    // A mark that no digit follows ends the number as punctuation does.
+    for (const char* text : {"1/ 2", "3' ", "2*", "10^"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(ReadWrittenNumber(text).Read());
     }
 }
 
