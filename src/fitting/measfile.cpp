@@ -57,6 +57,7 @@ public:
         }
         if (c == EOF && std::ferror(f_)) return -1;
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (line_ == 1) DropByteOrderMark(text);
         return static_cast<int>(text.size());
     }
 

@@ -1,5 +1,6 @@
 #include "model/datafiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,34 @@ LineRead number_at(std::string_view s, std::size_t& p, double& value, WrittenNum
     return LineRead::Data;
 }
 
+// Whether the UTF-8 text at p begins with a minus or dash sign ("−" U+2212, "–" U+2013) or a
+// full-width digit, sign or point (U+FF0B to U+FF19): characters that stand for a number's own.
+bool number_like_character(std::string_view s, std::size_t p)
+{
+    const auto at = [&](std::size_t k) { return p + k < s.size() ? static_cast<unsigned char>(s[p + k]) : 0u; };
+    if (at(0) == 0xE2 && at(1) == 0x88 && at(2) == 0x92) return true;
+    if (at(0) == 0xE2 && at(1) == 0x80 && at(2) == 0x93) return true;
+    return at(0) == 0xEF && at(1) == 0xBC && at(2) >= 0x8B && at(2) <= 0x99;
+}
+
+// Whether what stands at p, where a data line's value belongs, is written as a number that is none: a
+// sign or a point without digits ("-", ".", "+-5e21"), a typographic minus ("−5e21") or full-width
+// digits. A word ("400 nm") is a title's. `misspelt` then names it.
+bool meant_as_number(std::string_view s, std::size_t p, WrittenNumber& misspelt)
+{
+    if (p >= s.size()) return false;
+    const char c = s[p];
+    if (c != '+' && c != '-' && c != '.' && !number_like_character(s, p)) return false;
+    std::size_t end = p;
+    while (end < s.size() && !is_blank(s[end])) ++end;
+    misspelt = WrittenNumber{};
+    misspelt.status = WrittenNumber::Status::Misspelt;
+    misspelt.begin = p;
+    misspelt.problem = "not a number";
+    misspelt.text = std::string(s.substr(p, std::min<std::size_t>(end - p, 40)));
+    return true;
+}
+
 // A data line of a two-column file: two numbers at its start, separated by white space; what follows
 // the second, after a blank or a mark that cannot belong to it, is ignored ("400 1.5;" is 400 and 1.5).
 // A first number that runs into anything but white space ("300K", "2006-03-15") begins no data line:
@@ -65,7 +94,9 @@ LineRead two_numbers(std::string_view line, double& a, double& b, WrittenNumber&
     if (first != LineRead::Data) return first;
     if (p < line.size() && !is_blank(line[p])) return LineRead::Other;
     skip_blanks(line, p);
-    return number_at(line, p, b, misspelt);
+    const LineRead second = number_at(line, p, b, misspelt);
+    if (second == LineRead::Other && meant_as_number(line, p, misspelt)) return LineRead::Misspelt;
+    return second;
 }
 
 // A data line of a value list: a number at its start; what follows it is ignored.
@@ -73,7 +104,9 @@ LineRead one_number(std::string_view line, double& a, WrittenNumber& misspelt)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    return number_at(line, p, a, misspelt);
+    const LineRead read = number_at(line, p, a, misspelt);
+    if (read == LineRead::Other && meant_as_number(line, p, misspelt)) return LineRead::Misspelt;
+    return read;
 }
 
 // A name line of a file-name list: "file:" in any case at its start; the name follows the
@@ -84,7 +117,7 @@ bool name_line(std::string_view line, std::string& name)
     if (!BeginsWithNoCase(line, kPrefix)) return false;
     std::size_t p = kPrefix.size();
     while (p < line.size() && line[p] == ' ') ++p;
-    name.assign(line.substr(p));
+    name = FileNameOfLine(line.substr(p));
     return true;
 }
 

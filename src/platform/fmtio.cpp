@@ -854,6 +854,7 @@ int ReadLine(int handle, std::string& line, int maxChars) {
         line = std::move(text);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (e->linesRead == 1) DropByteOrderMark(line);
     if (maxChars >= 0 && line.size() > static_cast<std::size_t>(maxChars)) line.resize(maxChars);
     lastIOError = kFmtIONoError;
     return static_cast<int>(line.size());

@@ -278,3 +278,15 @@ PrivateFile::~PrivateFile()
     ::unlink(path_.c_str());
     ::close(fd_);
 }
+
+std::string FileNameOfLine(std::string_view text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    return std::string(text.substr(0, end));
+}
+
+void DropByteOrderMark(std::string& firstLine)
+{
+    if (firstLine.rfind("\xEF\xBB\xBF", 0) == 0) firstLine.erase(0, 3);
+}

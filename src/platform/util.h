@@ -36,6 +36,13 @@ struct PathParts {
 };
 PathParts SplitPath(std::string_view path);
 
+// A file name as a line of a file gives it, without the blanks and tabs an editor may leave after
+// it: no reader takes them as part of the name.
+std::string FileNameOfLine(std::string_view text);
+// The UTF-8 byte-order mark an editor may put at the start of a text file, taken off the file's first
+// line: no reader takes it as part of a key, a number or a name.
+void DropByteOrderMark(std::string& firstLine);
+
 // Joins a folder and a name with exactly one '/' between them. An empty folder gives the name.
 std::string MakePathname(std::string_view dir, std::string_view name);
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/util.h"
+
 namespace {
 
 // Blanks that a scan item passes over before its value: space and tab (and the other
@@ -46,7 +48,10 @@ bool ContainsExact(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
 }
 
-bool ScanTextAfter(std::string_view line, char separator, std::string& text) {
+namespace {
+
+// The text after the separator, leading blanks and tabs skipped; false without a separator.
+bool TextAfter(std::string_view line, char separator, std::string& text) {
     std::size_t at = line.find(separator);
     if (at == std::string_view::npos) return false;
     std::size_t pos = at + 1;
@@ -55,9 +60,18 @@ bool ScanTextAfter(std::string_view line, char separator, std::string& text) {
     return true;
 }
 
+}  // namespace
+
+bool ScanTextAfter(std::string_view line, char separator, std::string& text) {
+    if (!TextAfter(line, separator, text)) return false;
+    // The text is a file's name: blanks and tabs an editor leaves after it are no part of it.
+    text = FileNameOfLine(text);
+    return true;
+}
+
 bool ScanNameAfterColon(std::string_view line, std::size_t maxChars, std::string& text) {
     std::string all;
-    if (!ScanTextAfter(line, ':', all)) return false;
+    if (!TextAfter(line, ':', all)) return false;
     if (all.size() > maxChars) all.resize(maxChars);
     text = std::move(all);
     return true;

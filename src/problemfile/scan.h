@@ -31,7 +31,8 @@ bool ContainsExact(std::string_view line, std::string_view text);
 
 // The rest of the line after the first occurrence of `separator`, without the blanks that
 // follow it ("%s>%s[xdt58]%s[t0]" for ':' and "%s>%s[xdt44]%s[t0]" for ','). Returns false,
-// and leaves `text` unchanged, when the line holds no separator.
+// and leaves `text` unchanged, when the line holds no separator. The text is a file's name: the
+// blanks and tabs after it are not kept.
 bool ScanTextAfter(std::string_view line, char separator, std::string& text);
 // As ScanTextAfter with ':', keeping at most `maxChars` characters ("%s[wNt10q]").
 bool ScanNameAfterColon(std::string_view line, std::size_t maxChars, std::string& text);

@@ -408,7 +408,7 @@ void ApplyRow(const KeyRow& r, const std::string& line, long number, HeldLines& 
     if (r.form == Form::Name) {
         std::size_t b = colon == std::string::npos ? line.size() : colon + 1;
         while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
-        const std::string value = line.substr(b);
+        const std::string value = FileNameOfLine(std::string_view(line).substr(b));
         std::string path, name;
         if (r.refresh == Refresh::Spectrum) {
             CheckVORNAPaths(&path, &name, value, FILEKIND_SPECTRUM);
