@@ -44,11 +44,12 @@ std::size_t After(const std::string& lowerLine, const char* key)
     return at == std::string::npos ? at : at + k.size();
 }
 
-// The number at `at` (blanks skipped), by the one rule of numbers: a misspelt one is none.
+// The number at `at` (blanks skipped), by the one rule of numbers: one that runs into text is the
+// number it begins with (MisspeltValue reports it); any other misspelt one is none.
 bool Number(const std::string& line, std::size_t at, double& v)
 {
     const WrittenNumber n = ReadWrittenNumber(line, at);
-    if (!n.Read()) return false;
+    if (!n.Read() && !n.leading) return false;
     v = n.value;
     return true;
 }
@@ -59,24 +60,35 @@ constexpr const char* kNumberKeys[] = {
     "number of parameters :", "logarithmic variation :", "startvalue :", "stopvalue :", "number of steps :",
     "number of file names :"};
 
-// Why the number of a key line or a list line is not taken: it is misspelt ("1,5", "0x10", "1_000").
-// Empty when the line holds no such number.
-std::string MisspeltValue(const std::string& line, const std::string& lowerLine)
+// A misspelt number of a key line or a list line: why, and whether the number it begins with is taken
+// (it runs into text: "1.5x" is 1.5) or none is (a mark between its digits: "1,5", "3/4", "1'000").
+struct MisspeltNumber {
+    std::string why;   // empty when the line holds no misspelt number
+    bool taken = false;
+    double value = 0.0;
+};
+
+MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLine)
 {
+    const auto judged = [](const WrittenNumber& n, const std::string& what) {
+        MisspeltNumber m;
+        if (!n.Misspelt()) return m;
+        m.why = what + " cannot be read as a number: " + MisspeltText(n);
+        m.taken = n.leading;
+        m.value = n.value;
+        return m;
+    };
     for (const char* key : kNumberKeys) {
         const std::size_t at = After(lowerLine, key);
         if (at == std::string::npos) continue;
-        const WrittenNumber n = ReadWrittenNumber(line, at);
-        if (!n.Misspelt()) return {};
         std::string name = key;
         name.resize(name.size() - 2);
-        return "The value of \"" + name + "\" cannot be read as a number: " + MisspeltText(n);
+        return judged(ReadWrittenNumber(line, at), "The value of \"" + name + "\"");
     }
     if (lowerLine.rfind("parameter ", 0) != 0) return {};
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) return {};
-    const WrittenNumber n = ReadWrittenNumber(line, colon + 1);
-    return n.Misspelt() ? "The list value cannot be read as a number: " + MisspeltText(n) : std::string();
+    return judged(ReadWrittenNumber(line, colon + 1), "The list value");
 }
 
 // The text after the first colon from `at`, leading blanks skipped.
@@ -287,7 +299,7 @@ int SetBatchFromFile(std::string path)
             if (Number(line, at, v)) on = v == 1.0 ? 1 : 0;
         } else if (After(low, "number of definition files :") != std::string::npos) {
         } else if ((at = After(low, "definition filename")) != std::string::npos) {
-            std::string name = TextAfterColon(line, at), full;
+            std::string name = FileNameOfLine(TextAfterColon(line, at)), full;
             if (CheckVORNAPaths(&full, nullptr, name, FILEKIND_DEF) != 0) continue;
             if (!Exists(full)) {
                 Report(path, number, "Definition file not found: " + full + "\nDefinition file discarded");
@@ -330,6 +342,7 @@ int SetBatchFromFile(std::string path)
     BatchParameter row;
     std::string texts[4];
     bool unknownLabel = false;
+    bool unreadValue = false;   // the block holds a number that cannot be read
     // What a block held of the lines that end it: its four labels and its count (the number of steps,
     // or of a list's entries), which the writer writes last but a list's entries.
     int labelsRead = 0;
@@ -387,6 +400,11 @@ int SetBatchFromFile(std::string path)
             Report(path, blockLine, Fmt("%s<Batch parameter %i discarded: its key is not recognised", block));
             return;
         }
+        if (unreadValue) {
+            Report(path, blockLine,
+                   Fmt("%s<Batch parameter %i discarded: it holds a number that cannot be read, and is not run", block));
+            return;
+        }
         if (!CheckAvailability(1, row.label1, row.label2, row.label3, row.label4)) {
             ReportInputRefused(kReadTitle,
                               Where(path, blockLine) +
@@ -417,11 +435,18 @@ int SetBatchFromFile(std::string path)
         const std::string low = Lower(line);
         std::size_t at = 0;
         double v = 0;
-        // A misspelt number is reported with its line and not taken: what it would set stays as it was.
-        if (const std::string why = MisspeltValue(line, low); !why.empty()) {
-            Report(path, number, why + ": not taken");
-            ++keyLines;
-            continue;
+        // A number that runs into text is the number it begins with, reported; one with a mark between
+        // its digits is reported and not taken, and the row that holds it is not run: run without it, it
+        // would run at a value nobody wrote.
+        if (const MisspeltNumber m = MisspeltValue(line, low); !m.why.empty()) {
+            if (m.taken) {
+                Report(path, number, m.why + "; the number it begins with is taken: " + Short(m.value));
+            } else {
+                Report(path, number, m.why + ": not taken");
+                if (inBlock) unreadValue = true;
+                ++keyLines;
+                continue;
+            }
         }
         // The definition-file lines were taken in the first pass; the lines that say where a list
         // was saved are written for the user only.
@@ -445,6 +470,7 @@ int SetBatchFromFile(std::string path)
             entries = 0;
             for (std::string& t : texts) t.clear();
             unknownLabel = false;
+            unreadValue = false;
             labelsRead = 0;
             countRead = false;
             continue;
@@ -460,11 +486,22 @@ int SetBatchFromFile(std::string path)
             std::size_t s = at;
             while (s < line.size() && line[s] == ' ') ++s;
             texts[k - 1] = line.substr(s);
-            const int code = BatchKeyWordToBP_constant(texts[k - 1], k);
+            std::size_t matched = 0;
+            int code = BatchKeyWordToBP_constant(texts[k - 1], k, &matched);
+            // A keyword that ends in a number ("layer 2", "defect 1") names that one only when the
+            // number ends there: "layer 21", "layer 2.5", "layer 2x" and "layer 1,5" name no layer 2.
+            const std::string& text = texts[k - 1];
+            if (code != -1 && matched > 0 && std::isdigit(static_cast<unsigned char>(text[matched - 1])) &&
+                matched < text.size() && text[matched] != ' ' && text[matched] != '\t') {
+                Report(path, number,
+                       "Label " + std::to_string(k) + " \"" + text + "\" names no batch key: its number runs on");
+                code = -1;
+                unknownLabel = true;
+            }
             // "nihil" is the written word for an empty level; any other word that names no key
             // makes the row unusable rather than silently shorter.
-            if (code == -1 && Lower(texts[k - 1]).rfind("nihil", 0) != 0) {
-                Report(path, number, "Label " + std::to_string(k) + " \"" + texts[k - 1] + "\" names no batch key");
+            else if (code == -1 && Lower(text).rfind("nihil", 0) != 0) {
+                Report(path, number, "Label " + std::to_string(k) + " \"" + text + "\" names no batch key");
                 unknownLabel = true;
             }
             (k == 1 ? row.label1 : k == 2 ? row.label2 : k == 3 ? row.label3 : row.label4) = code;
@@ -506,7 +543,7 @@ int SetBatchFromFile(std::string path)
             entries = 0;
         } else if ((at = After(low, "filename :")) != std::string::npos) {
             std::string full;
-            const std::string name = TextAfterColon(line, at - 1);
+            const std::string name = FileNameOfLine(TextAfterColon(line, at - 1));
             if (CheckVORNAPaths(&full, nullptr, name, FILEKIND_BATCH_VALUES) != 0 || !Exists(full)) {
                 Report(path, number,
                        "Batch parameter file (list of values or list of filenames) not found:\n" + full +
@@ -528,7 +565,7 @@ int SetBatchFromFile(std::string path)
                 continue;
             }
             if (isFile) {
-                std::string name = TextAfterColon(line);
+                std::string name = FileNameOfLine(TextAfterColon(line));
                 if (static_cast<int>(name.size()) > DATA_NAME_LENGTH) {
                     Report(path, number, "file name longer than 255 characters: passed over");
                     continue;

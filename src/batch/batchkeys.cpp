@@ -612,7 +612,7 @@ double ReadIllumination(const BatchParameterKey& key)
 
 // ---------------------------------------------------------------------------------------------
 
-int BatchKeyWordToBP_constant(const std::string& text, int level)
+int BatchKeyWordToBP_constant(const std::string& text, int level, std::size_t* matched)
 {
     // The longest keyword that begins the text decides, so that of two keywords where one begins
     // the other ("T" and "tunnelprocesses", "Rs" and "Rsh", "composition" and "composition
@@ -632,6 +632,7 @@ int BatchKeyWordToBP_constant(const std::string& text, int level)
     if (t != nullptr)
         for (const DeviceQuantity& q : DeviceQuantities())
             if (q.batchKeyword != nullptr && BatchKeyLevel(q) == level) consider(q.batchKeyword, q.batchCode);
+    if (matched) *matched = longest;
     return code;
 }
 

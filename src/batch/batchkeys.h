@@ -26,7 +26,8 @@ struct BatchParameterKey {
 // The code of `level` (1..4) whose keyword the text begins with (case ignored; of keywords that
 // begin one another, the longest that fits), or -1. A level outside 1..4 gives -1. The keywords of
 // the quantities are their rows' in the table of device quantities; the others are fixed here.
-int BatchKeyWordToBP_constant(const std::string& text, int level);
+// `matched`, when given, receives the length of the keyword read (0 for none).
+int BatchKeyWordToBP_constant(const std::string& text, int level, std::size_t* matched = nullptr);
 // Writes the keyword of a code into `out`: "nihil" for -1, the level's "invalid ..." text for a code
 // outside its table; a level outside 1..4 leaves `out` as it was.
 void BP_constantToBatchKeyWord(int code, int level, std::string& out);

@@ -2,6 +2,7 @@
 #include "batch/recorder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 
@@ -441,19 +442,25 @@ void SaveRecordSettingsInFile(int f, int header)
 namespace {
 
 // What stands where a whole number is read: none (a word, or nothing), a whole number, or a number
-// that cannot be taken (misspelt, "0,5", "0x10", "1e400"; not whole; beyond any index), which `why`
-// then names.
+// that cannot be taken (a mark between its digits, "0,5", "1'0", "1e400"; not whole; beyond any
+// index), which `why` then names. A number that runs into text ("1x") is the number it begins with;
+// `why` then says so, for a report.
 enum class WholeRead { None, Read, Refused };
 
 // The whole number at `pos` (blanks skipped), by the one rule of numbers; `pos` moves past it.
 WholeRead WholeAt(const std::string& line, std::size_t& pos, int& v, std::string& why)
 {
     const WrittenNumber n = ReadWrittenNumber(line, pos);
-    if (n.Misspelt()) {
+    if (n.Misspelt() && !n.leading) {
         why = MisspeltText(n) + " cannot be read as a number";
         return WholeRead::Refused;
     }
-    if (!n.Read()) return WholeRead::None;
+    if (n.Misspelt()) {
+        char taken[32];
+        std::snprintf(taken, sizeof taken, "%g", n.value);
+        why = MisspeltText(n) + " cannot be read as a number; the number it begins with is taken: " + taken;
+    }
+    else if (!n.Read()) return WholeRead::None;
     if (n.value != static_cast<double>(static_cast<long>(n.value)) || n.value < -1000000 || n.value > 1000000) {
         why = "\"" + line.substr(n.begin, n.end - n.begin) + "\" is no whole number of an index";
         return WholeRead::Refused;
@@ -512,6 +519,7 @@ int SetRecordFromFile(std::string path)
     for (RecorderParameter& p : r.rp) p = RecorderParameter{};
     std::vector<RecorderParameter> items;
     std::vector<long> lines;
+    std::vector<std::size_t> unreadItems;   // items that hold a number that cannot be read
     bool flagsRead = false;
     // Lines that hold no key of the file are not read; the first is named in one report.
     int unknownLines = 0;
@@ -529,6 +537,11 @@ int SetRecordFromFile(std::string path)
         const auto refusedNumber = [&](const std::string& why) {
             ReportInputRefused(kReadTitle, Fmt("%s<Record Settings File: %s (line %i)\n%s: not taken", path,
                                                static_cast<int>(number), why));
+        };
+        const auto takenNumber = [&](const std::string& why) {
+            if (!why.empty())
+                ReportInputRefused(kReadTitle, Fmt("%s<Record Settings File: %s (line %i)\n%s", path,
+                                                   static_cast<int>(number), why));
         };
         // A line beyond the limit is refused whole, never read cut.
         if (n > kLineLimit) {
@@ -557,6 +570,7 @@ int SetRecordFromFile(std::string path)
                     refusedNumber(why);
                     refused = true;
                 }
+                if (flag == WholeRead::Read) takenNumber(why);
                 r.typeflag[k] = static_cast<short>(flag == WholeRead::Read && v == 1 ? 1 : 0);
                 if (flag != WholeRead::Read) from = line.size();
             }
@@ -581,12 +595,19 @@ int SetRecordFromFile(std::string path)
             }
             return code;
         };
-        // A misspelt number is reported with the line and leaves the field as it was.
+        // A number that cannot be read is reported with the line, and the item that holds it is not
+        // recorded: recorded without it, it would record another result than the one named.
+        const std::size_t item = items.size() - 1;
+        const auto refusedItemNumber = [&](const std::string& why) {
+            refusedNumber(why);
+            if (unreadItems.empty() || unreadItems.back() != item) unreadItems.push_back(item);
+        };
         auto numberLine = [&](int& field) {
             int v = 0;
             std::string why;
             const WholeRead read = WholeAfterColon(line, at, v, why);
-            if (read == WholeRead::Refused) refusedNumber(why);
+            if (read == WholeRead::Read) takenNumber(why);
+            if (read == WholeRead::Refused) refusedItemNumber(why);
             else if (read == WholeRead::Read && v >= 0) field = v;
             else if (read == WholeRead::Read) field = KeywordRule(line, at, 3, field);
             else field = keyword(3, field);
@@ -599,8 +620,11 @@ int SetRecordFromFile(std::string path)
             int v = -1;
             std::string why;
             const WholeRead read = WholeAfterColon(line, at, v, why);
-            if (read == WholeRead::Refused) refusedNumber(why);
-            else if (read == WholeRead::Read) it.reclayer = v;
+            if (read == WholeRead::Refused) refusedItemNumber(why);
+            else if (read == WholeRead::Read) {
+                takenNumber(why);
+                it.reclayer = v;
+            }
         } else if (has("recorder defect :")) numberLine(it.defect);
         else if (has("recorder level :")) numberLine(it.reclevel);
         else unknown();
@@ -612,6 +636,12 @@ int SetRecordFromFile(std::string path)
                                path, static_cast<int>(firstUnknown), unknownLines, kLineLimit, firstUnknownText));
     // Every field of an item becomes an index of the store: an item that names no slot is dropped.
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (std::find(unreadItems.begin(), unreadItems.end(), i) != unreadItems.end()) {
+            ReportInputRefused(kReadTitle, Fmt("%s<Record Settings File: %s (line %i)\nRecorder parameter %i holds a "
+                                               "number that cannot be read: discarded, not recorded",
+                                               path, static_cast<int>(lines[i]), static_cast<int>(i)));
+            continue;
+        }
         if (!RecordItemUsable(items[i])) {
             ReportInputRefused(kReadTitle,
                               Fmt("%s<Record Settings File: %s (line %i)\nRecorder parameter %i names no recordable "

@@ -89,10 +89,10 @@ std::string SearchSettingRefusal(const std::string& line, const SearchSetting& s
     const double v = n.value;
     const std::string range = s.whole ? fmt::format("a whole number from {} to {}", s.lowest, s.highest)
                                       : fmt::format("a number from {} to {}", s.lowest, s.highest);
-    if (n.Misspelt() && n.problem != "not a finite number")
+    if (n.Misspelt() && n.problem != "not a finite number" && !n.leading)
         return fmt::format("The value of \"{}\" cannot be read as a number: {}; it must be {}", s.key, MisspeltText(n),
                            range);
-    if (!n.Read()) {
+    if (!n.Read() && !n.leading) {
         // "nan" and "inf" are named as every reader names them.
         std::size_t b = colon == std::string::npos ? line.size() : line.find_first_not_of(" \t", colon + 1);
         if (b == std::string::npos) b = line.size();
@@ -230,15 +230,18 @@ int SetCurveFittingFromFile(std::string& path)
         return true;
     };
     std::vector<std::pair<int, std::string>> parameterBlocks;   // for the batch comparison message
-    // The first number of the line in hand; a misspelt one is reported with the line and read as 0, as
-    // a line without a number is.
+    // The first number of the line in hand; one that runs into text is the number it begins with, and
+    // any other misspelt one is read as 0, as a line without a number is; both are reported with the line.
     const auto Number = [&](const std::string& text) {
         const WrittenNumber n = FirstNumber(text);
         if (n.Misspelt())
-            ReportInputRefused(kReadTitle, fmt::format("{} cannot be read as a number: 0 is taken.\nFile: {}, line {}\n"
-                                                       "Line: \"{}\"",
-                                                       MisspeltText(n), path, lines[at - 1].number, text.substr(0, 119)));
-        return n.Read() ? n.value : 0.0;
+            ReportInputRefused(kReadTitle,
+                               fmt::format("{} cannot be read as a number: {} is taken.\nFile: {}, line {}\n"
+                                           "Line: \"{}\"",
+                                           MisspeltText(n), n.leading ? fmt::format("the number it begins with, {}", n.value)
+                                                                      : std::string("0"),
+                                           path, lines[at - 1].number, text.substr(0, 119)));
+        return n.Read() || n.leading ? n.value : 0.0;
     };
     while (next()) {
         if (Has(line, "Max number of steps")) {

@@ -113,18 +113,21 @@ void GenerationFile(const WorkPointPanel& p, const std::string& argument, const 
     TakeGenerationFile(p, argument, value, path, name);
 }
 
-// An integer read from the value text; false (and a report) when it holds none.
+// A number of points read from the value text, its fraction cut off ("20.5" is 20); false (and a
+// report) when it holds none. A number that runs into text is the number it begins with, reported.
 bool IntegerValue(const std::string& value, const std::string& line, int* out)
 {
-    long long i = 0;
+    double d = 0.0;
     std::string misspelt;
-    if (!LeadingInteger(value, &i, &misspelt) || i < -2147483647LL || i > 2147483647LL) {
+    if (!NumberAtStart(value, &d, &misspelt) || !(std::fabs(d) < 2147483648.0)) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number" +
                                                (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
                                                ": not set\n" + ScriptPlace());
         return false;
     }
-    *out = static_cast<int>(i);
+    if (!misspelt.empty())
+        ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" + ScriptPlace());
+    *out = static_cast<int>(std::trunc(d));
     return true;
 }
 
@@ -244,14 +247,19 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     };
     const auto setSwitch = [&](int sweep) {
         int n = 1;
-        long long i = 0;
+        double d = 0.0;
         std::string misspelt;
-        if (LeadingInteger(value, &i, &misspelt)) n = i != 0 ? 1 : 0;
-        // A switch given no number is switched on; one given a misspelt number stays as it was.
-        if (!misspelt.empty()) {
+        const bool read = NumberAtStart(value, &d, &misspelt);
+        if (read) n = d != 0.0 ? 1 : 0;
+        // A switch given no number is switched on; one given a number with a mark between its digits
+        // stays as it was; one whose number runs into text takes that number, reported.
+        if (!read && !misspelt.empty()) {
             refuse("Value not recognised: the number is misspelt: " + misspelt);
             return;
         }
+        if (!misspelt.empty())
+            ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" +
+                                                ScriptPlace());
         SweepRecord().sweep[sweep].on = n;
         ShowSweepSwitches();
     };
@@ -286,12 +294,15 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                    Begins(a, "cf.points.per.decade"))) {
             double d = 0.0;
             std::string misspelt;
-            if (!LeadingNumber(value, &d, &misspelt)) {
+            if (!NumberAtStart(value, &d, &misspelt)) {
                 ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number" +
                                                        (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
                                                        ": not set\n" + ScriptPlace());
                 return true;
             }
+            if (!misspelt.empty())
+                ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) +
+                                                    "\n" + ScriptPlace());
             setStep(s.sweep, d);
             return true;
         }
@@ -327,6 +338,12 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
         "initialwp.spectrumcutoff.long", "initialwp.intensity.ND", "initialwp.intensity.T",
         "initialwp.generationfromfile.atten", "iv.start", "iv.stop", "iv.incr", "cv.start", "cv.stop", "cv.incr",
         "cf.start", "cf.stop", "qe.start", "qe.stop", "qe.incr"};
+    // A path that does not name a setting part by part changes nothing.
+    if (const std::string fault = PathFormFault(argument); !fault.empty()) {
+        ReportCommandFailure(kActionTitle, "Script command: action " + argument + " " + value +
+                                               "\nCommand not recognised (" + fault + ")");
+        return;
+    }
     // The sweeps' frequencies and wavelengths must be positive; a working-point number is judged by its
     // quantity's range when it is set.
     static const char* const kPositive[] = {"cf.start", "cf.stop", "qe.start", "qe.stop"};

@@ -310,8 +310,18 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             const std::size_t after = at + std::string(r.readKey).size();
             const WrittenNumber read = NumberAfter(line, after);
             const double value = read.value;
-            // A key without a number, or with a misspelt one, keeps the setting as it was, and says so.
-            if (read.Read()) {
+            // A key without a number, or with a misspelt one, keeps the setting as it was, and says so;
+            // a number that runs into text ("2x") is the number it begins with, and that is said too.
+            if (read.Misspelt() && read.leading) {
+                refused = true;
+                char taken[32];
+                std::snprintf(taken, sizeof taken, "%g", value);
+                ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                                   KeyOfLine(r.key) + ": cannot be read as a number (" + MisspeltText(read) +
+                                       "); the number it begins with is taken: " + taken + "\nFile: " + path +
+                                       ", line " + std::to_string(number) + "\nLine: \"" + line + "\"");
+            }
+            if (read.Read() || read.leading) {
                 if (const auto why = ApplyGeneral(r, value)) {
                     refused = true;
                     ReportInputRefused(

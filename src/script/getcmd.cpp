@@ -155,6 +155,26 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
     const std::string getLine = "Get-command: get " + argument + " " + value;
     const bool leftRight = Contains(second, "left") || Contains(second, "right");
     double got = 0.0;
+    // A path that does not name a quantity part by part returns nothing.
+    std::string fault = PathFormFault(argument);
+    const std::string parts[4] = {first, second, third, fourth};
+    const auto partsPast = [&](int used) {
+        for (int k = used; k < 4; ++k)
+            if (!parts[k].empty()) return "part \"" + parts[k] + "\" names nothing";
+        return std::string();
+    };
+    const bool device = Begins(first, "contact") || Begins(first, "interface") || Begins(first, "layer");
+    if (fault.empty() && !device && (Begins(first, "ext") || Begins(first, "int") || Begins(first, "characteristics")))
+        fault = partsPast(2);
+    else if (fault.empty() && (Begins(first, "numberoflayers") || Begins(first, "celllength") ||
+                               Begins(first, "cellength") || (Begins(first, "layer") && leftRight)))
+        fault = partsPast(Begins(first, "layer") ? 2 : 1);
+    if (!fault.empty()) {
+        ReportCommandFailure("Script get command", "Script command: get " + argument + " " + value +
+                                                       "\nargument of get not recognised (" + fault +
+                                                       "); nothing returned\n" + ScriptPlace());
+        return;
+    }
 
     if (Begins(first, "contact") || Begins(first, "interface") || (Begins(first, "layer") && !leftRight)) {
         const std::string line = "get " + argument + " " + value;

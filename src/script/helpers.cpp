@@ -77,6 +77,31 @@ bool LeadingNumber(std::string_view text, double* value, std::string* misspelt)
     return true;
 }
 
+bool NumberAtStart(std::string_view text, double* value, std::string* misspelt)
+{
+    misspelt->clear();
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const WrittenNumber n = ReadWrittenNumber(text, i);
+    if (n.Misspelt()) *misspelt = MisspeltText(n);
+    if (!n.Read() && !n.leading) return false;
+    *value = n.value;
+    return true;
+}
+
+std::string TakenNumberText(const std::string& misspelt, double taken)
+{
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.10g", taken);
+    return "the number is misspelt: " + misspelt + "; the number it begins with is taken: " + shown;
+}
+
+void ReportTakenNumber(const std::string& title, const std::string& text)
+{
+    VORNAErrorMessage(title, text);
+    RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
+}
+
 bool CommitCallback(int panel, int control, void* callbackData, int eventData1, int eventData2, int* result)
 {
     CtrlCallback callback = nullptr;

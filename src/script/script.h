@@ -117,6 +117,9 @@ std::string ScriptOutputHead(const std::string& scriptPath, const std::string& l
 // Arguments and values
 
 // Cuts an argument at its dots into four parts (missing parts empty, a fifth and later ignored).
+// Why a set, get or action path cannot name a setting part by part ("external..Rs", "external.Rs.",
+// ".Rs", five parts); empty when its form can. A dot within brackets ("xvector[1.5]") parts nothing.
+std::string PathFormFault(const std::string& argument);
 void InterpretScriptVariable(const std::string& argument, std::string& part1, std::string& part2,
                              std::string& part3, std::string& part4);
 // 0..5 for x y z u v w (either case), -1 otherwise.

@@ -31,6 +31,14 @@ int FirstInteger(std::string_view text);
 // A number at the start of text (after optional white space), what follows it ignored; false when
 // none can be read or it is misspelt (platform/numbertext.h), which `misspelt` then names.
 bool LeadingNumber(std::string_view text, double* value, std::string* misspelt = nullptr);
+// The number a value text begins with, as a script reads it ("2.5abc" is 2.5, "300K" 300): true and
+// *value when one stands there; `misspelt` then names what followed it when the number ran on
+// ("2.5abc", "4.5eV"), which the caller reports while it takes the number (ReportTakenNumber). False
+// when none stands there or when the number itself is misspelt, which `misspelt` then names: a mark
+// between its digits ("1,5", "1'000", "1/2"), too large, not finite.
+bool NumberAtStart(std::string_view text, double* value, std::string* misspelt);
+// The text that reports a value whose number ran on: what was misspelt and the number taken.
+std::string TakenNumberText(const std::string& misspelt, double taken);
 
 // Calls the callback bound to a panel control as a commit, as the user's entry would. Returns
 // false (and calls nothing) when the control has no callback.
@@ -44,6 +52,9 @@ bool LeftClickCallback(int panel, int control);
 void ReportNotAvailable(const std::string& title, const std::string& line, const std::string& what);
 // Reports an error of a command through the error reporter; the command counts as failed.
 void ReportCommandFailure(const std::string& title, const std::string& text);
+// Reports a value that was read all the same (the number at the start of a text that runs on): the
+// run ends with 1, but the command goes on with what it read, unlike a failure.
+void ReportTakenNumber(const std::string& title, const std::string& text);
 // Reports that a command could not get the memory it needed (what: the thing it was doing, and
 // where); the command counts as failed.
 void ReportOutOfMemory(const std::string& title, const std::string& what);

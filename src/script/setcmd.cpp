@@ -42,9 +42,29 @@ int ToInt(double d)
     return static_cast<int>(d);
 }
 
+// Refuses a path whose parts past the first `used` are not all empty; true when it did.
+bool RefusedExtraPart(const std::string parts[4], int used, const std::string& line)
+{
+    for (int k = used; k < 4; ++k) {
+        if (parts[k].empty()) continue;
+        ReportCommandFailure(kSetTitle, "Script command: " + line + "\nArgument not recognised: " + parts[k] +
+                                            " (no setting has this path): not set\n" + ScriptPlace());
+        return true;
+    }
+    return false;
+}
+
 void ProcessSetExternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
+    // A path that names no resistance at all is refused; one that names another ('external.Rp')
+    // changes nothing, as it always has.
+    if (second.empty()) {
+        ReportCommandFailure(kSetTitle, "Script command: " + line +
+                                            "\nArgument not recognised: no resistance named (Rs, Rsh or Gsh): not set\n" +
+                                            ScriptPlace());
+        return;
+    }
     // A value that could not be read (reported) leaves the setting as it was.
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
     if (!given) return;
@@ -70,6 +90,12 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
 void ProcessSetInternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
+    if (second.empty()) {
+        ReportCommandFailure(kSetTitle, "Script command: " + line +
+                                            "\nArgument not recognised: neither reflection nor transmission named: not "
+                                            "set\n" + ScriptPlace());
+        return;
+    }
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
     if (!given) return;
     const double v = *given;
@@ -333,6 +359,13 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
 {
     std::string first, second, third, fourth;
     InterpretScriptVariable(argument, first, second, third, fourth);
+    // A path that does not name a setting part by part changes nothing.
+    if (const std::string fault = PathFormFault(argument); !fault.empty()) {
+        ReportCommandFailure(kSetTitle, "Script command: " + line + "\nArgument not recognised: " + argument + " (" +
+                                            fault + "): not set\n" + ScriptPlace());
+        return;
+    }
+    const std::string given[4] = {first, second, third, fourth};
     if (Begins(first, "errorhandling")) {
         if (Begins(second, "toscreen")) SetErrorMessageMode(ERROR_MODE_SCREEN);
         else if (Begins(second, "overwritefile")) SetErrorMessageMode(ERROR_MODE_OVERWRITE);
@@ -348,10 +381,25 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
         QuitScriptMode = Begins(second, "quitvorna") ? 1 : 0;
         return;
     }
-    if (Begins(first, "external")) return ProcessSetExternalCommand(second, value, script, line);
-    if (Begins(first, "internal")) return ProcessSetInternalCommand(second, value, script, line);
-    if (Begins(first, "scriptvariable")) return ProcessSetScriptvariableCommand(second, third, value, script, line);
-    if (Begins(first, "illumination")) return ProcessSetIlluminationCommand(second, value, script, line);
+    if (Begins(first, "external")) {
+        if (!RefusedExtraPart(given, 2, line)) ProcessSetExternalCommand(second, value, script, line);
+        return;
+    }
+    if (Begins(first, "internal")) {
+        if (!RefusedExtraPart(given, 2, line)) ProcessSetInternalCommand(second, value, script, line);
+        return;
+    }
+    if (Begins(first, "scriptvariable")) {
+        // Only a file name takes a third part ('scriptvariable.filename.VORNA'); an element's index may
+        // hold a point ('scriptvariable.xvector[1.5]').
+        const bool more = Begins(second, "filename") || second.find('[') != std::string::npos;
+        if (!RefusedExtraPart(given, more ? 4 : 2, line)) ProcessSetScriptvariableCommand(second, third, value, script, line);
+        return;
+    }
+    if (Begins(first, "illumination")) {
+        if (!RefusedExtraPart(given, 2, line)) ProcessSetIlluminationCommand(second, value, script, line);
+        return;
+    }
     // The QE light and the mesh settings are rows of the numerical record, found by their paths.
     const std::string parts[4] = {first, second, third, fourth};
     if (Begins(first, "qe") || Begins(first, "numerical")) {

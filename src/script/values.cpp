@@ -28,6 +28,27 @@ void InterpretScriptVariable(const std::string& argument, std::string& part1, st
     }
 }
 
+std::string PathFormFault(const std::string& argument)
+{
+    int parts = 1, depth = 0;
+    std::size_t partLength = 0;
+    for (char c : argument) {
+        if (c == '[') ++depth;
+        if (c == ']' && depth > 0) --depth;
+        if (c != '.' || depth > 0) {
+            ++partLength;
+            continue;
+        }
+        if (partLength == 0) return "the path has an empty part";
+        ++parts;
+        partLength = 0;
+    }
+    if (argument.empty()) return "no path given";
+    if (partLength == 0) return "the path ends with a dot";
+    if (parts > 4) return "the path has more than four parts";
+    return {};
+}
+
 int GetSCRmode(char letter)
 {
     switch (std::tolower(static_cast<unsigned char>(letter))) {
@@ -110,8 +131,15 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     if (value.empty()) return -1.0;
     double d = 0.0;
     std::string misspelt;
-    if (LeadingNumber(value, &d, &misspelt)) return d;
-    // A misspelt number ("1,5" is no 1) is not recognised either, and the report says why.
+    // A number that runs into text is the number it begins with ("2.5abc" is 2.5), reported; one
+    // with a mark between its digits ("1,5" is no 1) is not recognised, and the report says why.
+    if (NumberAtStart(value, &d, &misspelt)) {
+        if (!misspelt.empty())
+            ReportTakenNumber("Error in the value of Set, Get or Math command",
+                              commandLine + "\nthe value runs into text: value = " + value + "\n" + ScriptPlace() + "\n" +
+                                  TakenNumberText(misspelt, d));
+        return d;
+    }
     if (!misspelt.empty()) misspelt = "\nthe number is misspelt: " + misspelt;
     ReportCommandFailure("Error in the value of Set, Get or Math command",
                          commandLine + "\nvalue not recognised: value = " + value + "\n" + ScriptPlace() + misspelt);
@@ -173,15 +201,24 @@ int PickFileFromFilenamelistFile(const std::string& command, const std::string& 
     std::string l;
     while (std::getline(in, l)) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (names.empty()) DropByteOrderMark(l);
         if (l.empty()) break;
-        names.push_back(l);
+        // Blanks and tabs an editor leaves after a name are no part of it.
+        names.push_back(FileNameOfLine(l));
     }
     const long long n = static_cast<long long>(names.size());
     const std::string indexText = value.substr(open + 1, close - open - 1);
     long long index = 0;
     std::string misspelt;
-    if (!LeadingInteger(indexText, &index, &misspelt)) {
-        // A misspelt index ("1,5", "1x", "0x1") names no entry: it is not read as the number it begins with.
+    double d = 0.0;
+    // An index is the integer part of the number it begins with ("1.5" is entry 1; "1x" too, reported);
+    // one with a mark between its digits ("1,5") names no entry.
+    if (NumberAtStart(indexText, &d, &misspelt) && std::fabs(d) < 1e15) {
+        index = static_cast<long long>(d);
+        if (!misspelt.empty())
+            ReportTakenNumber(title, head + "the index of the list name file runs into text: index: [" + indexText +
+                                         "]\n" + TakenNumberText(misspelt, d) + "\n" + ScriptPlace());
+    } else {
         if (misspelt.empty() && Begins(indexText, "last")) index = n - 1;
         else if (misspelt.empty() && Begins(indexText, "loopcounter")) index = theScript.loopcounter;
         else if (misspelt.empty() && Begins(indexText, "mode")) index = theScript.mode;

@@ -2,8 +2,10 @@
 // "1_000", "2.5x", "3OO" with the letter O, "5e-7m", "1,000,000") is misspelt on every road the program
 // reads: script and action values, batch values, recorder files, the curve-fitting and general sections
 // of the all-settings file, the indices of file-name lists and data lines. Each is reported with its
-// line, the run ends with 1, and the setting stays as that road keeps it; a number followed by a blank
-// and more text ("300 K", "2.5 7") is read silently as the number.
+// line and the run ends with 1. One with a mark between its digits ("7,5", "1'000", "3/4") leaves the
+// setting as that road keeps it (a batch or recorder row that holds one is not run); the roads that
+// take the number a text begins with take it from one that runs into text ("2.5x"). A number followed
+// by a blank and more text ("300 K", "2.5 7") is read silently as the number.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kRunOn[] = {"2..5", "7,5", "7e+", "0x10", "1_000", "2.5x", "3OO", "5e-7m", "1,000,000"};
+// Misspelt numbers whose first part is another number than the one meant: no road takes it.
+const char* const kBetweenDigits[] = {"2..5", "7,5", "1_000", "1,000,000", "1'000", "3/4", "2*3", "10^3"};
 
 const std::string kShippedCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 
@@ -115,7 +119,7 @@ TEST_F(NumbersOnEveryRoad, ScriptAndActionValuesKeepTheSetting)
     };
     std::vector<Given> given;
     for (const char* command : commands)
-        for (const char* bad : kRunOn) {
+        for (const char* bad : kBetweenDigits) {
             if (std::string(bad) == "2..5") continue;
             const std::string text = std::string(command) + " " + bad;
             lines += text + "\n";
@@ -135,53 +139,98 @@ TEST_F(NumbersOnEveryRoad, ScriptAndActionValuesKeepTheSetting)
     EXPECT_NE(LineOf(good, "Temperature :").find("310"), std::string::npos) << LineOf(good, "Temperature :");
 }
 
-// Batch values: each misspelt start, stop, step count or list value is reported with its line and not
-// taken, so the batch is the one the file's well-written lines give.
+// Batch values: each misspelt start, stop, step count or list value is reported with its line. One
+// with a mark between its digits is not taken, and its row is not run; one that runs into text is the
+// number it begins with.
 TEST_F(NumbersOnEveryRoad, BatchValuesAreReportedWithTheirLines)
 {
     const std::string prelude = Prelude();
     ASSERT_EQ(run(prelude + Save("before.all")), 0) << log;
     const std::string before = Settings(ReadFile(dir / "before.all"));
-    std::string text = "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
-                       "startvalue : 290\nstopvalue : 310\nnumber of steps : 3\n";
+    const std::string head = "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                             "startvalue : 290\nstopvalue : 310\nnumber of steps : 3\n";
+    std::string text = head;
     std::vector<int> lines;
     int line = 9;
     for (const char* key : {"startvalue : ", "stopvalue : ", "number of steps : "})
-        for (const char* bad : kRunOn) {
+        for (const char* bad : kBetweenDigits) {
             text += std::string(key) + bad + "\n";
             lines.push_back(line++);
         }
     const std::string file = write("bad.sbf", text);
     EXPECT_EQ(run(prelude + "load batch " + file + "\n" + Save("after.all")), 1) << log;
     for (int l : lines) EXPECT_TRUE(ReportedAt(log, "(line " + std::to_string(l) + ")", l)) << l << "\n" << log;
-    EXPECT_NE(log.find("\"0x10\" (no blank between the number and what follows it)"), std::string::npos) << log;
-    EXPECT_EQ(Settings(ReadFile(dir / "after.all")), before);
+    EXPECT_NE(log.find("\"1'000\" (an apostrophe between digits)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Batch parameter 0 discarded: it holds a number that cannot be read"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(dir / "after.all").find("Batch parameter 0"), std::string::npos);
+
+    // Values that run into text: the last of each key is taken, as its number begins.
+    text = head;
+    lines.clear();
+    line = 9;
+    for (const char* key : {"startvalue : ", "stopvalue : ", "number of steps : "})
+        for (const char* bad : {"0x10", "2.5x", "3OO", "7e+", "5e-7m", "295K", "305K", "4x"}) {
+            text += std::string(key) + bad + "\n";
+            lines.push_back(line++);
+        }
+    write("runs.sbf", text);
+    EXPECT_EQ(run(prelude + "load batch " + (dir / "runs.sbf").string() + "\n" + Save("runs.all")), 1) << log;
+    for (int l : lines) EXPECT_TRUE(ReportedAt(log, "(line " + std::to_string(l) + ")", l)) << l << "\n" << log;
+    EXPECT_NE(log.find("\"0x10\" (no blank between the number and what follows it); the number it begins with "
+                       "is taken: 0"),
+              std::string::npos)
+        << log;
+    const std::string runs = ReadFile(dir / "runs.all");
+    EXPECT_NE(runs.find("startvalue :   4.00000000e+00"), std::string::npos) << runs;
+    EXPECT_NE(runs.find("stopvalue :   4.00000000e+00"), std::string::npos) << runs;
+    EXPECT_NE(runs.find("number of steps :    4"), std::string::npos) << runs;
 }
 
-// Recorder files: a misspelt layer, defect or level number is reported with its line and leaves the
-// item as the file's other lines make it.
+// Recorder files: a misspelt layer, defect or level number is reported with its line. The item that
+// holds one with a mark between its digits is not recorded; one that runs into text is the number it
+// begins with.
 TEST_F(NumbersOnEveryRoad, RecorderNumbersAreReportedWithTheirLines)
 {
     const std::string prelude = Prelude();
     const std::string head = "Recorder parameter 0 :\nrecorder type :general\nrecorder property :general current\n";
-    ASSERT_EQ(run(prelude + Save("before.all")), 0) << log;
-    const std::string before = Settings(ReadFile(dir / "before.all"));
     std::string text = head;
     std::vector<int> lines;
     int line = 4;
     for (const char* key : {"recorder layer :", "recorder defect :", "recorder level :"})
-        for (const char* bad : kRunOn) {
+        for (const char* bad : kBetweenDigits) {
             text += std::string(key) + bad + "\n";
             lines.push_back(line++);
         }
-    for (const char* bad : {"1e400", "0e", "0..5"}) {
+    for (const char* bad : {"1e400", "0..5"}) {
         text += std::string("recorder defect :") + bad + "\n";
         lines.push_back(line++);
     }
     const std::string file = write("bad.srf", text);
     EXPECT_EQ(run(prelude + "load record " + file + "\n" + Save("after.all")), 1) << log;
     for (int l : lines) EXPECT_TRUE(ReportedAt(log, "(line " + std::to_string(l) + ")", l)) << l << "\n" << log;
-    EXPECT_EQ(Settings(ReadFile(dir / "after.all")), before);
+    EXPECT_NE(log.find("Recorder parameter 0 holds a number that cannot be read: discarded"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(dir / "after.all").find("recorder property :general current"), std::string::npos);
+
+    // Runs into text: reported, and taken.
+    text = "Recorder parameter 0 :\nrecorder type :occupation of defects\n"
+           "recorder property :occupation probability with electrons\n";
+    lines.clear();
+    line = 4;
+    for (const char* bad : {"7e+", "1x"}) {
+        text += std::string("recorder layer :") + bad + "\n";
+        lines.push_back(line++);
+    }
+    for (const char* bad : {"3OO", "0e", "0x10"}) {
+        text += std::string("recorder defect :") + bad + "\n";
+        lines.push_back(line++);
+    }
+    text += "recorder level :0z\n";
+    lines.push_back(line++);
+    write("runs.srf", text);
+    EXPECT_EQ(run(prelude + "load record " + (dir / "runs.srf").string() + "\n" + Save("runs.all")), 1) << log;
+    for (int l : lines) EXPECT_TRUE(ReportedAt(log, "(line " + std::to_string(l) + ")", l)) << l << "\n" << log;
+    const std::string runs = ReadFile(dir / "runs.all");
+    EXPECT_NE(runs.find("recorder layer :  1\nrecorder defect :  0\nrecorder level :  0"), std::string::npos) << runs;
 }
 
 // The general section of the all-settings file: a misspelt number is reported with the file and its
@@ -200,7 +249,7 @@ TEST_F(NumbersOnEveryRoad, GeneralSettingsKeepTheirValue)
     ASSERT_NE(end, std::string::npos);
     std::string added;
     for (const char* key : keys)
-        for (const char* bad : kRunOn) added += std::string(key) + " " + bad + "\n";
+        for (const char* bad : kBetweenDigits) added += std::string(key) + " " + bad + "\n";
     for (const char* bad : {"-", "nan"}) added += std::string(keys[0]) + " " + bad + "\n";
     std::string changed = all;
     changed.insert(end, added);
@@ -228,7 +277,7 @@ TEST_F(NumbersOnEveryRoad, CurveFittingSettingsAreRefusedWithTheirLine)
     };
     std::vector<Case> cases;
     for (const char* key : keys)
-        for (const char* bad : kRunOn) cases.push_back({key, bad});
+        for (const char* bad : kBetweenDigits) cases.push_back({key, bad});
     std::vector<std::future<std::pair<int, std::string>>> runs;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         Case& c = cases[k];
@@ -262,8 +311,8 @@ TEST_F(NumbersOnEveryRoad, CurveFittingSettingsAreRefusedWithTheirLine)
     }
 }
 
-// The index of a file-name list: a misspelt one names no entry, and nothing is loaded; a well-written
-// one loads its entry.
+// The index of a file-name list: one with a mark between its digits names no entry, and nothing is
+// loaded; a well-written one loads its entry.
 TEST_F(NumbersOnEveryRoad, AMisspeltListIndexLoadsNothing)
 {
     write("cells.txt", kShippedCell + "\n" + kShippedCell + "\n");
@@ -271,14 +320,14 @@ TEST_F(NumbersOnEveryRoad, AMisspeltListIndexLoadsNothing)
     std::string lines = prelude;
     std::vector<std::pair<std::string, int>> given;
     int line = 2;
-    for (const char* bad : {"1,5", "1e", "1e400", "1_0", "1x", "0x1", "1e+", "1.5"}) {
+    for (const char* bad : {"1,5", "1e400", "1_0", "1'0", "1/2", "1*2", "1^2"}) {
         const std::string command = std::string("load definition.filenamelist cells.txt[") + bad + "]";
         lines += command + "\n";
         given.push_back({command, line++});
     }
     EXPECT_EQ(run(lines + "save setting.definition ./out.def\n"), 1) << log;
     for (const auto& [command, l] : given) EXPECT_TRUE(ReportedAt(log, command, l)) << command << "\n" << log;
-    EXPECT_NE(log.find("the number is misspelt: \"0x1\""), std::string::npos) << log;
+    EXPECT_NE(log.find("the number is misspelt: \"1'0\""), std::string::npos) << log;
     const std::string none = ReadFile(dir / "out.def");
     EXPECT_EQ(run(prelude + "load definition.filenamelist cells.txt[1]\nsave setting.definition ./out.def\n"), 0) << log;
     // The entry was loaded, where none of the misspelt indices loaded anything.

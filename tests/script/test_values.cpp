@@ -82,21 +82,31 @@ TEST_F(ScriptTest, ValueForms)
         {"1.0,06", -1, "(a decimal comma)"},
         {"1,000,000", -1, "(a decimal comma)"},
         {"1.2.3", -1, "(a second decimal point)"},
-        {"1e", -1, "(an exponent without digits)"},
+        {"1'000", -1, "(an apostrophe between digits)"},
+        {"1/2", -1, "(a slash between digits)"},
+        {"2*3", -1, "(a star between digits)"},
+        {"10^3", -1, "(a caret between digits)"},
+        {"1_000", -1, "(an underscore between digits)"},
         {"1e400", -1, "(too large for a number)"},
         {"inf", -1, "(not a finite number)"},
         {"1e-400", 0, ""},
         {"2.5;", 2.5, ""},
-        // A number that runs straight into what follows is misspelt too.
-        {"2.5abc", -1, "the number is misspelt: \"2.5abc\" (no blank between the number and what follows it)"},
         {"2..5", -1, "(a second decimal point)"},
-        {"7e+", -1, "(an exponent without digits)"},
-        {"0x10", -1, "(no blank between the number and what follows it)"},
-        {"1_000", -1, "(no blank between the number and what follows it)"},
-        {"3OO", -1, "(no blank between the number and what follows it)"},
-        {"5e-7m", -1, "(no blank between the number and what follows it)"},
-        {"5e+25e", -1, "(no blank between the number and what follows it)"},
-        {"2x5", -1, "(no blank between the number and what follows it)"},
+        // A number that runs straight into what follows is the number it begins with, reported.
+        {"2.5abc", 2.5, "the number is misspelt: \"2.5abc\" (no blank between the number and what follows it); "
+                        "the number it begins with is taken: 2.5"},
+        {"2.5abc", 2.5, "the value runs into text: value = 2.5abc"},
+        {"1e", 1, "(an exponent without digits); the number it begins with is taken: 1"},
+        {"7e+", 7, "(an exponent without digits)"},
+        {"4.5eV", 4.5, "(an exponent without digits)"},
+        {"0x10", 0, "(no blank between the number and what follows it)"},
+        {"3OO", 3, "(no blank between the number and what follows it)"},
+        {"300K", 300, "(no blank between the number and what follows it)"},
+        {"2.5um", 2.5, "(no blank between the number and what follows it)"},
+        {"5e-7m", 5e-7, "(no blank between the number and what follows it)"},
+        {"5e+25e", 5e25, "(no blank between the number and what follows it)"},
+        {"2x5", 2, "(no blank between the number and what follows it)"},
+        {"yvector[1x]", 21, "the number it begins with is taken: 1"},
         {"", -1, ""},
     };
     for (const Case& c : cases) {
@@ -208,12 +218,27 @@ TEST_F(ScriptTest, FileNameLists)
     reports.clear();
     EXPECT_EQ(pick("save", "list.txt[what]", nullptr), -1);
     EXPECT_TRUE(reported("index: [what]"));
-    // A misspelt index names no entry: it is never read as the number it begins with.
-    for (const char* index : {"1,5", "1e", "1e400", "1_0", "1x", "0x1", "1..5", "1e+", "1.5"}) {
+    // An index with a mark between its digits names no entry: it is never read as its first part.
+    for (const char* index : {"1,5", "1e400", "1_0", "1..5", "1'0", "1/2"}) {
         reports.clear();
         const std::string value = std::string("list.txt[") + index + "]";
         EXPECT_EQ(pick("save", value, &got), -1) << index << " gave " << got;
         EXPECT_TRUE(reported(std::string("index: [") + index + "]")) << index << "\n" << allReports();
+    }
+    // A fractional index is its integer part; one that runs into text is the number it begins with,
+    // reported.
+    struct Taken {
+        const char* index;
+        const char* name;
+        bool reported;
+    } const taken[] = {{"1.5", "a1.def", false}, {"2.9", "a2.def", false}, {"1x", "a1.def", true},
+                       {"0x1", "a0.def", true},  {"1e", "a1.def", true},   {"3e+", "a3.def", true},
+                       {"1.5x", "a1.def", true}};
+    for (const Taken& t : taken) {
+        reports.clear();
+        EXPECT_EQ(pick("save", std::string("list.txt[") + t.index + "]", &got), 0) << t.index << "\n" << allReports();
+        EXPECT_EQ(got, t.name) << t.index;
+        EXPECT_EQ(reported("the number it begins with is taken"), t.reported) << t.index << "\n" << allReports();
     }
     reports.clear();
     EXPECT_EQ(pick("save", "list.txt[ 1e0]", &got), 0) << allReports();

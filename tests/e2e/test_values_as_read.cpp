@@ -1,0 +1,359 @@
+// What each road takes of a value that is not written as a plain number. A number that runs into text
+// ("2.5abc", "300K", "1.5x") is the number it begins with, reported, and the run ends with 1; one with
+// a mark between its digits ("1,5", "1'000", "3/4", "2*3", "10^3") is another number than the one
+// meant: reported, and the setting stays as it was (a batch or recorder row holding one is not run).
+// A set or get path that does not name a setting part by part changes nothing; a batch label whose
+// number runs on names no key; a data line whose value is no number is reported; blanks and tabs
+// after a file name and a byte-order mark at a file's start are passed over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../common/read_file.h"
+#include "../common/script_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
+const std::string kOtherCell = std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def";
+const char* const kBetweenDigits[] = {"7,5", "1'000", "3/4", "2*3", "10^3", "1_000", "2..5"};
+const std::string kBom = "\xEF\xBB\xBF";
+
+// The line of the text that begins with `start`, or "".
+std::string LineOf(const std::string& text, const std::string& start)
+{
+    const std::size_t at = text.rfind(start, 0) == 0 ? 0 : text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    const std::size_t begin = at == 0 ? 0 : at + 1;
+    return text.substr(begin, text.find('\n', begin) - begin);
+}
+
+// The number after the colon of the line that begins with `start`; NAN when there is none.
+double ValueOf(const std::string& text, const std::string& start)
+{
+    const std::string line = LineOf(text, start);
+    const std::size_t colon = line.find(':');
+    return colon == std::string::npos ? NAN : std::atof(line.c_str() + colon + 1);
+}
+
+// The settings of an all-settings file, without the head that names the time it was saved.
+std::string Settings(const std::string& all)
+{
+    std::string kept;
+    std::size_t at = 0;
+    while (at < all.size()) {
+        std::size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(at, end - at);
+        if (line.rfind(">", 0) != 0) kept += line + "\n";
+        at = end + 1;
+    }
+    return kept;
+}
+
+double Labelled(const std::string& text, const std::string& label)
+{
+    const auto at = text.find(label + "\t");
+    return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size() + 1);
+}
+
+class ValuesAsRead : public ScriptRunTest {
+protected:
+    std::string Save(const std::string& name) const { return "save setting.allvorna " + (dir / name).string() + "\n"; }
+    std::string Saved(const std::string& name) const { return ReadFile(dir / name); }
+    static std::string Prelude() { return "set errorhandling.overwritefile\nload definition " + kCell + "\n"; }
+};
+
+}  // namespace
+
+// Script values: a variable, a set and an action take the number the value begins with, each
+// reported; a fractional number of points is cut to its whole part without a word.
+TEST_F(ValuesAsRead, ScriptValuesTakeTheNumberTheyBeginWith)
+{
+    const std::string script = Prelude() +
+                               "set scriptvariable.xvalue 2.5abc\n"
+                               "action iv.stopV xvalue\n"
+                               "set external.Rs 0.75abc\n"
+                               "get external.Rs yvalue\n"
+                               "action cv.stopV yvalue\n"
+                               "action workingpoint.voltage 0.25V\n"
+                               "action workingpoint.temperature 310K\n"
+                               "action qe.points 20x\n" +
+                               Save("after.all");
+    EXPECT_EQ(run(script), 1) << log;
+    const std::string after = Saved("after.all");
+    EXPECT_DOUBLE_EQ(ValueOf(after, "IV_stopV :"), 2.5) << LineOf(after, "IV_stopV :");
+    EXPECT_DOUBLE_EQ(ValueOf(after, "CV_stopV :"), 0.75) << LineOf(after, "CV_stopV :");
+    EXPECT_DOUBLE_EQ(ValueOf(after, "Voltage :"), 0.25);
+    EXPECT_DOUBLE_EQ(ValueOf(after, "Temperature :"), 310.0);
+    EXPECT_DOUBLE_EQ(ValueOf(after, "QE_points :"), 20.0);
+    for (const char* given : {"2.5abc", "0.75abc", "0.25V", "310K", "20x"})
+        EXPECT_NE(log.find(std::string("\"") + given + "\""), std::string::npos) << given << "\n" << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 2.5"), std::string::npos) << log;
+
+    // Points are whole: 20.5 is 20, as a person who typed it is told nowhere else to expect.
+    ASSERT_EQ(run(Prelude() + "action iv.points 20.5\n" + Save("points.all")), 0) << log;
+    EXPECT_DOUBLE_EQ(ValueOf(Saved("points.all"), "IV_points :"), 20.0);
+}
+
+// A mark between digits leaves every script setting as it was, on every command that takes a number.
+TEST_F(ValuesAsRead, AMarkBetweenDigitsKeepsTheScriptSetting)
+{
+    ASSERT_EQ(run(Prelude() + Save("before.all")), 0) << log;
+    const std::string before = Settings(Saved("before.all"));
+    std::string lines = Prelude();
+    for (const char* command : {"set external.Rs", "set layer1.thickness", "action workingpoint.temperature",
+                                "action iv.points", "action iv.stopV", "set scriptvariable.xvalue"})
+        for (const char* bad : kBetweenDigits) {
+            if (std::string(bad) == "2..5") continue;   // two equal marks begin a script comment
+            lines += std::string(command) + " " + bad + "\n";
+        }
+    // A variable given a misspelt number is -1, which no setting takes from it here.
+    EXPECT_EQ(run(lines + Save("after.all")), 1) << log;
+    EXPECT_EQ(Settings(Saved("after.all")), before);
+    EXPECT_NE(log.find("(an apostrophe between digits)"), std::string::npos) << log;
+    EXPECT_NE(log.find("(a slash between digits)"), std::string::npos) << log;
+    EXPECT_NE(log.find("(a star between digits)"), std::string::npos) << log;
+    EXPECT_NE(log.find("(a caret between digits)"), std::string::npos) << log;
+}
+
+// A file-name list's index is the integer part of its number: [1.5] loads entry 1.
+TEST_F(ValuesAsRead, AFractionalListIndexLoadsItsWholePart)
+{
+    write("cells.txt", kOtherCell + "\n" + kCell + "\n");
+    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition.filenamelist cells.txt[1.5]\n"
+                  "save setting.definition ./out.def\n"),
+              0)
+        << log;
+    EXPECT_NE(ReadFile(dir / "out.def").find("name : CdTe"), std::string::npos);
+    // One that runs into text is the number it begins with, reported.
+    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition.filenamelist cells.txt[1x]\n"
+                  "save setting.definition ./out2.def\n"),
+              1)
+        << log;
+    EXPECT_NE(ReadFile(dir / "out2.def").find("name : CdTe"), std::string::npos);
+    // A list written by an editor: a byte-order mark before its first name and a tab after it.
+    write("marked.txt", kBom + kCell + "\t \n" + kOtherCell + "\n");
+    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition.filenamelist marked.txt[0]\n"
+                  "save setting.definition ./out3.def\n"),
+              0)
+        << log;
+    EXPECT_NE(ReadFile(dir / "out3.def").find("name : CdTe"), std::string::npos);
+}
+
+// Set and get paths that do not name a setting part by part are refused: nothing changes, exit 1.
+TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
+{
+    ASSERT_EQ(run(Prelude() + Save("before.all")), 0) << log;
+    const std::string before = Settings(Saved("before.all"));
+    const char* const paths[] = {
+        "set external.Rs.foo 2",         "set external.Rs. 2",           "set external..Rs 2",
+        "set external. 2",               "set external 2",               "set external.Rsh.foo 2",
+        "set internal.reflection.foo 0.2", "set internal 0.2",           "set layer1.Eg. 1.2",
+        "set layer1..Eg 1.2",            ".set layer1.Eg 1.2",           "set .layer1.Eg 1.2",
+        "set layer1.defect1.capture.electron.foo 1e-19", "set illumination.fromleft.foo 1",
+        "action iv.points. 9",           "action iv..points 9",
+    };
+    for (const char* line : paths) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(Prelude() + line + "\n" + Save("after.all")), 1) << log;
+        EXPECT_EQ(Settings(Saved("after.all")), before);
+    }
+    for (const char* line : {"get external.Rs.foo xvalue", "get external..Rs xvalue", "get internal.R. xvalue"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(Prelude() + line + "\n"), 1) << log;
+        EXPECT_NE(log.find("argument of get not recognised"), std::string::npos) << log;
+    }
+    // The well-formed paths still set.
+    ASSERT_EQ(run(Prelude() + "set external.Rs 2\nget external.Rs xvalue\naction iv.stopV xvalue\n" + Save("ok.all")), 0)
+        << log;
+    EXPECT_DOUBLE_EQ(ValueOf(Saved("ok.all"), "IV_stopV :"), 2.0);
+}
+
+// Batch files: a value that runs into text is the number it begins with; a row holding a value with a
+// mark between its digits is not run; a label whose layer or defect number runs on, or that names a
+// layer the cell lacks, names no row.
+TEST_F(ValuesAsRead, BatchRowsAsTheirValuesRead)
+{
+    const auto row = [](int p, const std::string& label1, const std::string& label2, const std::string& start) {
+        return "Batch parameter " + std::to_string(p) + " :\nLabel 1 : " + label1 + "\nLabel 2 : " + label2 +
+               "\nLabel 3 : nihil\nLabel 4 : nihil\nsimultaneous :  0\nvalues from a list :  0\n"
+               "logarithmic variation :  0\nstartvalue : " + start + "\nstopvalue : 310\nnumber of steps :    3\n";
+    };
+    // A value that runs on: the row starts at 1.5, reported.
+    write("runs.sbf", row(0, "Rs", "nihil", "1.5x"));
+    EXPECT_EQ(run(Prelude() + "load batch " + (dir / "runs.sbf").string() + "\n" + Save("runs.all")), 1) << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 1.5"), std::string::npos) << log;
+    EXPECT_DOUBLE_EQ(ValueOf(Saved("runs.all"), "startvalue :"), 1.5);
+
+    // A mark between digits: that row is not run (never at 0); the other row stays.
+    for (const char* bad : kBetweenDigits) {
+        SCOPED_TRACE(bad);
+        write("marks.sbf", row(0, "T", "nihil", "290") + row(1, "Rs", "nihil", bad));
+        EXPECT_EQ(run(Prelude() + "load batch " + (dir / "marks.sbf").string() + "\n" + Save("marks.all")), 1) << log;
+        const std::string saved = Saved("marks.all");
+        EXPECT_NE(log.find("Batch parameter 1 discarded: it holds a number that cannot be read"), std::string::npos)
+            << log;
+        EXPECT_EQ(LineOf(saved, "Label 1 : Rs"), "");
+        EXPECT_DOUBLE_EQ(ValueOf(saved, "startvalue :"), 290.0);
+    }
+
+    // Labels: the number of a layer or defect must end with its keyword; a layer the cell lacks names
+    // no row either.
+    for (const char* label : {"layer 21", "layer 12", "layer 2.5", "layer 2x", "layer 1,5", "layer 4", "layer 7"}) {
+        SCOPED_TRACE(label);
+        write("labels.sbf", row(0, "T", "nihil", "290") + row(1, label, "thickness", "1e-6"));
+        EXPECT_EQ(run(Prelude() + "load batch " + (dir / "labels.sbf").string() + "\n" + Save("labels.all")), 1) << log;
+        const std::string saved = Saved("labels.all");
+        EXPECT_EQ(saved.find("Label 1 : layer"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("Label 1 : T"), std::string::npos);
+    }
+    write("good.sbf", row(0, "layer 2", "thickness", "1e-8"));
+    EXPECT_EQ(run(Prelude() + "load batch " + (dir / "good.sbf").string() + "\n" + Save("good.all")), 0) << log;
+    EXPECT_NE(Saved("good.all").find("Label 1 : layer 2"), std::string::npos);
+}
+
+// Recorder files: "1x" is layer 1, reported; "1,5" drops its item, reported.
+TEST_F(ValuesAsRead, RecorderNumbersAsTheyRead)
+{
+    const auto item = [](const std::string& layer) {
+        return "Recorder parameter   0 :\n\nrecorder type :occupation of defects\n"
+               "recorder property :occupation probability with electrons\nrecorder layer :" +
+               layer + "\nrecorder defect :  0\nrecorder level :  0\n";
+    };
+    write("runs.srf", item("1x"));
+    EXPECT_EQ(run(Prelude() + "load record " + (dir / "runs.srf").string() + "\nsave setting.record ./runs_out.srf\n"), 1) << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 1"), std::string::npos) << log;
+    EXPECT_NE(ReadFile(dir / "runs_out.srf").find("recorder layer :  1"), std::string::npos)
+        << ReadFile(dir / "runs_out.srf");
+    for (const char* bad : {"1,5", "1'0", "1/2"}) {
+        SCOPED_TRACE(bad);
+        write("marks.srf", item(bad));
+        EXPECT_EQ(run(Prelude() + "load record " + (dir / "marks.srf").string() + "\nsave setting.record ./marks_out.srf\n"), 1) << log;
+        EXPECT_NE(log.find("holds a number that cannot be read: discarded"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(dir / "marks_out.srf").find("recorder layer"), std::string::npos);
+    }
+}
+
+// Definition files and action lists: a number with a mark between its digits is refused with its
+// line, and the cell or action list keeps what it had.
+TEST_F(ValuesAsRead, FilesRefuseAMarkBetweenDigits)
+{
+    const std::string cell = ReadFile(kCell);
+    ASSERT_EQ(run(Prelude() + Save("before.all")), 0) << log;
+    const std::string before = Settings(Saved("before.all"));
+    for (const char* bad : kBetweenDigits) {
+        SCOPED_TRACE(bad);
+        std::string changed = cell;
+        const std::size_t at = changed.find("d : 4.000e-06 [m]");
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at, 17, std::string("d : ") + bad + "e-07 [m]");
+        write("bad.def", changed);
+        EXPECT_EQ(run(Prelude() + "load definition ./bad.def\n" + Save("after.all")), 1) << log;
+        EXPECT_EQ(Settings(Saved("after.all")), before);
+
+        std::string actions = Saved("before.all");
+        const std::string temperature = LineOf(actions, "Temperature :");
+        ASSERT_FALSE(temperature.empty());
+        actions.replace(actions.find(temperature), temperature.size(), std::string("Temperature : ") + bad + " K");
+        write("bad.all", actions);
+        EXPECT_EQ(run(Prelude() + "load allvorna ./bad.all\n" + Save("after2.all")), 1) << log;
+        EXPECT_EQ(Settings(Saved("after2.all")), before);
+    }
+}
+
+// Data lines: a value with a mark between digits, or one that is no number at all, is reported and
+// the line not taken, as a misspelt one is; the cell calculates as without those lines.
+TEST_F(ValuesAsRead, DataLinesWhoseValueIsNoNumber)
+{
+    const std::vector<std::string> good = {"300 1e7", "500 1.0e+06", "700 3e5", "900 1e3", "2000 1e2"};
+    const auto file = [](const std::vector<std::string>& lines) {
+        std::string t;
+        for (const std::string& l : lines) t += l + "\n";
+        return t;
+    };
+    std::string cell = ReadFile(kCell);
+    const std::size_t from = cell.find("absorptionmodel pure A material (y=0)");
+    const std::size_t last = cell.find("pure B material (y=1), B :", from);
+    cell.replace(from, cell.find('\n', last) - from, "absorptionmodel : from file\nabsorptionfile : ./data.abs\t ");
+    write("cell.def", cell);
+    const std::string calculation = "set errorhandling.overwritefile\nload definition ./cell.def\naction light\n"
+                                    "action iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\naction iv.doiv 1\n"
+                                    "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+                                    "save result.iv ./result.iv\n";
+    // A tab and a blank after the absorption file's name: the file is found.
+    write("data.abs", file(good));
+    ASSERT_EQ(run(calculation), 0) << log;
+    const double plain = Labelled(ReadFile(dir / "result.iv"), "Jsc =");
+    ASSERT_TRUE(std::isfinite(plain));
+    // A byte-order mark before the first line: the same numbers.
+    write("data.abs", kBom + file(good));
+    fs::remove(dir / "result.iv");
+    ASSERT_EQ(run(calculation), 0) << log;
+    EXPECT_EQ(Labelled(ReadFile(dir / "result.iv"), "Jsc ="), plain);
+
+    struct Case {
+        const char* value;
+        const char* problem;
+    } const cases[] = {
+        {"\xE2\x88\x92" "5e21", "not a number"},   // a typographic minus
+        {"+-5e21", "not a number"},
+        {".", "not a number"},
+        {"-", "not a number"},
+        {"\xEF\xBC\x95", "not a number"},           // a full-width 5
+        {"1'000'000", "an apostrophe between digits"},
+        {"1/2", "a slash between digits"},
+        {"2*3", "a star between digits"},
+        {"10^3", "a caret between digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<std::string> lines = good;
+        lines.insert(lines.begin() + 2, std::string("600 ") + c.value);
+        write("data.abs", file(lines));
+        fs::remove(dir / "result.iv");
+        EXPECT_EQ(run(calculation), 1) << log;
+        EXPECT_NE(log.find("./data.abs, line 3: \"" + std::string(c.value) + "\" (" + c.problem + ")"), std::string::npos)
+            << log;
+        EXPECT_EQ(Labelled(ReadFile(dir / "result.iv"), "Jsc ="), plain);
+    }
+}
+
+// Files an editor writes: a byte-order mark at the start and blanks or tabs after a file name are no
+// part of what the reader takes, on the roads of settings files and batch files.
+TEST_F(ValuesAsRead, ByteOrderMarksAndTrailingTabsArePassedOver)
+{
+    ASSERT_EQ(run(Prelude() + Save("before.all")), 0) << log;
+    const std::string all = Saved("before.all");
+    const std::string before = Settings(all);
+    // An all-settings file with a mark at its start and a tab after its spectrum file's name.
+    std::string edited = all;
+    const std::string spectrum = LineOf(edited, "spectrum file :");
+    ASSERT_FALSE(spectrum.empty());
+    edited.replace(edited.find(spectrum), spectrum.size(), spectrum + "\t ");
+    write("edited.all", kBom + edited);
+    EXPECT_EQ(run(Prelude() + "load allvorna ./edited.all\n" + Save("after.all")), 0) << log;
+    EXPECT_EQ(Settings(Saved("after.all")), before);
+
+    // A batch file with a mark before its first row and a tab after a list file's name.
+    write("values.txt", "290\n300\n");
+    write("list.sbf", kBom +
+                          "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                          "simultaneous :  0\nvalues from a list :  1\nlogarithmic variation :  0\n"
+                          "values are file names :  0\nnumber of parameters :    2\nlist of parameters saved :  1\n"
+                          "filename : " + (dir / "values.txt").string() + "\t\nparameter   0: 290\nparameter   1: 300\n");
+    EXPECT_EQ(run(Prelude() + "load batch " + (dir / "list.sbf").string() + "\n" + Save("batch.all")), 0) << log;
+    EXPECT_NE(Saved("batch.all").find("parameter   1:   3.00000000e+02"), std::string::npos) << Saved("batch.all");
+
+    // A recorder file with a mark at its start.
+    write("marked.srf", kBom + "Recorder parameter   0 :\n\nrecorder type :general\nrecorder property :general current\n");
+    EXPECT_EQ(run(Prelude() + "load record " + (dir / "marked.srf").string() + "\nsave setting.record ./out.srf\n"), 0) << log;
+    EXPECT_NE(ReadFile(dir / "out.srf").find("recorder property :general current"), std::string::npos);
+}
