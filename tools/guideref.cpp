@@ -859,6 +859,13 @@ std::string Generate(const std::string& source, std::string* error, std::string*
          "Device values are in the units of the editors (the \"unit\" column), never converted. A number may\n"
          "also be a script variable (`xvalue`, `yvector[2]`, ...). Default and range come from the program's\n"
          "panels where a panel control holds the setting.\n\n"
+         "A value that runs into text is the number it begins with (`2.5abc` is 2.5, `300K` is 300), reported\n"
+         "(exit status 1); one with a mark between its digits (`1,5`, `1'000`, `3/4`, `2*3`, `10^3`), too large\n"
+         "(`1e400`) or `nan` is reported and leaves the setting as it was. A number of points and an index take\n"
+         "the integer part of their number (`action iv.points 20.5` is 20, `LIST[1.5]` is entry 1). A path\n"
+         "names its setting part by part: one with an empty part, a dot at its end or a part its setting does\n"
+         "not take (`external..Rs`, `external.Rs.`, `external.Rs.foo`) is refused and changes nothing. The guide\n"
+         "says what each file road takes ([guide.md](guide.md#the-definition-file)).\n\n"
          "| line | value | meaning | unit | default | range |\n|---|---|---|---|---|---|\n";
     std::set<std::string> used;
     std::vector<std::string> missing;

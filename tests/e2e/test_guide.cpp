@@ -1,5 +1,6 @@
 // The user's guide tells the truth about this build: every script in it and every recipe of
-// docs/recipes runs headless in a copy of the program folder and ends with 0, every number it quotes
+// docs/recipes runs headless in a copy of the program folder and ends with 0 (a script shown for what
+// the program reports ends with 1, and reports), every number it quotes
 // from a result file is in the file the run wrote, the columns of each result file are all explained in it, the example script it
 // explains is the one shipped, and every device and action line of the reference is taken by the
 // interpreter in the form the reference gives.
@@ -176,6 +177,11 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
             std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
             EXPECT_EQ(Run(b.name), 0) << b.name << "\n" << Log() << ReadFile(program / "work" / "out.txt");
             EXPECT_EQ(Log(), "") << b.name;
+        } else if (b.kind == "reported") {
+            // A script that shows what the program reports: it runs to its end, reports, and ends with 1.
+            std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
+            EXPECT_EQ(Run(b.name), 1) << b.name << "\n" << Log() << ReadFile(program / "work" / "out.txt");
+            EXPECT_NE(Log(), "") << b.name;
         }
     }
     // The recipes' scripts: each runs with its files laid out, ends with 0 and logs nothing, and the
