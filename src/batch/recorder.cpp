@@ -380,6 +380,20 @@ bool RecordItemUsable(const RecorderParameter& it)
     }
 }
 
+std::string PlaceTheCellLacks(const RecorderParameter& it, int layers)
+{
+    if (layers <= 0) return {};
+    const bool layer = it.reclayer >= 0 && it.reclayer < MAX_LAYERS;
+    const bool named = (it.rectype == REC_GENREC && HasPlace(2, it.recprop)) || it.rectype == REC_OCCUPATION ||
+                       (it.rectype == REC_CELLDEF && HasPlace(7, it.recprop));
+    if (named && layer && it.reclayer >= layers)
+        return Fmt("%s<layer %i (counted from 0), which the cell lacks: it has %i layers", it.reclayer, layers);
+    if (it.rectype == REC_INTERFACE && it.reclayer >= 0 && it.reclayer >= layers - 1)
+        return Fmt("%s<interface %i (counted from 0), which the cell lacks: it has %i interfaces", it.reclayer,
+                   layers - 1);
+    return {};
+}
+
 std::vector<RecorderParameter> ExpandRecordItem(const RecorderParameter& item)
 {
     std::vector<RecorderParameter> parts;
@@ -648,6 +662,16 @@ int SetRecordFromFile(std::string path)
                                   "result (type %i, property %i, place %i, defect %i, level %i): discarded",
                                   path, static_cast<int>(lines[i]), static_cast<int>(i), items[i].rectype,
                                   items[i].recprop, items[i].reclayer, items[i].defect, items[i].reclevel));
+            continue;
+        }
+        // An item that names a layer or an interface the present cell lacks would record nothing. (With
+        // no cell yet, or a batch over definition files, the cell to judge it by is not known here.)
+        if (const std::string lacks =
+                PlaceTheCellLacks(items[i], theBatch.deffileswitch ? 0 : zonnecel.numberOfLayers);
+            !lacks.empty()) {
+            ReportInputRefused(kReadTitle, Fmt("%s<Record Settings File: %s (line %i)\nRecorder parameter %i names %s: "
+                                               "discarded",
+                                               path, static_cast<int>(lines[i]), static_cast<int>(i), lacks));
             continue;
         }
         if (r.nrp >= MAX_RECORDER_ITEMS) {

@@ -66,6 +66,9 @@ std::string RecordPropertyUnit(int code);
 // 1 when every field of the item names a slot of the store: a type 0..7 with one of its properties,
 // a place, defect and level within the capacities of that property.
 bool RecordItemUsable(const RecorderParameter& item);
+// What layer or interface of a cell of `layers` layers the item names that the cell lacks, for a
+// report; empty when it names none it lacks (or `layers` is 0: no cell to judge by).
+std::string PlaceTheCellLacks(const RecorderParameter& item, int layers);
 // The parts a composite choice stands for, in the order they are added (the item itself otherwise).
 std::vector<RecorderParameter> ExpandRecordItem(const RecorderParameter& item);
 // Sets the type flags from the items.

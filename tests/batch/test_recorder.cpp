@@ -151,7 +151,10 @@ TEST_F(RecorderShell, SettingsFilesRoundTripAndRefuseItemsWithoutSlots)
     SaveRecordSettingsInFile(f, 0);
     ASSERT_EQ(CloseFile(f), 0);
     theRecorder = Recorder{};
+    // A cell with the places the items name (interface 2 needs four layers).
+    zonnecel.numberOfLayers = 4;
     ASSERT_EQ(SetRecordFromFile(path), 0);
+    zonnecel.numberOfLayers = 2;
     ASSERT_EQ(theRecorder.nrp, before.nrp);
     for (int i = 0; i < before.nrp; ++i) {
         RecorderParameter expected = before.rp[i];

@@ -240,6 +240,20 @@ TEST_F(ValuesAsRead, RecorderNumbersAsTheyRead)
         EXPECT_NE(log.find("holds a number that cannot be read: discarded"), std::string::npos) << log;
         EXPECT_EQ(ReadFile(dir / "marks_out.srf").find("recorder layer"), std::string::npos);
     }
+    // A layer the cell lacks (the cell has three: 0, 1 and 2) records nothing: the item is refused.
+    for (const char* layer : {"3", "6"}) {
+        SCOPED_TRACE(layer);
+        write("lacks.srf", item(layer));
+        EXPECT_EQ(run(Prelude() + "load record " + (dir / "lacks.srf").string() + "\nsave setting.record ./lacks_out.srf\n"),
+                  1)
+            << log;
+        EXPECT_NE(log.find("which the cell lacks: it has 3 layers"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(dir / "lacks_out.srf").find("recorder layer"), std::string::npos);
+    }
+    write("last.srf", item("2"));
+    EXPECT_EQ(run(Prelude() + "load record " + (dir / "last.srf").string() + "\nsave setting.record ./last_out.srf\n"), 0)
+        << log;
+    EXPECT_NE(ReadFile(dir / "last_out.srf").find("recorder layer :  2"), std::string::npos);
 }
 
 // Definition files and action lists: a number with a mark between its digits is refused with its
