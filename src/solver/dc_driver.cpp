@@ -2,6 +2,7 @@
 #include "solver/dc_driver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -74,6 +75,47 @@ struct OuterLoop {
 
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 
+// The currents of the late outer iterations, to tell a cycle of states: each current repeats the one
+// p iterations back (2 <= p <= kLongestCycle) within kCycleRepeat of itself, the loops' rounding,
+// for two whole periods and at least kCycleChecks iterations in a row, each differing from the one
+// before beyond the loop's current tolerance.
+// The currents are watched from outer iteration kCycleWatch on: a solve that gets there is a slow one.
+constexpr int kLongestCycle = 16;
+constexpr int kCycleWatch = 40;
+constexpr double kCycleRepeat = 1e-8;
+constexpr int kCycleChecks = 10;
+
+class CurrentCycle {
+public:
+    // Takes in the current of the next iteration and the loop's current tolerance; true once the
+    // currents have cycled long enough. A current within the tolerance of the one before is no
+    // step of a cycle: the loop is settling (or slow), not cycling.
+    bool repeats(double J, double tolerance, double floor)
+    {
+        int period = 0;
+        if (seen_ > 0 && std::fabs(J - back(1)) > tolerance)
+            for (int p = 2; p <= kLongestCycle && p <= seen_; ++p)
+                if (std::fabs(J - back(p)) <= kCycleRepeat * std::max(std::fabs(J), floor)) {
+                    period = p;
+                    break;
+                }
+        run_ = period != 0 && period == period_ ? run_ + 1 : (period != 0 ? 1 : 0);
+        period_ = period;
+        ring_[next_] = J;
+        next_ = (next_ + 1) % kRing;
+        if (seen_ < kRing) ++seen_;
+        return period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_);
+    }
+
+private:
+    static constexpr int kRing = kLongestCycle + 1;
+    // The current of p iterations back (1 the last taken in).
+    double back(int p) const { return ring_[(next_ - p + kRing) % kRing]; }
+    std::array<double, kRing> ring_{};
+    int next_ = 0, seen_ = 0;
+    int period_ = 0, run_ = 0;
+};
+
 // The outer iterations from the state cv holds until no sub-loop needs a step (or, late in the
 // iteration, the current repeats): the report of how they ended, the state not yet judged.
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop)
@@ -94,6 +136,8 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     int remesh_result = 0;
     int quiet = 0;
     double J1 = 0.0;
+    CurrentCycle cycle;
+    bool cycled = false;  // the loops were found in a cycle of states
     bool& far_tunnelling = loop.far_tunnelling;
     bool& block_unreliable = loop.block_unreliable;
     StateUnknowns start;  // the state a block loop set out from
@@ -196,17 +240,29 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             // on a state that carries that current through the whole device. A current that
             // repeats only the one of two iterations back belongs to an iteration that flips
             // between two states, and neither is a solution (with the lumped loop each of them
-            // carries one current, with the scalar loops neither does): such an iteration goes on
-            // to its limit and fails openly.
+            // carries one current, with the scalar loops neither does): such an iteration fails
+            // openly, at its limit or once it is seen to cycle (below).
             if (std::fabs(J - J1) < tol && cv.current_uniform == 1) break;
             if (!moved) break;
             J1 = J;
         } else if (!moved) {
             break;
         }
+        // The loops (and the re-mesh with them) may have fallen into a cycle of states that they
+        // repeat to the limit: that outcome is known once the currents have repeated themselves
+        // over two whole cycles.
+        if (it > kCycleWatch) {
+            if (it <= threshold) extraheer_stroom_into(cv, currents);
+            const double J = cv.current;
+            if (cycle.repeats(J, std::max(conv.currentTolRel * std::fabs(J), conv.currentTolAbs), conv.currentTolAbs)) {
+                cycled = true;
+                break;
+            }
+        }
     }
-    cv.iter_total = it < conv.maxiter ? it : -1;
-    SolveReport report = ended(cv, it < conv.maxiter ? SolveOutcome::Converged : SolveOutcome::IterationLimit, mesh_full);
+    const bool limit = it >= conv.maxiter || cycled;
+    cv.iter_total = limit ? -1 : it;
+    SolveReport report = ended(cv, limit ? SolveOutcome::IterationLimit : SolveOutcome::Converged, mesh_full);
     report.iterations = it;
     return report;
 }
