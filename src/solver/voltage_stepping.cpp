@@ -12,6 +12,7 @@
 #include "model/calcrecords.h"
 #include "solver/dc_driver.h"
 #include "solver/psivar.h"
+#include "solver/remesh.h"
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
 #include "solver/unknowns.h"
@@ -118,12 +119,19 @@ void volgende_schatting(CalculationVariables& cv, double V, double dV)
 namespace {
 
 // Where a sub-step of the voltage stepping fails, the step is taken further before the failure
-// stands, in the order below, each from where the one before left off (a failed solve does not
-// say that the state has no solution: a loop can stall on the rounding of its variables, or stop
-// short on a state that is not one):
-// 1. from the state the failed solve ended on, when it is finite, with the reaching settings;
-// 2. from there (or from the state before the step) with the fully coupled scheme;
-// 3. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps.
+// stands, in the order below (a failed solve does not say that the state has no solution: a loop
+// can stall on the rounding of its variables, stop short on a state that is not one, or fall into
+// a cycle of states, as the separate loops do where a blocking contact takes the voltage):
+// 1. from the state before the step, on its own mesh, with the fully coupled scheme, its clamps at
+//    their final values from the first step;
+// 2. from the state the failed solve ended on, when it is finite, with the reaching settings;
+// 3. from there (or from the state before the step) with the fully coupled scheme;
+// 4. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps.
+// The state before the step is a solution one step away: the wide clamps that the first
+// iterations of a loop allow (clampInitial) serve a first estimate far from any solution, and from
+// an estimate within a step of one they throw the coupled Newton steps out of reach of it (a CIGS
+// cell whose back contact blocks holes, past its open-circuit voltage, where the separate loops
+// cycle and the coupled ones from the estimate with the wide clamps wander until the mesh is full).
 // The reaching settings are the state's own with terminations kReachTighter times tighter and
 // the offsets of u and v in the logistic form (both at most gamma). The exponential form puts the
 // offset of u at e^(V/kT): under a reverse bias of 0.8 V (31 kT) its rounding is 6e-3 of a
@@ -167,12 +175,16 @@ void express_in_offsets(CalculationVariables& cv)
     }
 }
 
-// cv back at a state kept, at the voltage V it was kept at, with the offsets it had.
+// cv back at a state kept, on the mesh it was kept on, at the voltage V it was kept at, with the
+// offsets it had. A failed solve may have filled the mesh with points that follow no solution
+// (a full mesh then keeps them, and has no room where the state needs it): the state goes back
+// with its own.
 void back_to(CalculationVariables& cv, const StateUnknowns& kept, double V)
 {
     set_voltage(cv, V);
     cv.u0 = kept.u0;
     cv.v0 = kept.v0;
+    if (kept.mesh) CarryStateToMesh(cv, *kept.mesh);
     RestoreUnknowns(cv, kept);
 }
 
@@ -191,10 +203,10 @@ bool worth_reaching(const SolveReport& r)
            r.outcome == SolveOutcome::NotASolution;
 }
 
-// The ways of reaching the state at V2 above, from cv as the failed solve left it: the report of
-// the first that converged, else of the last tried.
-SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2,
-                  const SolveReport& failed)
+// The ways of reaching the state at V2 above; `ended` is the state the failed solve left: the
+// report of the first that converged, else of the last tried.
+SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const StateUnknowns& ended, double V1,
+                  double V2, const SolveReport& failed)
 {
     auto reach = std::make_unique<CalculationParameters>(*cv.cp);
     ConvergenceParameters& c = reach->convergence;
@@ -218,7 +230,19 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, double 
     };
     const auto timed_out = [&] { return last.outcome == SolveOutcome::TimeLimit; };
 
-    // 1-2. From the state the failed solve ended on.
+    // 1. Coupled from the state before the step, the clamps final from the first step.
+    c.iterationMethod = ITERATION_COUPLED;
+    const int ramp = c.clampRamp;
+    c.clampRamp = 0;
+    back_to(cv, before, V1);
+    volgende_schatting(cv, V2, V2 - V1);
+    cv.iter_total = 0;
+    if (reached(solve_once(cv))) return last;
+    if (timed_out()) return last;
+    c.clampRamp = ramp;
+    back_to(cv, ended, V2);
+
+    // 2-3. From the state the failed solve ended on.
     for (const int method : {scheme, int(ITERATION_COUPLED)}) {
         if (method == ITERATION_COUPLED && scheme == ITERATION_COUPLED) break;
         c.iterationMethod = method;
@@ -232,7 +256,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, double 
         if (reached(solve_once(cv))) return last;
         if (timed_out()) return last;
     }
-    // 3. In smaller steps from the state before the step.
+    // 4. In smaller steps from the state before the step.
     c.iterationMethod = scheme;
     for (const int steps : {kReachSubSteps, kReachFinerSubSteps}) {
         back_to(cv, before, V1);
@@ -259,7 +283,7 @@ SolveReport take_step_further(CalculationVariables& cv, const StateUnknowns& bef
 {
     StateUnknowns ended;
     KeepUnknowns(cv, ended);
-    const SolveReport reached = reach(cv, before, V1, V2, failed);
+    const SolveReport reached = reach(cv, before, ended, V1, V2, failed);
     if (reached.converged() || reached.outcome == SolveOutcome::TimeLimit) return reached;
     back_to(cv, ended, V2);
     cv.iter_total = -1;

@@ -461,11 +461,11 @@ TEST(SolveSettings, StagesBetweenOuterIterationsAreThoseOfTheRecord)
     EXPECT_EQ(stage_calls[1], calls[1]);
 }
 
-// A step the scalar loops cannot take (carrier loops limited to three steps each) fails as a solve,
-// and with terminations ten times tighter too; the stepping takes it further with the three
-// equations solved together from where the failed solve stopped, before it tries smaller steps
-// (three solves in all), and reaches the state the default settings reach on the same mesh: the
-// same terminal current, to what the corrections resolve, with every law of a solution held.
+// A step the scalar loops cannot take (carrier loops limited to three steps each) fails as a solve;
+// the stepping takes it further with the three equations solved together from the state before the
+// step, before it tries anything else (two solves in all), and reaches the state the default
+// settings reach on the same mesh: the same terminal current, to what the corrections resolve,
+// with every law of a solution held.
 TEST(SolveReport, AStepTheCarrierLoopsCannotTakeIsTakenWithTheEquationsTogether)
 {
     constexpr double kV = 0.3;
@@ -483,7 +483,7 @@ TEST(SolveReport, AStepTheCarrierLoopsCannotTakeIsTakenWithTheEquationsTogether)
 
     const SolveReport reached = volgende_iv_punt(limited.cv(), 0.0, kV, 2);
     ASSERT_TRUE(reached.converged()) << SolveOutcomeText(reached.outcome);
-    EXPECT_EQ(reached.solves, 3);  // the failed solve, the tighter one and the one with the equations together
+    EXPECT_EQ(reached.solves, 2);  // the failed solve and the one with the equations together
     const SolveReport stepped = volgende_iv_punt(plain.cv(), 0.0, kV, 2);
     ASSERT_TRUE(stepped.converged());
     ASSERT_EQ(limited.cv().mesh, plain.cv().mesh);
