@@ -310,12 +310,15 @@ private:
     std::unique_ptr<CalculationParameters> own_;
 };
 
-// The correction `moved` of a terminal current that has become `current` (mA/cm2) judged.
+// The correction `moved` of a terminal current that has become `current` (mA/cm2) judged. What the
+// current's reads resolve is formed only for a move beyond the rest of what is allowed, where it can
+// decide: it costs a pass over the mesh, and most corrections are judged without it.
 void judge(const CalculationVariables& cv, double moved, double current, CurrentCorrection& c)
 {
     c.moved = moved;
     c.current = current;
-    c.allowed = ResolvedCurrentTolerance(current, cv.cp->convergence.currentTolAbs, CurrentResolution(cv));
+    const double allowed = ResolvedCurrentTolerance(current, cv.cp->convergence.currentTolAbs, 0.0);
+    c.allowed = moved <= allowed ? allowed : allowed + CurrentResolution(cv);
 }
 
 // Newton corrections of the three equations together, from the state the loops left, until one
