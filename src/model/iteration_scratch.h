@@ -35,8 +35,8 @@ struct IterationScratch {
 
 struct CoupledWork;
 
-// The working space of the coupled corrections of a state's solves (some 800 kB, sized for the
-// mesh capacity), formed by the solver at its first use and kept with the state: a correction
+// The working space of the coupled corrections of a state's solves (some 0.7 kB a mesh point, sized
+// for the state's mesh), formed by the solver at its first use and kept with the state: a correction
 // follows every solve whose current is printed, and forming the space for each cost more in fresh
 // pages than the step. A copy of the state forms its own; it never shares one.
 struct CoupledWorkHandle {

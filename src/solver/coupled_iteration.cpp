@@ -440,19 +440,26 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
     return result;
 }
 
-// The fully coupled loop's working space, sized for the mesh capacity: a re-mesh between
-// iterations may add points. The coupled corrections keep one with the state they correct
-// (CoupledWorkHandle); every step writes what it reads of it.
+// The fully coupled loop's working space for meshes of up to `cap` points: the loop's own at the
+// mesh capacity (a re-mesh between its iterations may add points); the coupled corrections keep one
+// with the state they correct (CoupledWorkHandle), sized for its mesh with some room, since a
+// correction does not re-mesh. Every step writes what it reads of it.
 struct CoupledWork {
-    static constexpr int cap = MAX_MESH_POINTS;
-    PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
-    PhiuvTriMatrix T = Phiuv_trimatrix(cap);
+    explicit CoupledWork(int points)
+        : cap(points), r(Phiuv_row(points)), x(Phiuv_row(points)), T(Phiuv_trimatrix(points)), step(points),
+          scale(3 * std::size_t(points)), newton_psi(points),
+          rows{uv_trimatrix(points), std::vector<std::array<double, 6>>(points), uv_row(points)},
+          Tc(uv_trimatrix(points)), rc(uv_row(points)), yc(uv_row(points)), system(points)
+    {
+    }
+    int cap;
+    PhiuvRow r, x;
+    PhiuvTriMatrix T;
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
-    std::vector<double> step = std::vector<double>(cap), scale = std::vector<double>(3 * cap),
-                        newton_psi = std::vector<double>(cap);
-    CarrierRows rows{uv_trimatrix(cap), std::vector<std::array<double, 6>>(cap), uv_row(cap)};
-    UvTriMatrix Tc = uv_trimatrix(cap);
-    UvRow rc = uv_row(cap), yc = uv_row(cap);
+    std::vector<double> step, scale, newton_psi;
+    CarrierRows rows;
+    UvTriMatrix Tc;
+    UvRow rc, yc;
     CoupledSystemScratch system;
     int sparse_count = 0;
 };
@@ -526,7 +533,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = maxiter_psi(conv);
     const int mode = message_mode_psi(conv);
-    auto work = std::make_unique<CoupledWork>();
+    auto work = std::make_unique<CoupledWork>(MAX_MESH_POINTS);
 
     cv.iter_psi = 0;
     int count = 0;
@@ -558,6 +565,10 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
 
 int coupled_correction(CalculationVariables& cv, bool& whole)
 {
-    if (!cv.coupled_work.work) cv.coupled_work.work = std::make_shared<CoupledWork>();
+    // Room for a few more points than the mesh holds now: a sweep's re-meshing moves its count
+    // up and down by a point or two, and the space is formed again only when it outgrows it.
+    const int n = cv.mesh.n_points;
+    if (!cv.coupled_work.work || cv.coupled_work.work->cap < n)
+        cv.coupled_work.work = std::make_shared<CoupledWork>(std::min(MAX_MESH_POINTS, n + n / 8 + 16));
     return coupled_step(cv, *cv.coupled_work.work, cv.cp->convergence.clampRamp, &whole);
 }

@@ -41,9 +41,13 @@ int coupled_correction(CalculationVariables& cv, bool& whole);
 // owned by the loop (or the small-signal workspace) that builds the system again and again, so
 // that nothing is allocated per build.
 struct CoupledSystemScratch {
-    TriMatrix Jpsi = trimatrix(MAX_MESH_POINTS), Ju = trimatrix(MAX_MESH_POINTS), Jv = trimatrix(MAX_MESH_POINTS);
-    std::vector<double> extra = std::vector<double>(MAX_LAYERS, 0.0), Fpsi = std::vector<double>(MAX_MESH_POINTS),
-                        Fu = std::vector<double>(MAX_MESH_POINTS), Fv = std::vector<double>(MAX_MESH_POINTS);
+    // For meshes of up to `points` points (the mesh capacity unless given).
+    explicit CoupledSystemScratch(int points = MAX_MESH_POINTS)
+        : Jpsi(trimatrix(points)), Ju(trimatrix(points)), Jv(trimatrix(points)), Fpsi(points), Fu(points), Fv(points)
+    {
+    }
+    TriMatrix Jpsi, Ju, Jv;
+    std::vector<double> extra = std::vector<double>(MAX_LAYERS, 0.0), Fpsi, Fu, Fv;
 };
 
 // The three Newton systems of the fully coupled loop at the present state, as used by that
