@@ -38,7 +38,28 @@ struct Sweep {
     const char* cell;  // a shipped definition file
     double start, stop;  // V
     int points;
+    // The light: the script's lines after "action light" (empty: AM1.5G through the right contact),
+    // and a generation file written beside the script under the name its lines load.
+    std::string light = "";
+    std::string generationFile = "";
+    std::string generation = "";
 };
+
+// An exponential generation profile entering through the right contact of a device `thickness`
+// thick; the rows lie off the layer interfaces, so that none of them is taken for a step of the
+// profile.
+std::string ExponentialProfile(double thickness, double absorptionLength, double surfaceRate)
+{
+    std::ostringstream s;
+    s.precision(10);
+    const int rows = 400;
+    for (int i = 0; i <= rows; ++i) {
+        const double x = i == rows ? 1.01 * thickness : (i + 0.37) * thickness / rows;
+        const double depth = std::max(thickness - x, 0.0);
+        s << (i == 0 ? 0.0 : x) << "\t" << surfaceRate * std::exp(-depth / absorptionLength) << "\n";
+    }
+    return s.str();
+}
 
 struct Rows {
     int status = -1;
@@ -81,11 +102,13 @@ protected:
         if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
         const fs::path def = folder / "cell.def", result = folder / "cell.iv", script = folder / "run.script";
         std::ofstream(def) << text;
+        if (!sweep.generationFile.empty()) std::ofstream(folder / sweep.generationFile) << sweep.generation;
+        const std::string light = !sweep.light.empty() ? sweep.light
+                                                       : "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
+                                                         "action intensity.ND 0\naction illumination.fromright\n";
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << def.string()
                               << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
-                                 "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
-                                 "action illumination.fromright\naction iv.doiv 1\naction iv.startV "
-                              << sweep.start << "\naction iv.stopV " << sweep.stop << "\naction iv.points "
+                              << light << "action iv.doiv 1\naction iv.startV " << sweep.start << "\naction iv.stopV " << sweep.stop << "\naction iv.points "
                               << sweep.points
                               << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.iv "
                               << result.string() << "\nset quitscript.quitvorna\n";
@@ -133,5 +156,52 @@ TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
             const double J = tight.vj[k].second;
             EXPECT_NEAR(j, J, kSameCurrent * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
         }
+    }
+}
+
+// The small cells of the whole-process benchmarks, whose cost the corrections weigh on most: a
+// silicon n+/p diode under a uniform generation read from a file, 0 to
+// 0.7 V in 71 points, and the CdTe/CdS cell under an exponential generation entering through its
+// back (absorption length 1 um), 0 to 1 V in 51 points. Every row lies within 1e-5 of the row of
+// 1e-7 kT terminations (of the larger of |J| and 1e-3 mA/cm2: the heterojunction's currents reach
+// down to 1e-6 mA/cm2).
+TEST_F(IVTerminations, TheSmallCellsRowsAreThoseOfTightTerminationsTo1e5)
+{
+    constexpr double kPrinted = 1e-5;
+    constexpr double kSmallFloor = 1e-3;  // mA/cm2
+    const std::string program = OwnProgram(dir / "program");
+    Sweep silicon{"Si_pn_homojunction.def", 0.0, 0.7, 71};
+    silicon.light = "load generation " + (dir / "si" / "uniform.gen").string() + "\naction generationfromfile\n";
+    Sweep hetero{"CdTe_SnO2_CdS_CdTe.def", 0.0, 1.0, 51};
+    hetero.light = "load generation " + (dir / "hj" / "exponential.gen").string() + "\naction generationfromfile\n";
+    for (const char* tag : {"si", "hj"}) fs::create_directories(dir / tag);
+    std::ofstream(dir / "si" / "uniform.gen") << "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n";
+    std::ofstream(dir / "hj" / "exponential.gen") << ExponentialProfile(4.525e-6, 1e-6, 1e28);
+    const Sweep sweeps[] = {silicon, hetero};
+    std::vector<std::future<Rows>> runs;
+    for (const Sweep& sweep : sweeps) {
+        const std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / sweep.cell);
+        const std::string tag = std::string(sweep.cell).substr(0, 2);
+        runs.push_back(std::async(std::launch::async, [&, cell, tag] { return Run(program, cell, tag + "d", "", sweep); }));
+        runs.push_back(
+            std::async(std::launch::async, [&, cell, tag] { return Run(program, cell, tag + "t", kTight, sweep); }));
+    }
+    for (std::size_t c = 0; c < std::size(sweeps); ++c) {
+        SCOPED_TRACE(sweeps[c].cell);
+        const Rows given = runs[2 * c].get(), tight = runs[2 * c + 1].get();
+        ASSERT_EQ(given.status, 0) << given.log;
+        ASSERT_EQ(tight.status, 0) << tight.log;
+        ASSERT_EQ(int(given.vj.size()), sweeps[c].points);
+        ASSERT_EQ(given.vj.size(), tight.vj.size());
+        double worst = 0.0;
+        for (std::size_t k = 0; k < given.vj.size(); ++k) {
+            const auto [v, j] = given.vj[k];
+            EXPECT_DOUBLE_EQ(v, tight.vj[k].first);
+            const double J = tight.vj[k].second;
+            const double off = std::fabs(j - J) / std::max(std::fabs(J), kSmallFloor);
+            worst = std::max(worst, off);
+            EXPECT_LE(off, kPrinted) << "at " << v << " V: " << j << " against " << J << " mA/cm2";
+        }
+        RecordProperty(std::string(sweeps[c].cell).substr(0, 2) + "_worst", std::to_string(worst));
     }
 }
