@@ -8,7 +8,14 @@
 // machine but blind to page faults and memory traffic: a change of speed is judged on the
 // processor time (median of alternating runs pinned to one core) with the count beside it. Where
 // no hardware counter is available the case says so in its label (count them with valgrind's
-// callgrind then: bench/count_instructions.sh does so for a script of the program folder).
+// callgrind then: bench/count_instructions.sh does so for a script of the program folder, or set
+// VORNA_BENCH_CALLGRIND=1 and every run of these cases is made under callgrind, instructions
+// reported from its count).
+// Beside a baseline: VORNA_BASELINE_DIR names the program folder of another build (the build
+// directory of an older commit, its program target built); every case then runs that program too,
+// alternating with this one run by run on the same scripts and files, and reports its figures with
+// a base_ prefix and the ratios of this build's to them (cpu_ratio, instructions_ratio); the time of the
+// case is then that of both runs.
 //   example        the shipped example script: I-V, C-V, C-f and QE of the CdTe cell under AM1.5G
 //   empty          a script that only quits: the start-up and the end of the program
 //   heterojunction the CdTe/CdS cell under an exponential generation profile read from a file
@@ -26,8 +33,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program_copy.h"
 
@@ -69,12 +79,31 @@ std::string ExponentialProfile(double thickness, double absorptionLength, double
     return s.str();
 }
 
+std::vector<std::pair<std::string, std::string>> GenerationFiles()
+{
+    return {{"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
+            {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}};
+}
+
 vorna_bench::ProgramCopy& TheCopy()
 {
-    static vorna_bench::ProgramCopy copy(
-        "wholeprocess", {{"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
-                         {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}});
+    static vorna_bench::ProgramCopy copy("wholeprocess", GenerationFiles());
     return copy;
+}
+
+// The baseline's copy, or null without VORNA_BASELINE_DIR.
+vorna_bench::ProgramCopy* TheBaseline()
+{
+    static const char* dir = std::getenv("VORNA_BASELINE_DIR");
+    if (!dir || !*dir) return nullptr;
+    static vorna_bench::ProgramCopy copy("wholeprocess_base", GenerationFiles(), dir);
+    return &copy;
+}
+
+bool UnderCallgrind()
+{
+    static const char* on = std::getenv("VORNA_BENCH_CALLGRIND");
+    return on && *on && std::string(on) != "0";
 }
 
 // Counts the user-space instructions of this process's children started while it is open; -1 where
@@ -112,33 +141,56 @@ struct InstructionCounter {
 void BM_WholeProcess(benchmark::State& state, Case c)
 {
     vorna_bench::ProgramCopy& copy = TheCopy();
-    if (!copy.error().empty()) {
-        state.SkipWithError(copy.error().c_str());
-        return;
-    }
+    vorna_bench::ProgramCopy* base = TheBaseline();
+    for (vorna_bench::ProgramCopy* p : {&copy, base})
+        if (p && !p->error().empty()) {
+            state.SkipWithError(p->error().c_str());
+            return;
+        }
     std::string script = c.script;
     if (script.empty()) {
         script = std::string(c.name) + ".script";
         copy.WriteScript(script, c.body);
+        if (base) base->WriteScript(script, c.body);
     }
+    const bool callgrind = UnderCallgrind();
     copy.ResetUsage();
+    if (base) base->ResetUsage();
     InstructionCounter counter;
+    double own = 0.0, other = 0.0;  // the hardware counter's instructions of each program
     for (auto _ : state) {
-        if (!copy.Run(script)) {
+        const double before = counter.read();
+        if (!copy.Run(script, callgrind)) {
             state.SkipWithError("the run failed");
             return;
         }
+        const double between = counter.read();
+        own += between - before;
+        if (base) {
+            if (!base->Run(script, callgrind)) {
+                state.SkipWithError("the baseline's run failed");
+                return;
+            }
+            other += counter.read() - between;
+        }
     }
     const double n = double(state.iterations());
+    const double instructions = callgrind ? copy.InstructionsPerRun() : counter.read() >= 0.0 ? own / n : -1.0;
     state.counters["cpu_ms"] = copy.CpuMsPerRun();
     state.counters["user_ms"] = copy.UserMsPerRun();
     state.counters["sys_ms"] = copy.SystemMsPerRun();
     state.counters["peak_rss_mb"] = copy.PeakMiB();
-    const double instructions = counter.read();
-    if (instructions >= 0.0)
-        state.counters["instructions"] = instructions / n;
-    else
-        state.SetLabel("no hardware instruction counter here: count with bench/count_instructions.sh (callgrind)");
+    if (instructions >= 0.0) state.counters["instructions"] = instructions;
+    else state.SetLabel("no hardware instruction counter here: set VORNA_BENCH_CALLGRIND=1 (callgrind)");
+    if (!base) return;
+    const double baseInstructions = callgrind ? base->InstructionsPerRun() : counter.read() >= 0.0 ? other / n : -1.0;
+    state.counters["base_cpu_ms"] = base->CpuMsPerRun();
+    state.counters["base_peak_rss_mb"] = base->PeakMiB();
+    if (base->CpuMsPerRun() > 0.0) state.counters["cpu_ratio"] = copy.CpuMsPerRun() / base->CpuMsPerRun();
+    if (baseInstructions > 0.0 && instructions >= 0.0) {
+        state.counters["base_instructions"] = baseInstructions;
+        state.counters["instructions_ratio"] = instructions / baseInstructions;
+    }
 }
 
 BENCHMARK_CAPTURE(BM_WholeProcess, example, Case{"example", "cdte_example.script", ""})
