@@ -192,6 +192,10 @@ struct CalculationParameters {
     // itself (solving again at tighter terminations until two currents agree), so a solve ends where
     // its loops do and leaves out the corrections that would resolve it (CallerResolvesCurrentScope).
     int currentResolvedByCaller = 0;
+    // The calculation's own: while above 0 the DC solves are attempts that a caller may follow with
+    // others (the ways of taking a failed voltage step further), and a loop's failure is not reported
+    // by the loop: the caller reports what it could not reach. Never a setting.
+    int attemptsUnreported = 0;
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
     NormalisationScales scales;       // filled by the normalisation with the rest of this record
     SolveSettings settings;           // filled by the shell at the start of each calculation stage

@@ -164,7 +164,8 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         // The potential loop ends on the state of its last evaluation (a step is taken only
         // after the test), so the carrier loop that follows can use those recombination totals.
         if (method != ITERATION_COUPLED) {
-            if (psi_iteratie_Gummel(cv, 0) == -1 || cv.iter_psi == -1) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
+            if (psi_iteratie_Gummel(cv, 0, cv.cp->attemptsUnreported == 0) == -1 || cv.iter_psi == -1)
+                return ended(cv, SolveOutcome::LoopFailed, mesh_full);
             psi_moved = cv.iter_psi > 0;
         }
         const bool recombination_current = method != ITERATION_COUPLED;

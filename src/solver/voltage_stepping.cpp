@@ -217,6 +217,9 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     c.currentTolAbs *= kReachTighter;
     c.currentTolRel *= kReachTighter;
     const int scheme = c.iterationMethod;
+    // Each way is an attempt that another may follow: a failure of its loops is the stepping's to
+    // report, once none reached the state.
+    ++reach->attemptsUnreported;
     SettingsScope scope(cv, reach.get());
     SolveReport last = failed;
     int solves = failed.solves;
