@@ -9,21 +9,11 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string_view Trimmed(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view word)
-{
-    if (word.empty()) return false;
-    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
-        if (BeginsWithNoCase(text.substr(at), word)) return true;
-    return false;
 }
 
 template <std::size_t N>
@@ -105,7 +95,7 @@ int KeywordWordIndex(const KeywordLine& row, std::string_view value)
     case WordMatch::FirstWord: {
         std::string_view v = Trimmed(value);
         std::size_t end = 0;
-        while (end < v.size() && !IsBlank(v[end])) ++end;
+        while (end < v.size() && !IsWhiteSpace(v[end])) ++end;
         v = v.substr(0, end);
         for (int i = 0; i < n; ++i)
             if (v.size() == std::string_view(row.words[i]).size() && BeginsWithNoCase(v, row.words[i])) return i;
@@ -113,6 +103,17 @@ int KeywordWordIndex(const KeywordLine& row, std::string_view value)
     }
     }
     return -1;
+}
+
+int KeywordWordOf(KeywordKey key, std::string_view value) { return KeywordWordIndex(KeywordLineOf(key), value); }
+
+int TailTypeDistribution(int word)
+{
+    switch (word) {
+    case 0: return ENERGYDISTR_VBTAIL;
+    case 1: return ENERGYDISTR_CBTAIL;
+    default: return -1;
+    }
 }
 
 WordFault JudgeKeywordWord(const KeywordLine& row, std::string_view value)

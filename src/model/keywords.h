@@ -53,6 +53,11 @@ const KeywordLine& KeywordLineOf(KeywordKey key);
 // gives none. `value` is the text after the key's colon (the whole line for Anywhere rows
 // serves as well: no key holds a word of its own list).
 int KeywordWordIndex(const KeywordLine& row, std::string_view value);
+// The same for the row of `key`: what a reader of a line takes as the line's word.
+int KeywordWordOf(KeywordKey key, std::string_view value);
+// The energy distribution a tail type's word gives (the index of the word in its row):
+// ENERGYDISTR_VBTAIL or ENERGYDISTR_CBTAIL, -1 for none.
+int TailTypeDistribution(int word);
 
 // What is wrong with the word of a line.
 enum class WordFault {
