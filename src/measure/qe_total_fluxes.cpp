@@ -14,13 +14,13 @@ std::size_t WavelengthCount(const GenerationParameters& g)
         std::max(0, std::min<int>(g.numberOfWavelengths, static_cast<int>(g.wavelengths.size()))));
 }
 
-void TotalFluxes::update(CalculationVariables& cv, GenerationParameters& total, int fromFile,
+void TotalFluxes::bringUpToDate(CalculationVariables& cv, GenerationParameters& total, int fromFile,
                          const GenerationParameters& bias)
 {
     const int N = cv.mesh.n_points;
     const std::size_t nw = WavelengthCount(total);
-    const bool sameMesh = N == points_ && std::memcmp(x_.data(), cv.mesh.x.data(), sizeof(double) * N) == 0 &&
-                          total.flux.size() == nw * static_cast<std::size_t>(N) && last_.size() == nw;
+    const bool sameMesh =
+        SameMesh(mesh_, cv.mesh) && total.flux.size() == nw * static_cast<std::size_t>(N) && last_.size() == nw;
     const bool subgap = cv.cp->settings.subgapLight == 1;
     changed_.clear();
     full_ = !sameMesh || subgap || fromFile != 0;
@@ -30,7 +30,7 @@ void TotalFluxes::update(CalculationVariables& cv, GenerationParameters& total, 
             if (total.incomingFlux_us[a] == last_[a]) continue;
             changed_.push_back(static_cast<int>(a));
             if (!putBack(cv, total, static_cast<int>(a))) {
-                keep(cv, total, static_cast<int>(a));
+                copyRow(cv, total, static_cast<int>(a));
                 CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
             }
             last_[a] = total.incomingFlux_us[a];
@@ -40,8 +40,7 @@ void TotalFluxes::update(CalculationVariables& cv, GenerationParameters& total, 
     partial_.row = -1;
     for (Kept& k : kept_) k.copy.row = -1;
     CalculateFluxes(cv, total, fromFile, &bias);
-    points_ = N;
-    std::copy_n(cv.mesh.x.data(), N, x_.data());
+    mesh_ = cv.mesh;
     last_.assign(total.incomingFlux_us.begin(), total.incomingFlux_us.begin() + static_cast<std::ptrdiff_t>(nw));
 }
 
@@ -62,7 +61,7 @@ bool TotalFluxes::putBack(CalculationVariables& cv, GenerationParameters& total,
     return false;
 }
 
-void TotalFluxes::keep(CalculationVariables& cv, const GenerationParameters& total, int a)
+void TotalFluxes::copyRow(CalculationVariables& cv, const GenerationParameters& total, int a)
 {
     Kept* room = &kept_[next_];
     for (Kept& k : kept_)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/limits.h"
+#include "model/calcrecords.h"
 #include "physics/generation.h"
 
 struct CalculationVariables;
@@ -29,7 +30,7 @@ class TotalFluxes {
 public:
     // The rows of `total` brought up to its incoming fluxes on the mesh of cv; `bias` lends the
     // half intervals' losses it keeps to a calculation of every row.
-    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias);
+    void bringUpToDate(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias);
 
     // A sweep up the spectrum changes rows further along each time: the sum of the rows before the
     // last changed row is kept for the next update, which changes no row before it.
@@ -46,10 +47,9 @@ private:
     bool putBack(CalculationVariables& cv, GenerationParameters& total, int a);
     // Row a as it stands, of the incoming flux of the last call: in the room of an earlier copy of
     // it, else of the copy held longest.
-    void keep(CalculationVariables& cv, const GenerationParameters& total, int a);
+    void copyRow(CalculationVariables& cv, const GenerationParameters& total, int a);
 
-    int points_ = -1;
-    std::array<double, MAX_MESH_POINTS> x_{};
+    Mesh mesh_;   // of the last full update
     std::vector<double> last_;
     // Two copies: the probe's row leaves the bias light's copy while the one it had before is
     // put back.

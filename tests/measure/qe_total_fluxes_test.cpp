@@ -75,14 +75,14 @@ TEST(TotalFluxes, EveryRowIsTheRowOfTheFluxItHasNow)
     const double bias = gp.incomingFlux_us[a];
 
     TotalFluxes fluxes;
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
     // The probe's line on the row, then a second probe power, then the bias light alone again: a
     // copy kept of one flux serves only that flux.
     for (const double light : {1.5 * bias, 1.25 * bias, bias, 2.0 * bias, bias}) {
         SCOPED_TRACE(light / bias);
         gp.incomingFlux_us[a] = light;
-        fluxes.update(cv, gp, 0, *cell.bias);
+        fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
         EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
     }
 }
@@ -98,19 +98,19 @@ TEST(TotalFluxes, ACopyFromAnotherMeshIsNotPutBack)
     const double bias = gp.incomingFlux_us[a];
 
     TotalFluxes fluxes;
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     gp.incomingFlux_us[a] = 1.5 * bias;
-    fluxes.update(cv, gp, 0, *cell.bias);  // the bias light's row is copied
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);  // the bias light's row is copied
     // One point of the absorber moved along its interval: a mesh of as many points as the copy's.
     Mesh moved = cv.mesh;
     const int i = (moved.first_point[moved.n_layers - 1] + moved.last_point[moved.n_layers - 1]) / 2;
     moved.x[i] += 0.1 * (moved.x[i + 1] - moved.x[i]);
     ASSERT_EQ(CarryStateToMesh(cv, moved), 1);
     ASSERT_EQ(cv.mesh.n_points, N);
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
     gp.incomingFlux_us[a] = bias;
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
 }
 
