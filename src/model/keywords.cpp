@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "model/defects.h"
+#include "model/quantities.h"
 #include "platform/numbertext.h"
 
 namespace {
@@ -14,6 +15,29 @@ std::string_view Trimmed(std::string_view s)
     while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// The runs of profile ids whose grading files interpolate on a logarithmic scale by default, with
+// the words the reference names them by.
+struct LogarithmicRun {
+    int first, last;
+    const char* words;
+};
+const LogarithmicRun kLogarithmicByDefault[] = {
+    {QUANTITY_NC, QUANTITY_VTH_P, "Nc, Nv, the thermal velocities"},
+    {QUANTITY_ND, QUANTITY_CP_AUGER, "Nd, Na, Nt and the recombination coefficients"},
+};
+
+// What the "interpolation" line sets, and what stands without it.
+const char* InterpolationMeaning()
+{
+    static const std::string text = [] {
+        std::string runs;
+        for (const LogarithmicRun& run : kLogarithmicByDefault) runs += (runs.empty() ? "" : ", ") + std::string(run.words);
+        return "interpolation between the file's points on a logarithmic or a linear scale; without the line: log for " +
+               runs + ", lin for the rest";
+    }();
+    return text.c_str();
 }
 
 template <std::size_t N>
@@ -28,8 +52,7 @@ std::vector<KeywordLine> MakeRows()
     const char* defects = "definition and material files, bulk and interface defects";
     return {
         {KeywordKey::GradingInterpolation, grading, {"interpolation"}, {"log", "lin"}, WordMatch::Begins,
-         "interpolation between the file's points on a logarithmic or a linear scale; without the line: "
-         "log for Nc, Nv, the thermal velocities, Nd, Na, Nt and the recombination coefficients, lin for the rest"},
+         InterpolationMeaning()},
         {KeywordKey::GradingPosition, grading, {"position", "thickness"}, {"abs", "rel"}, WordMatch::Begins,
          "positions in um from the left side of the range, or fractions of its thickness; without the line: abs"},
         {KeywordKey::GradingRange, grading, {"range"}, {"this", "shared"}, WordMatch::Begins,
@@ -63,6 +86,13 @@ std::vector<KeywordLine> MakeRows()
 }
 
 }  // namespace
+
+bool LogarithmicByDefault(int quantity)
+{
+    for (const LogarithmicRun& run : kLogarithmicByDefault)
+        if (quantity >= run.first && quantity <= run.last) return true;
+    return false;
+}
 
 const std::vector<KeywordLine>& KeywordLines()
 {

@@ -21,6 +21,11 @@ enum class WordMatch {
     FirstWord,  // the first blank-separated word of the value is a word of the list (case ignored)
 };
 
+// Whether a grading file of the profile id `quantity` (QUANTITY_NC ...) that names no interpolation
+// interpolates on a logarithmic scale: the quantities that span decades. The "interpolation" row's
+// text for the reference is written from the same table.
+bool LogarithmicByDefault(int quantity);
+
 // The lines with a word for a value.
 enum class KeywordKey {
     GradingInterpolation,

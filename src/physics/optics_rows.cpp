@@ -370,7 +370,14 @@ void BoxRowsOfMesh(const CalculationVariables& cv, GenerationParameters& gp)
             const double* b = boxes + static_cast<size_t>(k) * n;
             double s = sum[k];
             if (all) {
-                for (int i = 0; i < n; ++i) s += b[i];
+                // Two at a time, in row order all the same: the sum's bits are those of one at a
+                // time, in fewer steps (this loop runs over every row of every box).
+                int i = 0;
+                for (; i + 1 < n; i += 2) {
+                    s += b[i];
+                    s += b[i + 1];
+                }
+                if (i < n) s += b[i];
             } else {
                 for (int i = 0; i < n; ++i)
                     if (pending[i] != 0) s += b[i];
