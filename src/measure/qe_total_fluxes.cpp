@@ -64,10 +64,10 @@ bool EveryRow(const CalculationVariables& cv, const GenerationParameters& total,
     return true;
 }
 
+// The same numbers to the bit (memcmp compares the bits, as SameBits does one number).
 bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](double p, double q) { return SameBits(p, q); });
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0);
 }
 
 }  // namespace

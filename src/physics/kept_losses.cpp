@@ -30,35 +30,6 @@ AbsorptionRow HalvesRowOf(const GenerationParameters& gp, const OpticsWorkspace&
 
 }  // namespace
 
-IntervalLossKey IntervalLossKeyOf(const CalculationVariables& cv, const GenerationParameters& gp,
-                                  const OpticsWorkspace& w, int k)
-{
-    const MidAbsorption& m = gp.alfaMid[k];
-    return {cv.mesh.x[k],
-            cv.mesh.x[k + 1],
-            cv.mesh.h[k],
-            &gp.alfa[k],
-            &gp.alfa[k + 1],
-            w.middleRow[k] != nullptr ? &m.row : nullptr,
-            w.halvesServe[k] ? &m.halves : nullptr};
-}
-
-bool KeptIntervalBetween(const BoxLossMemo& m, int j, const IntervalLossKey& key)
-{
-    return j >= 0 && j + 1 < m.points && SameBits(m.x[j], key.from) && SameBits(m.x[j + 1], key.to) &&
-           SameBits(m.width[j], key.width);
-}
-
-bool KeptLossesServe(const BoxLossMemo& m, int j, const IntervalLossKey& key)
-{
-    // A row the key does not name serves only where none was kept either.
-    const auto same = [](const AbsorptionRow& kept, const AbsorptionRow* row) {
-        return row != nullptr ? kept.SameRowAs(*row) : !kept.HoldsRow();
-    };
-    return KeptIntervalBetween(m, j, key) && m.point[j].SameRowAs(*key.left) && m.point[j + 1].SameRowAs(*key.right) &&
-           same(m.middle[j], key.middle) && same(m.halves[j], key.halves);
-}
-
 bool KeptLossesServeMesh(const CalculationVariables& cv, const GenerationParameters& gp, const OpticsWorkspace& w)
 {
     const int N = MeshPoints(cv);

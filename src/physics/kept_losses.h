@@ -9,6 +9,7 @@
 
 #include "model/calcrecords.h"
 #include "model/generation_record.h"
+#include "model/samebits.h"
 
 // Everything the losses of one interval's two halves are formed from: its ends (/ L) and its
 // width, the absorption rows at its points, and the rows at its middle and of its halves' means
@@ -23,17 +24,39 @@ struct IntervalLossKey {
 };
 
 // The key of interval k of the mesh of cv, with the middles w holds for it (PrepareMiddles).
-IntervalLossKey IntervalLossKeyOf(const CalculationVariables& cv, const GenerationParameters& gp,
-                                  const OpticsWorkspace& w, int k);
+inline IntervalLossKey IntervalLossKeyOf(const CalculationVariables& cv, const GenerationParameters& gp,
+                                  const OpticsWorkspace& w, int k)
+{
+    const MidAbsorption& m = gp.alfaMid[k];
+    return {cv.mesh.x[k],
+            cv.mesh.x[k + 1],
+            cv.mesh.h[k],
+            &gp.alfa[k],
+            &gp.alfa[k + 1],
+            w.middleRow[k] != nullptr ? &m.row : nullptr,
+            w.halvesServe[k] ? &m.halves : nullptr};
+}
 
 // Whether kept interval j lies between the ends of `key` and has its width (to the bit): where
 // another record's kept losses are looked for too.
-bool KeptIntervalBetween(const BoxLossMemo& m, int j, const IntervalLossKey& key);
+inline bool KeptIntervalBetween(const BoxLossMemo& m, int j, const IntervalLossKey& key)
+{
+    return j >= 0 && j + 1 < m.points && SameBits(m.x[j], key.from) && SameBits(m.x[j + 1], key.to) &&
+           SameBits(m.width[j], key.width);
+}
 
 // Whether the kept losses of interval j serve the interval of `key`: formed from the very same
 // numbers. Positions are compared as bits, which the losses are formed from: where only == would
 // hold (+0 and -0), the losses are formed again, to the same numbers.
-bool KeptLossesServe(const BoxLossMemo& m, int j, const IntervalLossKey& key);
+inline bool KeptLossesServe(const BoxLossMemo& m, int j, const IntervalLossKey& key)
+{
+    // A row the key does not name serves only where none was kept either.
+    const auto same = [](const AbsorptionRow& kept, const AbsorptionRow* row) {
+        return row != nullptr ? kept.SameRowAs(*row) : !kept.HoldsRow();
+    };
+    return KeptIntervalBetween(m, j, key) && m.point[j].SameRowAs(*key.left) && m.point[j + 1].SameRowAs(*key.right) &&
+           same(m.middle[j], key.middle) && same(m.halves[j], key.halves);
+}
 
 // Whether the kept losses are those of every interval of the mesh of cv (KeptLossesServe of each):
 // a row formed again on that mesh (a QE probe's) reads them.
