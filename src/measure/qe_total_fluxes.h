@@ -43,7 +43,8 @@ class TotalFluxes {
 public:
     // The rows of `total` brought up to its incoming fluxes on the mesh of cv; `bias` lends the
     // half intervals' losses it keeps to a calculation of every row.
-    void bringUpToDate(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias);
+    void bringUpToDate(CalculationVariables& cv, GenerationParameters& total, int fromFile,
+                       const GenerationParameters& bias);
 
     // A sweep up the spectrum changes rows further along each time: the sum of the rows before the
     // last changed row is kept for the next update, which changes no row before it.

@@ -33,9 +33,10 @@ const char* InterpolationMeaning()
 {
     static const std::string text = [] {
         std::string runs;
-        for (const LogarithmicRun& run : kLogarithmicByDefault) runs += (runs.empty() ? "" : ", ") + std::string(run.words);
-        return "interpolation between the file's points on a logarithmic or a linear scale; without the line: log for " +
-               runs + ", lin for the rest";
+        for (const LogarithmicRun& run : kLogarithmicByDefault)
+            runs += (runs.empty() ? "" : ", ") + std::string(run.words);
+        return "interpolation between the file's points on a logarithmic or a linear scale; without the line: "
+               "log for " + runs + ", lin for the rest";
     }();
     return text.c_str();
 }

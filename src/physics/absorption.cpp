@@ -273,8 +273,9 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
 // its composition changes (at its ends, middle or quarters): the law the points' spectra are mixed
 // by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept across
 // re-meshes too (LayerAbsorption::halves), served where formed from the same numbers
-// (ServedGradedHalves); an interval of one composition has none (its three values serve). middle[k] is the composition at the middle of interval k,
-// spectrum[k] the spectrum there (null: a point's, the one of the same composition).
+// (ServedGradedHalves); an interval of one composition has none (its three values serve).
+// middle[k] is the composition at the middle of interval k, spectrum[k] the spectrum there (null:
+// a point's, the one of the same composition).
 void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
                   const MeshArray& middle, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& spectrum,
                   const GradingDevice& device, int nw, double L)

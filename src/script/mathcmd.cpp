@@ -419,12 +419,14 @@ int Dispatch(MathContext& c, const std::string& op, const std::string& operand)
     if (Begins(op, "fillConstant")) return FillConstant(c);
     if (Begins(op, "force")) return ForceInRange(c);
     if (Begins(op, "fillLinear")) {
-        if (!ContainsNoCase(op, "fillLinear.") || Begins(op, "fillLinear.fixednumberofpoints") || ContainsAfterStart(op, "num"))
+        if (!ContainsNoCase(op, "fillLinear.") || Begins(op, "fillLinear.fixednumberofpoints") ||
+            ContainsAfterStart(op, "num"))
             return FillLinearCount(c);
         if (ContainsAfterStart(op, "incr")) return FillLinearStep(c);
     }
     if (Begins(op, "fillLogarithmic")) {
-        if ((!ContainsNoCase(op, "fillLogarithmicp") && !ContainsNoCase(op, "fillLogarithmic.")) || ContainsAfterStart(op, "num"))
+        if ((!ContainsNoCase(op, "fillLogarithmicp") && !ContainsNoCase(op, "fillLogarithmic.")) ||
+            ContainsAfterStart(op, "num"))
             return FillLogCount(c);
         if (ContainsAfterStart(op, "mul")) return FillLogFactor(c);
         if (ContainsAfterStart(op, "dec") || Begins(op, "fillLogarithmicperd")) return FillLogPerDecade(c);

@@ -185,7 +185,8 @@ TEST(LineRecognition, CaseRulesAndWordTables) {
     EXPECT_EQ(KeywordWordOf(KeywordKey::DefectType, "type : DONOR"), DEFECTTYPE_DONOR);
     EXPECT_EQ(KeywordWordOf(KeywordKey::DefectType, "type : none of them"), -1);
     EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : ValenceBand")), ENERGYDISTR_VBTAIL);
-    EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : conductionband")), ENERGYDISTR_CBTAIL);
+    EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : conductionband")),
+              ENERGYDISTR_CBTAIL);
     EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : none")), -1);
 }
 
