@@ -70,7 +70,7 @@ bool meant_as_number(std::string_view s, std::size_t p, WrittenNumber& misspelt)
     const char c = s[p];
     if (c != '+' && c != '-' && c != '.' && !number_like_character(s, p)) return false;
     std::size_t end = p;
-    while (end < s.size() && !is_blank(s[end])) ++end;
+    while (end < s.size() && !IsWhiteSpace(s[end])) ++end;
     misspelt = WrittenNumber{};
     misspelt.status = WrittenNumber::Status::Misspelt;
     misspelt.begin = p;
