@@ -15,6 +15,7 @@
 #include "model/errors.h"
 #include "model/physical_constants.h"
 #include "panel_ids.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "results/panelhandles.h"
@@ -66,14 +67,6 @@ private:
     int line_ = 0;
     bool binary_ = false;
 };
-
-bool ContainsNoCase(const std::string& text, const char* word)
-{
-    std::string a = text, b = word;
-    for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return a.find(b) != std::string::npos;
-}
 
 void Refuse(const std::string& path, int line, const std::string& what)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/limits.h"
+#include "model/calcrecords.h"
 #include "physics/generation.h"
 
 struct CalculationVariables;
@@ -14,9 +15,22 @@ struct GenerationParameters;
 // The wavelengths a record holds: its count, within what its wavelength list holds.
 std::size_t WavelengthCount(const GenerationParameters& g);
 
+// Everything the total record's rows are formed from but each row's own incoming flux: the mesh,
+// the absorption rows of its points and the rows at its intervals' middles and of their halves'
+// means (the very rows: a row is never written again once formed), both contacts' filters, the
+// front reflectance, the side the light enters and the layers' density scales.
+struct TotalRowsKey {
+    Mesh mesh;
+    std::vector<AbsorptionRow> point, middle, halves;
+    std::vector<double> leftFilter, rightFilter;
+    double frontReflection = 0.0;
+    int side = 0;
+    std::array<double, MAX_LAYERS> density{};
+};
+
 // The fluxes of the total record. Without sub-gap light each wavelength's row depends only on its
-// own incoming flux, the absorption and the mesh, so only the rows whose incoming flux changed
-// since the last call are formed again (all of them after a change of mesh); with sub-gap light
+// own incoming flux and what TotalRowsKey names, so only the rows whose incoming flux changed
+// since the last call are formed again (all of them after any change of the key); with sub-gap light
 // the rows depend on the state as well and all are formed. A row formed again is copied first,
 // with the incoming flux it was of: the probe moves on to the next wavelength and its row returns
 // to the bias light alone, whose numbers the copy holds (the same mesh, absorption and incoming
@@ -29,13 +43,21 @@ class TotalFluxes {
 public:
     // The rows of `total` brought up to its incoming fluxes on the mesh of cv; `bias` lends the
     // half intervals' losses it keeps to a calculation of every row.
-    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile, const GenerationParameters& bias);
+    void bringUpToDate(CalculationVariables& cv, GenerationParameters& total, int fromFile,
+                       const GenerationParameters& bias);
 
     // A sweep up the spectrum changes rows further along each time: the sum of the rows before the
     // last changed row is kept for the next update, which changes no row before it.
     void generation(CalculationVariables& cv, GenerationParameters& total);
 
 private:
+    // Whether the rows held were formed under what the record and cv hold now (the key of the
+    // last full update, to the bit): the one test of whether a held row, or a copy of one, serves.
+    bool keyHolds(const CalculationVariables& cv, const GenerationParameters& total) const;
+    // The key of cv and the record now, taken by a full update; the copies of before are dropped
+    // (the one place that empties them).
+    void takeKey(const CalculationVariables& cv, const GenerationParameters& total);
+
     // A copy of a row as it was before it was formed again, with the incoming flux it is of.
     struct Kept {
         FluxRowCopy copy;
@@ -46,10 +68,10 @@ private:
     bool putBack(CalculationVariables& cv, GenerationParameters& total, int a);
     // Row a as it stands, of the incoming flux of the last call: in the room of an earlier copy of
     // it, else of the copy held longest.
-    void keep(CalculationVariables& cv, const GenerationParameters& total, int a);
+    void copyRow(CalculationVariables& cv, const GenerationParameters& total, int a);
 
-    int points_ = -1;
-    std::array<double, MAX_MESH_POINTS> x_{};
+    TotalRowsKey key_;   // of the last full update
+    bool keyed_ = false;
     std::vector<double> last_;
     // Two copies: the probe's row leaves the bias light's copy while the one it had before is
     // put back.

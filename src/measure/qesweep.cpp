@@ -32,7 +32,9 @@
 #include "solver/remesh.h"
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
+#include "solver/unknowns.h"
 #include "solver/sweep_mesh.h"
+#include "solver/terminations.h"
 
 namespace {
 
@@ -145,21 +147,12 @@ private:
     std::vector<Entry> entries_;
 };
 
-// True when the two meshes have the same points, to the bit, in the same layers.
-bool SameMesh(const Mesh& a, const Mesh& b)
-{
-    if (a.n_points != b.n_points || a.n_layers != b.n_layers || a.first_point != b.first_point ||
-        a.last_point != b.last_point)
-        return false;
-    const std::size_t n = static_cast<std::size_t>(std::max(a.n_points, 0));
-    return a.x.size() >= n && b.x.size() >= n && std::memcmp(a.x.data(), b.x.data(), sizeof(double) * n) == 0;
-}
-
 // Every wavelength starts from the whole reference state: its mesh, its potential and carrier
 // densities and the occupations of its defects. A wavelength that started from the occupations
 // the one before it left would depend on that one: two solves of the same light differ by the
-// solver's tolerance, alternately up and down from one wavelength to the next (a sub-gap probe,
-// which changes nothing, once read +-0.09 %). The absorption of the sweep's records is held per
+// solver's tolerance, alternately up and down from one wavelength to the next, and a probe that
+// changes nothing would read that difference as a quantum efficiency of its own (SubGapQE in
+// tests/measure/qesweep_test.cpp holds such probes at zero). The absorption of the sweep's records is held per
 // mesh point and formed again only when the state comes from another mesh.
 void StartFrom(CalculationVariables& cv, const CalculationVariables& from, GenerationParameters& total,
                GenerationParameters& probe)
@@ -178,39 +171,19 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
     }
 }
 
-// A state whose unknowns alone moved since it was a copy of `from` (the difference steps of a
-// probe, on the same mesh) is made that copy again by putting its unknowns back: what the steps
-// formed from them (recombination, tunnelling, the potential's exponentials) is formed from the
-// unknowns again before it is read.
-void RestoreUnknowns(CalculationVariables& cv, const CalculationVariables& from)
-{
-    const int n = from.mesh.n_points;
-    std::copy_n(from.psi.begin(), n, cv.psi.begin());
-    std::copy_n(from.u.begin(), n, cv.u.begin());
-    std::copy_n(from.v.begin(), n, cv.v.begin());
-    std::copy_n(from.phi_n.begin(), n, cv.phi_n.begin());
-    std::copy_n(from.phi_p.begin(), n, cv.phi_p.begin());
-    update_psivar(cv);
-}
-
 // The current difference of a wavelength must be known to this part of the probe's own photon
 // current q N: a tolerance on the bias light's current (the settings' termination) would let the
 // probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
 constexpr double kProbeCurrentAccuracy = 1e-4;
 // mA/cm2 per A/m2.
 constexpr double kAmperePerSquareMetreToMilliampPerSquareCentimetre = 0.1;
-// Each tightening divides the terminations by this.
-constexpr double kTightening = 10.0;
-// The finest termination asked of a solve (kT): potentials and quasi-Fermi levels of some 100 kT
-// still resolve steps a hundred times smaller in double precision.
-constexpr double kFinestTermination = 1e-11;
 
 // The sweep's solves, with settings of their own while this lives; the calculation's are given
 // back when it ends. They solve the potential and both carriers together (Newton's method): from
 // the reference, a probe of a thousandth of the bias light is a small perturbation, which Newton's
-// method follows to rounding in a step or two, where solving potential, electrons and holes in
-// turn contracts the error of such a perturbation slowly (by some 0.87 per iteration on the shipped
-// example: seventeen iterations for each decade of the current's error). Where the solver cannot
+// method follows to rounding in a step or two (its error squares with each step), where solving
+// potential, electrons and holes in turn contracts that error only by a fixed factor per iteration,
+// the closer to 1 the more the three are coupled. Where the solver cannot
 // solve them together (non-local tunnelling, a failed block step) it goes on in turn by itself.
 // Under sub-gap light the solves keep the settings' scheme: solving the three together leaves the
 // occupations of the defect levels as they are, and sub-gap light moves them.
@@ -233,16 +206,14 @@ public:
     SweepSolveSettings& operator=(const SweepSolveSettings&) = delete;
 
     // The loosest termination of the settings (kT).
-    double given() const { return std::max({saved_.termination_psi, saved_.termination_Fn, saved_.termination_Fp}); }
+    double given() const { return LoosestTermination(saved_); }
     // Every loop ends on steps at most t (never looser than the settings ask); a slow iteration
     // that repeats its current ends only within a tenth of the current tolerance (mA/cm2).
     void terminate(double t, double currentTolerance)
     {
-        c_.termination_psi = std::min(saved_.termination_psi, t);
-        c_.termination_Fn = std::min(saved_.termination_Fn, t);
-        c_.termination_Fp = std::min(saved_.termination_Fp, t);
+        TerminateAt(c_, saved_, t);
         c_.currentTolRel = 0.0;
-        c_.currentTolAbs = std::min(saved_.currentTolAbs, currentTolerance / kTightening);
+        c_.currentTolAbs = std::min(saved_.currentTolAbs, Tighter(currentTolerance));
     }
 
 private:
@@ -286,7 +257,7 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
             return k;
         }
         if (t <= kFinestTermination) return k;
-        t = std::max(t / kTightening, kFinestTermination);
+        t = std::max(Tighter(t), kFinestTermination);
     }
 }
 
@@ -583,7 +554,7 @@ private:
             CalculateGeneration(cv_, probe_);
         }
         incoming_.add(probe_, bias_, total_);
-        fluxes_.update(cv_, total_, fromFile_, bias_);
+        fluxes_.bringUpToDate(cv_, total_, fromFile_, bias_);
         if (fromFile_ == 0) fluxes_.generation(cv_, total_);
         else AddQEGeneration(cv_, bias_, probe_, total_);
     }
@@ -672,7 +643,7 @@ private:
 
 ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool onlyUnknownsMoved)
 {
-    if (onlyUnknownsMoved) RestoreUnknowns(cv_, *first_.state);
+    if (onlyUnknownsMoved) RestoreUnknownsOfCopy(cv_, *first_.state);
     else StartFrom(cv_, *first_.state, total_, probe_);
     AddPower(probe_, lambda, P);
     illuminate();

@@ -1,6 +1,7 @@
 #include "model/calcrecords.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/globals.h"
 
@@ -11,6 +12,15 @@ CalculationVariables currentCalcVars;
 CalculationVariables evenwichtcv;
 CalculationVariables kortsluitcv;
 CalculationVariables werkpuntcv;
+
+bool SameMesh(const Mesh& a, const Mesh& b)
+{
+    if (a.n_points != b.n_points || a.n_layers != b.n_layers || a.first_point != b.first_point ||
+        a.last_point != b.last_point)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(std::max(a.n_points, 0));
+    return a.x.size() >= n && b.x.size() >= n && std::memcmp(a.x.data(), b.x.data(), sizeof(double) * n) == 0;
+}
 
 void SizeMesh(Mesh& mesh, int points)
 {

@@ -473,6 +473,10 @@ struct CalculationVariables {
 // intervals. A builder that places points one at a time sizes its mesh to MAX_MESH_POINTS first
 // and to the points placed at the end; a shrink keeps the storage, so that costs one allocation.
 void SizeMesh(Mesh& mesh, int points);
+// Whether the two meshes have the same points, to the bit, in the same layers: what was formed on
+// one holds on the other. (+0 and -0 differ here: a position compared as == alone could be served
+// numbers formed from the other's bits.)
+bool SameMesh(const Mesh& a, const Mesh& b);
 
 // Sizes every array of the material to `points` entries.
 void SizeToMesh(PointMaterial& mat, int points);

@@ -19,11 +19,9 @@ namespace {
 // Longest text of the counting reader's reports.
 constexpr int kCountReportLength = 261;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 void skip_blanks(std::string_view s, std::size_t& p)
 {
-    while (p < s.size() && is_blank(s[p])) ++p;
+    while (p < s.size() && IsWhiteSpace(s[p])) ++p;
 }
 
 // What a line gives: the numbers of a data line, nothing (a title, a column head, a comment:
@@ -72,7 +70,7 @@ bool meant_as_number(std::string_view s, std::size_t p, WrittenNumber& misspelt)
     const char c = s[p];
     if (c != '+' && c != '-' && c != '.' && !number_like_character(s, p)) return false;
     std::size_t end = p;
-    while (end < s.size() && !is_blank(s[end])) ++end;
+    while (end < s.size() && !IsWhiteSpace(s[end])) ++end;
     misspelt = WrittenNumber{};
     misspelt.status = WrittenNumber::Status::Misspelt;
     misspelt.begin = p;
@@ -92,7 +90,7 @@ LineRead two_numbers(std::string_view line, double& a, double& b, WrittenNumber&
     const LineRead first = number_at(line, p, a, misspelt);
     if (first == LineRead::Misspelt && misspelt.runsOn) return LineRead::Other;
     if (first != LineRead::Data) return first;
-    if (p < line.size() && !is_blank(line[p])) return LineRead::Other;
+    if (p < line.size() && !IsWhiteSpace(line[p])) return LineRead::Other;
     skip_blanks(line, p);
     const LineRead second = number_at(line, p, b, misspelt);
     if (second == LineRead::Other && meant_as_number(line, p, misspelt)) return LineRead::Misspelt;

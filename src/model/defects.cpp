@@ -1,5 +1,7 @@
 #include "model/defects.h"
 
+#include "platform/numbertext.h"
+
 #include <cassert>
 #include <cctype>
 
@@ -51,60 +53,10 @@ int GetDefectLevelFromChargeType(int chargetype, int side)
     return chargetype + 1;
 }
 
-namespace {
-
-bool ContainsNoCase(std::string_view haystack, std::string_view needle)
-{
-    if (needle.empty() || needle.size() > haystack.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-        std::size_t k = 0;
-        while (k < needle.size() &&
-               std::tolower(static_cast<unsigned char>(haystack[i + k])) ==
-                   std::tolower(static_cast<unsigned char>(needle[k]))) {
-            ++k;
-        }
-        if (k == needle.size()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <std::size_t N>
-int LastKeywordFound(std::string_view line, const std::array<const char*, N>& table, int notFound)
-{
-    int value = notFound;
-    for (std::size_t row = 0; row < N; ++row) {
-        if (ContainsNoCase(line, table[row])) {
-            value = static_cast<int>(row);
-        }
-    }
-    return value;
-}
-
-} // namespace
-
-int ReadDefectTypeKeyword(std::string_view line, int notFound)
-{
-    return LastKeywordFound(line, defectTypeStringsSaveAndLoad, notFound);
-}
-
-int ReadEnergyDistrTypeKeyword(std::string_view line, int notFound)
-{
-    return LastKeywordFound(line, energyDistrTypeStringsSaveAndLoad, notFound);
-}
-
-int ReadSpatialDistrTypeKeyword(std::string_view line, int notFound)
-{
-    return LastKeywordFound(line, spatialDistrTypeStringsSaveAndLoad, notFound);
-}
-
 int ReadDefLevTypeKeyword(std::string_view keyword)
 {
     std::size_t i = 0;
-    while (i < keyword.size() && (keyword[i] == ' ' || keyword[i] == '\t')) {
+    while (i < keyword.size() && IsSpaceOrTab(keyword[i])) {
         ++i;
     }
     if (i >= keyword.size()) {

@@ -86,12 +86,9 @@ extern const std::array<const char*, NCHARGETYPE> chargeTypeStringsColouring;
 // that transition is a valid state.
 int GetDefectLevelFromChargeType(int chargetype, int side);
 
-// Keyword reading: the line is searched for every keyword of the table in row order, without
-// regard to case, and the value of the last keyword found is kept; `notFound` when none is.
-int ReadDefectTypeKeyword(std::string_view line, int notFound = -1);
-int ReadEnergyDistrTypeKeyword(std::string_view line, int notFound = -1);
-int ReadSpatialDistrTypeKeyword(std::string_view line, int notFound = -1);
-// A level type keyword is recognised by its first character (leading blanks skipped).
+// The words of a defect's type, energy distribution and spatial profile are read by their rows of
+// the keyword table (model/keywords.h). A level type keyword is recognised by its first character
+// (leading blanks skipped).
 int ReadDefLevTypeKeyword(std::string_view keyword);
 
 // The level count and the level types of the first levels that a defect type fixes. For the

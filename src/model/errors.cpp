@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 
@@ -17,15 +18,6 @@ int ActionListMode = 0;
 
 namespace {
 
-bool contains_ignoring_case(const std::string& text, const char* phrase)
-{
-    const std::string p(phrase);
-    auto it = std::search(text.begin(), text.end(), p.begin(), p.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return it != text.end();
-}
-
 // The context lines of a log entry, chosen by the title: reports while handling set-up files,
 // reports about a calculation stage (no context) and all others.
 std::string context_of(const std::string& title)
@@ -34,9 +26,9 @@ std::string context_of(const std::string& title)
                                                "during reading", "during setting", "whilst saving",
                                                "during saving",  "during opening"};
     const bool calculation_stage =
-        contains_ignoring_case(title, "short circuit") || contains_ignoring_case(title, "working point");
+        ContainsNoCase(title, "short circuit") || ContainsNoCase(title, "working point");
     for (const char* phrase : kFilePhrases)
-        if (contains_ignoring_case(title, phrase))
+        if (ContainsNoCase(title, phrase))
             return "VORNA error message whilst reading set-up files \n"
                    "(def, action, spectrum, generation, filter, abs, batch, recorder, script)\n";
     if (calculation_stage) return "";

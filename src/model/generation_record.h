@@ -79,6 +79,8 @@ public:
     // something formed from it is never written again (Edit copies it first), so a later row that
     // is the same row holds the same numbers.
     bool SameRowAs(const AbsorptionRow& other) const { return row_ == other.row_; }
+    // Whether the point has a row at all (one without reads no values).
+    bool HoldsRow() const { return row_ != nullptr; }
 
     // The numbers of this point alone, to be written.
     std::vector<double>& Edit()
@@ -94,12 +96,46 @@ private:
     std::vector<double> none_;   // what a point without a row reads: no values
 };
 
+// What the mean absorption over the halves of a graded layer's intervals is formed from, beside
+// the interval's own ends and compositions: the layer's pure tables (the build that made them) and
+// the record's wavelengths (the setting of them that stands), the layer's ends (um), the grading of
+// its composition and the length scale. The spectra at the interval's points and middle follow from
+// its compositions while these stand.
+struct GradedHalvesLayerKey {
+    long tables = -1;          // AbsorptionTables::tablesBuilt when the layer's tables were built
+    long wavelengths = -1;     // AbsorptionTables::wavelengthsSet when the wavelengths were set
+    double layerStart = 0.0, layerEnd = 0.0, lengthScale = 0.0;
+    Profile composition;
+};
+// Everything one interval's halves are formed from: the layer's key, the bits of the interval's
+// ends (um) and its compositions at 0, 1/4, 1/2, 3/4 and 1 of it. The layer's last interval is
+// never served a kept row: its end holds the next layer's spectrum, which the layer's tables do
+// not follow.
+struct GradedHalvesKey {
+    GradedHalvesLayerKey layer;
+    double from = 0.0, to = 0.0;
+    std::array<double, 5> y{};
+    bool lastOfLayer = false;
+};
+// The halves of the last mesh's intervals of a graded layer, kept across re-meshes so that a
+// re-mesh takes those of the intervals it keeps and integrates only its new ones: all formed under
+// `layer`, each by the bits of its interval's ends with the compositions it was formed at.
+struct KeptGradedHalves {
+    struct Row {
+        std::array<double, 5> y{};
+        AbsorptionRow halves;
+    };
+    GradedHalvesLayerKey layer;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Row> byEnds;
+};
+
 // The absorption of one layer as the optics computed it, with what it was computed from. The
 // pure materials' tables do not depend on the mesh; the spectrum on the record's wavelengths
 // depends on the mesh point only through the composition there, so one spectrum serves every
 // point of the same composition (every point of an ungraded layer).
 struct LayerAbsorption {
     bool built = false;
+    long build = -1;   // AbsorptionTables::tablesBuilt just after these tables were built
     // The inputs: the layer's absorption model, its band-gap profile and composition settings.
     Absorption absorption;
     Profile Eg;
@@ -112,18 +148,8 @@ struct LayerAbsorption {
     // bits of the composition.
     std::map<std::uint64_t, std::vector<double>> byComposition;
     // The mean absorption over the halves of the last mesh's intervals across which the
-    // composition changes (MidAbsorption::halves), keyed by the bits of each interval's ends (um),
-    // with the compositions it was formed at; and what they all were formed under: the layer's ends
-    // (um), its composition's grading and the length scale. The spectra they were formed from
-    // follow from the compositions while these tables stand, so a re-mesh takes those of the
-    // intervals it keeps and integrates only its new ones.
-    struct KeptHalves {
-        std::array<double, 5> y{};
-        AbsorptionRow halves;
-    };
-    std::map<std::pair<std::uint64_t, std::uint64_t>, KeptHalves> halvesByEnds;
-    Profile halvesComposition;
-    double halvesStart = 0.0, halvesEnd = 0.0, halvesScale = 0.0;
+    // composition changes (MidAbsorption::halves).
+    KeptGradedHalves halves;
 };
 
 // The absorption tables of a record, kept while their inputs stay: the device they were computed
@@ -136,6 +162,7 @@ struct AbsorptionTables {
     std::array<LayerAbsorption, MAX_LAYERS> layer;
     long tablesBuilt = 0;
     long spectraMixed = 0;
+    long wavelengthsSet = 0;   // counts the settings of `wavelengths`
 };
 
 // The absorption at the middle of one interval of a layer, as the layer's grading gives it there

@@ -5,25 +5,40 @@
 #include <fmt/format.h>
 
 #include "model/defects.h"
+#include "model/quantities.h"
 #include "platform/numbertext.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string_view Trimmed(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
-bool ContainsNoCase(std::string_view text, std::string_view word)
+// The runs of profile ids whose grading files interpolate on a logarithmic scale by default, with
+// the words the reference names them by.
+struct LogarithmicRun {
+    int first, last;
+    const char* words;
+};
+const LogarithmicRun kLogarithmicByDefault[] = {
+    {QUANTITY_NC, QUANTITY_VTH_P, "Nc, Nv, the thermal velocities"},
+    {QUANTITY_ND, QUANTITY_CP_AUGER, "Nd, Na, Nt and the recombination coefficients"},
+};
+
+// What the "interpolation" line sets, and what stands without it.
+const char* InterpolationMeaning()
 {
-    if (word.empty()) return false;
-    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
-        if (BeginsWithNoCase(text.substr(at), word)) return true;
-    return false;
+    static const std::string text = [] {
+        std::string runs;
+        for (const LogarithmicRun& run : kLogarithmicByDefault)
+            runs += (runs.empty() ? "" : ", ") + std::string(run.words);
+        return "interpolation between the file's points on a logarithmic or a linear scale; without the line: "
+               "log for " + runs + ", lin for the rest";
+    }();
+    return text.c_str();
 }
 
 template <std::size_t N>
@@ -38,8 +53,7 @@ std::vector<KeywordLine> MakeRows()
     const char* defects = "definition and material files, bulk and interface defects";
     return {
         {KeywordKey::GradingInterpolation, grading, {"interpolation"}, {"log", "lin"}, WordMatch::Begins,
-         "interpolation between the file's points on a logarithmic or a linear scale; without the line: "
-         "log for Nc, Nv, the thermal velocities, Nd, Na, Nt and the recombination coefficients, lin for the rest"},
+         InterpolationMeaning()},
         {KeywordKey::GradingPosition, grading, {"position", "thickness"}, {"abs", "rel"}, WordMatch::Begins,
          "positions in um from the left side of the range, or fractions of its thickness; without the line: abs"},
         {KeywordKey::GradingRange, grading, {"range"}, {"this", "shared"}, WordMatch::Begins,
@@ -74,6 +88,13 @@ std::vector<KeywordLine> MakeRows()
 
 }  // namespace
 
+bool LogarithmicByDefault(int quantity)
+{
+    for (const LogarithmicRun& run : kLogarithmicByDefault)
+        if (quantity >= run.first && quantity <= run.last) return true;
+    return false;
+}
+
 const std::vector<KeywordLine>& KeywordLines()
 {
     static const std::vector<KeywordLine> rows = MakeRows();
@@ -105,7 +126,7 @@ int KeywordWordIndex(const KeywordLine& row, std::string_view value)
     case WordMatch::FirstWord: {
         std::string_view v = Trimmed(value);
         std::size_t end = 0;
-        while (end < v.size() && !IsBlank(v[end])) ++end;
+        while (end < v.size() && !IsWhiteSpace(v[end])) ++end;
         v = v.substr(0, end);
         for (int i = 0; i < n; ++i)
             if (v.size() == std::string_view(row.words[i]).size() && BeginsWithNoCase(v, row.words[i])) return i;
@@ -113,6 +134,17 @@ int KeywordWordIndex(const KeywordLine& row, std::string_view value)
     }
     }
     return -1;
+}
+
+int KeywordWordOf(KeywordKey key, std::string_view value) { return KeywordWordIndex(KeywordLineOf(key), value); }
+
+int TailTypeDistribution(int word)
+{
+    switch (word) {
+    case 0: return ENERGYDISTR_VBTAIL;
+    case 1: return ENERGYDISTR_CBTAIL;
+    default: return -1;
+    }
 }
 
 WordFault JudgeKeywordWord(const KeywordLine& row, std::string_view value)

@@ -21,6 +21,11 @@ enum class WordMatch {
     FirstWord,  // the first blank-separated word of the value is a word of the list (case ignored)
 };
 
+// Whether a grading file of the profile id `quantity` (QUANTITY_NC ...) that names no interpolation
+// interpolates on a logarithmic scale: the quantities that span decades. The "interpolation" row's
+// text for the reference is written from the same table.
+bool LogarithmicByDefault(int quantity);
+
 // The lines with a word for a value.
 enum class KeywordKey {
     GradingInterpolation,
@@ -53,6 +58,11 @@ const KeywordLine& KeywordLineOf(KeywordKey key);
 // gives none. `value` is the text after the key's colon (the whole line for Anywhere rows
 // serves as well: no key holds a word of its own list).
 int KeywordWordIndex(const KeywordLine& row, std::string_view value);
+// The same for the row of `key`: what a reader of a line takes as the line's word.
+int KeywordWordOf(KeywordKey key, std::string_view value);
+// The energy distribution a tail type's word gives (the index of the word in its row):
+// ENERGYDISTR_VBTAIL or ENERGYDISTR_CBTAIL, -1 for none.
+int TailTypeDistribution(int word);
 
 // What is wrong with the word of a line.
 enum class WordFault {

@@ -18,6 +18,7 @@
 #include "model/samebits.h"
 #include "physics/absorption_halves.h"
 #include "physics/grading.h"
+#include "physics/kept_graded_halves.h"
 #include "physics/optics_loops.h"
 #include "platform/fmtio.h"
 
@@ -186,7 +187,6 @@ void BuildLayerTables(LayerAbsorption& t, const LayerParameters& layer)
     t.compositionLaw = layer.composition.law;
     t.compositionMode = layer.compositionMode;
     t.byComposition.clear();
-    t.halvesByEnds.clear();
     t.built = true;
 }
 
@@ -200,13 +200,13 @@ void PruneSpectra(LayerAbsorption& t, const CalculationVariables& cv, const Mesh
     const std::size_t points = last >= first ? std::size_t(last - first + 1) : 0;
     if (t.byComposition.size() <= 4 * points + 8) return;
     std::map<std::uint64_t, std::vector<double>> kept;
-    const auto keep = [&](double y) {
+    const auto keepSpectrum = [&](double y) {
         auto it = t.byComposition.find(CompositionKey(y));
         if (it != t.byComposition.end()) kept.insert(t.byComposition.extract(it));
     };
     for (int k = first; k <= last; ++k) {
-        keep(cv.mesh.y[k]);
-        if (k < last) keep(middle[k]);
+        keepSpectrum(cv.mesh.y[k]);
+        if (k < last) keepSpectrum(middle[k]);
     }
     t.byComposition.swap(kept);
 }
@@ -271,11 +271,11 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
 
 // The mean absorption over the halves of every interval of layer j on the mesh of cv across which
 // its composition changes (at its ends, middle or quarters): the law the points' spectra are mixed
-// by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept while formed
-// from the same tables, length scale, layer ends, grading, interval ends and compositions, across
-// re-meshes too (LayerAbsorption::halvesByEnds); an interval of one composition has
-// none (its three values serve). middle[k] is the composition at the middle of interval k,
-// spectrum[k] the spectrum there (null: a point's, the one of the same composition).
+// by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept across
+// re-meshes too (LayerAbsorption::halves), served where formed from the same numbers
+// (ServedGradedHalves); an interval of one composition has none (its three values serve).
+// middle[k] is the composition at the middle of interval k, spectrum[k] the spectrum there (null:
+// a point's, the one of the same composition).
 void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
                   const MeshArray& middle, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& spectrum,
                   const GradingDevice& device, int nw, double L)
@@ -288,22 +288,15 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
     LayerAbsorption& t = gp.absorptionTables.layer[j];
     if (!graded) {
         for (int k = first; k < last; ++k) gp.alfaMid[k].halves.clear();
-        t.halvesByEnds.clear();
+        ForgetGradedHalves(t.halves);
         return;
     }
     const CellParameters& cell = *cv.cp->settings.device;
     const LayerParameters& layer = cell.layer[j];
-    // The kept halves serve only while formed under the same layer ends, grading and scale.
-    const Profile& composition = cv.cp->composition_profile[j];
-    if (!SameBits(t.halvesStart, cv.mesh.x_um[first]) || !SameBits(t.halvesEnd, cv.mesh.x_um[last]) ||
-        !SameBits(t.halvesScale, L) || !(t.halvesComposition == composition)) {
-        t.halvesByEnds.clear();
-        t.halvesStart = cv.mesh.x_um[first];
-        t.halvesEnd = cv.mesh.x_um[last];
-        t.halvesScale = L;
-        t.halvesComposition = composition;
-    }
-    std::map<std::pair<std::uint64_t, std::uint64_t>, LayerAbsorption::KeptHalves> kept;
+    GradedHalvesKey key;
+    key.layer = GradedHalvesLayerKey{t.build, gp.absorptionTables.wavelengthsSet, cv.mesh.x_um[first],
+                                     cv.mesh.x_um[last], L, cv.cp->composition_profile[j]};
+    KeptGradedHalves kept;
     const int n = last - first;
     std::vector<double> at(2 * n), quarter(2 * n);
     for (int k = first; k < last; ++k) {
@@ -326,21 +319,16 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
             continue;
         }
         const HalvesSource source{mixed, L, cv.mesh.x[k], cv.mesh.x[k + 1], y};
-        const std::pair<std::uint64_t, std::uint64_t> ends{std::bit_cast<std::uint64_t>(cv.mesh.x_um[k]),
-                                                           std::bit_cast<std::uint64_t>(cv.mesh.x_um[k + 1])};
-        // An interval of the last mesh (kept by a re-mesh): its halves were formed from these very
-        // numbers. The layer's last interval is formed afresh: its end holds the next layer's
-        // spectrum, which these tables do not follow.
-        const bool keepable = k + 1 < last;
-        const auto known = keepable ? t.halvesByEnds.find(ends) : t.halvesByEnds.end();
-        const auto sameY = [&](const std::array<double, 5>& other) {
-            return std::equal(y.begin(), y.end(), other.begin(), [](double p, double q) { return SameBits(p, q); });
-        };
-        if (known != t.halvesByEnds.end() && sameY(known->second.y) &&
-            known->second.halves.size() == 2 * std::size_t(nw)) {
-            m.halves = known->second.halves;
+        key.from = cv.mesh.x_um[k];
+        key.to = cv.mesh.x_um[k + 1];
+        key.y = y;
+        key.lastOfLayer = k + 1 == last;
+        // An interval of the last mesh (kept by a re-mesh) whose halves were formed from these
+        // very numbers.
+        if (const AbsorptionRow* known = ServedGradedHalves(t.halves, key, 2 * std::size_t(nw))) {
+            m.halves = *known;
             m.halvesSource = source;
-            kept[ends] = known->second;
+            KeepGradedHalves(kept, key, m.halves);
             continue;
         }
         // The spectra at the interval's ends and middle, per metre: the middle's is its point's
@@ -361,9 +349,9 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         optics_loops::Scale(halves.data(), 2 * nw, L);
         m.halves = AbsorptionRow(std::move(halves));
         m.halvesSource = source;
-        if (keepable) kept[ends] = {y, m.halves};
+        KeepGradedHalves(kept, key, m.halves);
     }
-    t.halvesByEnds.swap(kept);
+    t.halves = std::move(kept);
 }
 
 // The record's wavelengths in use, as the tables key them.
@@ -452,12 +440,10 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     AbsorptionTables& tables = gp.absorptionTables;
     if (tables.device != &cell) ForgetAbsorptionTables(gp);
     if (!SameWavelengths(tables, gp, nw)) {
-        for (LayerAbsorption& t : tables.layer) {
-            t.byComposition.clear();
-            t.halvesByEnds.clear();
-        }
+        for (LayerAbsorption& t : tables.layer) t.byComposition.clear();
         tables.wavelengths.assign(gp.wavelengths.begin(),
                                   gp.wavelengths.begin() + std::min<int>(nw, int(gp.wavelengths.size())));
+        ++tables.wavelengthsSet;
     }
     tables.device = &cell;
 
@@ -472,7 +458,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         LayerAbsorption& t = tables.layer[j];
         if (!BuiltFrom(t, layer)) {
             BuildLayerTables(t, layer);
-            ++tables.tablesBuilt;
+            t.build = ++tables.tablesBuilt;
         }
         // The stage is told on every call that a layer absorbs nothing.
         if (t.nA == 0 || t.nB == 0) result = 0;

@@ -9,8 +9,10 @@
 namespace {
 
 // A half's rules agree to this part of its optical depth, or to kAbsoluteDepth where that is
-// smaller. The estimate is pessimistic: the light a graded layer absorbs is then known to some 1e-8
-// of itself, and to 1e-9 at a tenth of it, for about twice the evaluations.
+// smaller. The difference of the two rules overstates the error of the finer one, so the depths
+// err well below what the boxes' photons are held to (the light each graded layer absorbs, on any
+// mesh: AbsorbedLight in tests/measure/absorbed_light_test.cpp); a tighter figure buys nothing
+// that test can see and costs evaluations.
 constexpr double kRelativeDepth = 1e-5;
 constexpr double kAbsoluteDepth = 1e-10;
 // Bisections of a half at most: a piece 2^-kMaxDepth of it long is taken as Simpson's rule gives it.

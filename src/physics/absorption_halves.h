@@ -44,6 +44,7 @@ struct HalfMeansWork {
 // the absorption as the law gives it along the half, over the half's width. a0, am and a1 are the
 // spectra at the interval's start, middle and end, y the compositions at 0, 1/4, 1/2, 3/4 and 1 of
 // it. A half is bisected until its rules agree to 1e-5 of its depth (1e-10 where that is smaller):
-// the light a graded layer absorbs is then known to some 1e-8 of itself, whatever the mesh.
+// the light a graded layer absorbs is then known, whatever the mesh, well within what
+// AbsorbedLight (tests/measure/absorbed_light_test.cpp) holds it to.
 void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, const double* y, const double* a0,
                         const double* am, const double* a1, HalfMeansWork& work, double* first, double* second);

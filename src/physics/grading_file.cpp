@@ -22,15 +22,6 @@ namespace {
 
 constexpr const char* kGradingErrorTitle = "Error whilst reading gradingfile";
 
-// Quantities whose grading files are interpolated on a logarithmic scale when the
-// file does not say: densities of states, thermal velocities, doping, defect
-// densities and the recombination coefficients.
-bool LogarithmicByDefault(int quantity)
-{
-    return (quantity >= QUANTITY_NC && quantity <= QUANTITY_VTH_P) ||
-           (quantity >= QUANTITY_ND && quantity <= QUANTITY_CP_AUGER);
-}
-
 // The key of a header line of a grading file: one of the row's keys at the start of the line, case
 // ignored, then blanks or none and a colon. The position after the colon, or npos when the line is
 // no key line of the row.

@@ -252,21 +252,20 @@ int FmtIntoV(std::string& target, std::string_view format, std::span<const FmtAr
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads an integer at s[pos] after white space. Advances pos on success.
 bool ReadInteger(std::string_view s, std::size_t& pos, long long& v) {
     std::size_t i = pos;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && IsWhiteSpace(s[i])) ++i;
     std::size_t j = i;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
     const std::size_t digits = j;
     while (j < s.size() && IsDigit(s[j])) ++j;
     if (j == digits) return false;
-    const std::string text(s.substr(i, j - i));
+    const std::string number{s.substr(i, j - i)};
     errno = 0;
-    const long long r = std::strtoll(text.c_str(), nullptr, 10);
+    const long long r = std::strtoll(number.c_str(), nullptr, 10);
     if (errno == ERANGE) return false;
     v = r;
     pos = j;
@@ -278,7 +277,7 @@ bool ReadInteger(std::string_view s, std::size_t& pos, long long& v) {
 // take their numbers by the one rule of numbertext.h instead.)
 bool ReadReal(std::string_view s, std::size_t& pos, double& v) {
     std::size_t i = pos;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && IsWhiteSpace(s[i])) ++i;
     std::size_t j = i;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
     std::size_t mantissaDigits = 0;
@@ -296,8 +295,8 @@ bool ReadReal(std::string_view s, std::size_t& pos, double& v) {
             j = k;
         }
     }
-    const std::string text(s.substr(i, j - i));
-    v = std::strtod(text.c_str(), nullptr);
+    const std::string number{s.substr(i, j - i)};
+    v = std::strtod(number.c_str(), nullptr);
     pos = j;
     return true;
 }
@@ -377,7 +376,7 @@ ItemResult ScanString(std::string_view s, std::size_t& pos, const std::vector<Mo
     } else {
         // Leading white space is skipped, also a tab that would end the item: the text after
         // a run of tab-separated numbers is read as the next field, not as an empty one.
-        while (i < s.size() && IsBlank(s[i])) ++i;
+        while (i < s.size() && IsWhiteSpace(s[i])) ++i;
         if (i >= s.size() && !consumeTerminator) return ItemResult::Failed;
         std::size_t k = i;
         if (restOfLine && terminators.empty()) {
@@ -386,7 +385,7 @@ ItemResult ScanString(std::string_view s, std::size_t& pos, const std::vector<Mo
             while (k < s.size() && terminators.find(s[k]) == std::string::npos) ++k;
             if (k >= s.size() && consumeTerminator) return ItemResult::Failed;
         } else {
-            while (k < s.size() && !IsBlank(s[k])) ++k;
+            while (k < s.size() && !IsWhiteSpace(s[k])) ++k;
         }
         taken = s.substr(i, k - i);
         i = k;
@@ -469,8 +468,8 @@ int ScanV(std::string_view source, std::string_view format, std::span<const Scan
     int satisfied = 0;
     while (fpos < format.size()) {
         const char c = format[fpos];
-        if (IsBlank(c)) {
-            while (pos < source.size() && IsBlank(source[pos])) ++pos;
+        if (IsWhiteSpace(c)) {
+            while (pos < source.size() && IsWhiteSpace(source[pos])) ++pos;
             ++fpos;
             continue;
         }

@@ -6,7 +6,6 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -34,7 +33,7 @@ std::size_t ExponentDigitsEnd(std::string_view s, std::size_t i)
 std::string TokenAt(std::string_view s, std::size_t pos)
 {
     std::size_t end = pos;
-    while (end < s.size() && !IsBlank(s[end])) ++end;
+    while (end < s.size() && !IsSpaceOrTab(s[end])) ++end;
     std::string t(s.substr(pos, end - pos));
     if (t.size() > 40) t = t.substr(0, 40) + "...";
     return t;
@@ -87,6 +86,14 @@ bool BeginsWithNoCase(std::string_view text, std::string_view key)
     return true;
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view word)
+{
+    if (word.empty()) return false;
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+        if (BeginsWithNoCase(text.substr(at), word)) return true;
+    return false;
+}
+
 bool IsNonFiniteWord(std::string_view word)
 {
     if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
@@ -114,7 +121,7 @@ std::size_t FindNumberStart(std::string_view text, std::size_t from)
 
 WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaSeparates)
 {
-    while (pos < s.size() && IsBlank(s[pos])) ++pos;
+    while (pos < s.size() && IsSpaceOrTab(s[pos])) ++pos;
     WrittenNumber none;
     none.begin = none.end = pos;
     if (pos >= s.size()) return none;

@@ -31,6 +31,18 @@
 
 // The key stands at the first character of the text, letters compared without regard to case.
 bool BeginsWithNoCase(std::string_view text, std::string_view key);
+// The word stands somewhere in the text, letters compared without regard to case. An empty word
+// is no word: it stands nowhere, so that an empty entry of a word list never matches every line.
+bool ContainsNoCase(std::string_view text, std::string_view word);
+
+// The blank a user types between a key, its value and the next number: a space or a tab.
+inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+// White space as the C library knows it: a space, a tab, the line ends (\r, \n), \v and \f. A
+// reader that passes over what an editor may leave at the end of a line takes these.
+inline bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // "nan", "inf" or "infinity" in any case, with or without a sign: the words of a value that is not
 // a finite number.

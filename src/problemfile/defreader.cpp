@@ -137,7 +137,8 @@ bool DefReader::WorkingPointLine() {
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
         JudgeWord(KeywordKey::IlluminationSide);
-        read_.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
+        // The row's words: right, left.
+        read_.illuminatedFrom = KeywordWordOf(KeywordKey::IlluminationSide, l) == 1 ? 0 : 1;
     }
     if (BeginsWithNoCase(l, rfront.fileKey)) {
         keySeen = true;

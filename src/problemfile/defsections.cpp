@@ -330,8 +330,9 @@ void CellSectionReader::ContactLine(bool front) {
     } else if (BeginsWithNoCase(l, "optical filter")) {
         JudgeWord(KeywordKey::OpticalFilter);
         ct.filterOn = 1;
-        if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
-        if (ContainsNoCase(l, "reflection")) ct.filterTransmission = 0;
+        // The row's words: transmission, reflection.
+        const int kind = KeywordWordOf(KeywordKey::OpticalFilter, l);
+        if (kind >= 0) ct.filterTransmission = kind == 0 ? 1 : 0;
     } else if (BeginsWithNoCase(l, "filterfile")) {
         ScanTextAfter(l, ':', ct.filterfile);
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
@@ -446,7 +447,9 @@ void CellSectionReader::LayerLine() {
         JudgeWord(KeywordKey::AbsorptionModel);
         const bool toA = absorptionTarget_ != AbsorptionTarget::PureB;
         const bool toB = absorptionTarget_ != AbsorptionTarget::PureA;
-        if (ContainsNoCase(l, "coefficients")) {
+        // The row's words: coefficients, file.
+        const int source = KeywordWordOf(KeywordKey::AbsorptionModel, l);
+        if (source == 0) {
             if (toA) {
                 a.sourcePureA = 0;
                 a.filePureA.clear();
@@ -456,7 +459,7 @@ void CellSectionReader::LayerLine() {
                 a.filePureB.clear();
             }
         }
-        if (ContainsNoCase(l, "file")) {
+        if (source == 1) {
             if (toA) {
                 a.sourcePureA = 1;
                 a.A_pureA = 0.0;
@@ -512,7 +515,7 @@ void CellSectionReader::BulkLine() {
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
     if (anyCase("type")) {
         JudgeWord(KeywordKey::DefectType);
-        const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
+        const int type = KeywordWordOf(KeywordKey::DefectType, l);
         int count = 1;
         CheckedEmbeddedInt(l, count);
         if (count < 1 || count > MAX_DEFECT_LEVELS)
@@ -535,7 +538,7 @@ void CellSectionReader::BulkLine() {
         realForAll(&BulkRecombinationParameters::sigma_p_min, kOpticalCrossSection);
     } else if (anyCase("energy distribution")) {
         JudgeWord(KeywordKey::EnergyDistribution);
-        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        const int d = KeywordWordOf(KeywordKey::EnergyDistribution, l);
         if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
     } else if (exact("Reference for defect energy")) {
         int ref = 0;
@@ -562,9 +565,7 @@ void CellSectionReader::BulkLine() {
         all([&](BulkRecombinationParameters& r) { r.energy.degeneracyFactorsOne = 1; });
     } else if (ContainsNoCase(l, "tailtype")) {
         JudgeWord(KeywordKey::TailType);
-        int d = -1;
-        if (ContainsNoCase(l, "valenceband")) d = ENERGYDISTR_VBTAIL;
-        if (ContainsNoCase(l, "conductionband")) d = ENERGYDISTR_CBTAIL;
+        const int d = TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, l));
         if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
     } else if (anyCase("Nt(x)") || anyCase("Nt(y)") || (WholeProblem() && anyCase("Nt(uniform)"))) {
         // Refuses a law or kind of grading out of range before any record changes.
@@ -582,7 +583,7 @@ void CellSectionReader::BulkLine() {
         olderDensity_ = false;
     } else if (!densityLine_ && anyCase("profile")) {
         JudgeWord(KeywordKey::SpatialProfile);
-        const int s = LastTableWordInLine(l, spatialDistrTypeStringsSaveAndLoad.data(), NSPATIALDISTRTYPE);
+        const int s = KeywordWordOf(KeywordKey::SpatialProfile, l);
         if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Lkar")) {
@@ -625,17 +626,7 @@ void CellSectionReader::BulkLine() {
         JudgeWord(KeywordKey::LevelType);
         std::string word;
         ScanWordAfterColon(l, word);
-        int v = DEFLEVTYPE_NEUTRAL;
-        if (!word.empty()) {
-            switch (word[0]) {
-            case '+': v = DEFLEVTYPE_PLUS_0; break;
-            case '-': v = DEFLEVTYPE_MIN_2MIN; break;
-            case '0': v = DEFLEVTYPE_0_MIN; break;
-            case '3': v = DEFLEVTYPE_3PLUS_2PLUS; break;
-            case '2': v = (word.size() > 1 && word[1] == '-') ? DEFLEVTYPE_2MIN_3MIN : DEFLEVTYPE_2PLUS_PLUS; break;
-            default: break;
-            }
-        }
+        const int v = ReadDefLevTypeKeyword(word);
         // The levels step down by one charge transition each from the first. The whole-problem
         // reader refuses a step below the lowest transition; the cell part lets the last level
         // step down to neutral.
@@ -850,7 +841,7 @@ void CellSectionReader::InterfaceDefectLine() {
         ScanNameAfterColon(l, 19, iface.interfacename);
     } else if (anyCase("type")) {
         JudgeWord(KeywordKey::DefectType);
-        const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
+        const int type = KeywordWordOf(KeywordKey::DefectType, l);
         if (type >= 0) x.type = type;
     } else if (anyCase("sigma_nleft")) {
         crossSection(x.sigma_nleft, QuantityRow::ifdefect_sigma_n);
@@ -869,7 +860,7 @@ void CellSectionReader::InterfaceDefectLine() {
         CheckedReal(l, x.relativeHoleMass, InSIUnits(Quantity(QuantityRow::ifdefect_m_h)));
     } else if (anyCase("energy distribution")) {
         JudgeWord(KeywordKey::EnergyDistribution);
-        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        const int d = KeywordWordOf(KeywordKey::EnergyDistribution, l);
         if (d >= 0) x.energy.distribution = d;
     } else if (BeginsWithExact(l, "Reference for defect energy")) {
         int ref = 0;
@@ -885,8 +876,8 @@ void CellSectionReader::InterfaceDefectLine() {
         CheckedReal(l, x.energy.Ekar, WidthRange(x.energy, QuantityRow::ifdefect_Echar));
     } else if (anyCase("tailtype")) {
         JudgeWord(KeywordKey::TailType);
-        if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
-        if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
+        const int d = TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, l));
+        if (d >= 0) x.energy.distribution = d;
     } else if (anyCase("N")) {
         CheckedReal(l, x.N, InSIUnits(Quantity(QuantityRow::ifdefect_N)));
     }

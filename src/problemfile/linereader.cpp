@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "model/errors.h"
 #include "problemfile/shell.h"
 
@@ -10,10 +11,6 @@ namespace {
 
 bool IsCommentChar(char c) {
     return c == '>' || c == '<' || c == '*' || c == '!' || c == '/' || c == '\\';
-}
-
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 // The UTF-8 encoding of the byte-order mark U+FEFF.
@@ -79,7 +76,7 @@ int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int f
         if (n == 0) continue;
         bool blank = true;
         for (char c : line)
-            if (!IsWhite(c)) { blank = false; break; }
+            if (!IsWhiteSpace(c)) { blank = false; break; }
         if (blank) continue;
         return n;
     }

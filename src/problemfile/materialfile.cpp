@@ -263,11 +263,13 @@ struct MaterialReader {
         JudgeWord(KeywordKey::AbsorptionModel, 0);
         Absorption& a = mater.absorption;
         sectionPureA = !pureB;
-        if (ContainsNoCase(line, "coefficients")) {
+        // The row's words: coefficients, file.
+        const int source = KeywordWordOf(KeywordKey::AbsorptionModel, line);
+        if (source == 0) {
             (pureB ? a.sourcePureB : a.sourcePureA) = 0;
             (pureB ? a.filePureB : a.filePureA).clear();
         }
-        if (ContainsNoCase(line, "file")) {
+        if (source == 1) {
             (pureB ? a.sourcePureB : a.sourcePureA) = 1;
             (pureB ? a.A_pureB : a.A_pureA) = 0.0;
             (pureB ? a.B_pureB : a.B_pureA) = 0.0;
@@ -404,7 +406,7 @@ struct MaterialReader {
                 BulkRecombinationParameters& r = levels[k];
                 r.levelnumber = k;
                 if (BeginsWithNoCase(line, "type")) {
-                    const int t = LastTableWordInLine(line, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
+                    const int t = KeywordWordOf(KeywordKey::DefectType, line);
                     if (t >= 0) r.type = t;
                     int nl = 0;
                     if (CheckedEmbeddedInt(line, nl)) r.numberOfLevels = std::clamp(nl, 1, MAX_DEFECT_LEVELS);
@@ -421,7 +423,7 @@ struct MaterialReader {
                 } else if (BeginsWithNoCase(line, "sigma_p_min")) {
                     CheckedReal(line, r.sigma_p_min, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "energy distribution")) {
-                    const int d = LastTableWordInLine(line, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+                    const int d = KeywordWordOf(KeywordKey::EnergyDistribution, line);
                     if (d >= 0) r.energy.distribution = d;
                 } else if (BeginsWithExact(line, "Reference for defect energy")) {
                     CheckedInt(line, r.energy.energyReference);
@@ -435,8 +437,8 @@ struct MaterialReader {
                 } else if (BeginsWithNoCase(line, "degeneracy factors equal one")) {
                     r.energy.degeneracyFactorsOne = 1;
                 } else if (ContainsNoCase(line, "tailtype")) {
-                    if (ContainsNoCase(line, "valenceband")) r.energy.distribution = ENERGYDISTR_VBTAIL;
-                    if (ContainsNoCase(line, "conductionband")) r.energy.distribution = ENERGYDISTR_CBTAIL;
+                    const int d = TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, line));
+                    if (d >= 0) r.energy.distribution = d;
                 } else if (BeginsWithNoCase(line, "Nt(x)") || BeginsWithNoCase(line, "Nt(y)") ||
                            BeginsWithNoCase(line, "Nt(uniform)")) {
                     ReadProfile(r.Nt, ValueRange::NotNegative);

@@ -14,10 +14,8 @@ namespace {
 
 // Blanks that a scan item passes over before its value: space and tab (and the other
 // white-space characters, which a line from the line reader rarely holds).
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 void SkipBlanks(std::string_view line, std::size_t& pos) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    while (pos < line.size() && IsWhiteSpace(line[pos])) ++pos;
 }
 
 // Reads one number at `pos` after any blanks; on success stores it, advances `pos` past it and
@@ -34,14 +32,6 @@ bool ReadReal(std::string_view line, std::size_t& pos, double& value) {
 
 bool BeginsWithExact(std::string_view line, std::string_view key) {
     return line.substr(0, key.size()) == key;
-}
-
-bool ContainsNoCase(std::string_view line, std::string_view text) {
-    if (text.empty()) return true;
-    if (text.size() > line.size()) return false;
-    for (std::size_t start = 0; start + text.size() <= line.size(); ++start)
-        if (BeginsWithNoCase(line.substr(start), text)) return true;
-    return false;
 }
 
 bool ContainsExact(std::string_view line, std::string_view text) {
@@ -83,7 +73,7 @@ bool ScanWordAfterColon(std::string_view line, std::string& word) {
     std::size_t pos = colon + 1;
     SkipBlanks(line, pos);
     std::size_t end = pos;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
+    while (end < line.size() && !IsWhiteSpace(line[end])) ++end;
     if (end == pos) return false;
     word.assign(line.substr(pos, end - pos));
     return true;
@@ -103,13 +93,6 @@ bool ScanTextAfterNineNumbers(std::string_view line, std::string& text) {
     return true;
 }
 
-int LastTableWordInLine(std::string_view line, const char* const* words, int count) {
-    int found = -1;
-    for (int i = 0; i < count; ++i)
-        if (ContainsNoCase(line, words[i])) found = i;
-    return found;
-}
-
 // ---- checked numbers -----------------------------------------------------------------------
 
 namespace {
@@ -126,7 +109,7 @@ enum class Item {
 // The blank-delimited text at pos, for a report.
 std::string TokenAt(std::string_view line, std::size_t pos) {
     std::size_t end = pos;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
+    while (end < line.size() && !IsWhiteSpace(line[end])) ++end;
     return std::string(line.substr(pos, end - pos));
 }
 
@@ -202,11 +185,11 @@ std::string KeyOfLine(std::string_view line) {
     std::size_t end = line.find(':');
     if (end == std::string_view::npos) {
         end = 0;
-        while (end < line.size() && !IsBlank(line[end])) ++end;
+        while (end < line.size() && !IsWhiteSpace(line[end])) ++end;
     }
     std::size_t start = 0;
-    while (start < end && IsBlank(line[start])) ++start;
-    while (end > start && IsBlank(line[end - 1])) --end;
+    while (start < end && IsWhiteSpace(line[start])) ++start;
+    while (end > start && IsWhiteSpace(line[end - 1])) --end;
     return std::string(line.substr(start, end - start));
 }
 

@@ -19,11 +19,10 @@
 
 // ---- recognising a line ------------------------------------------------------------------
 
-// BeginsWithNoCase (platform/numbertext.h): the key at the first character, case ignored.
+// BeginsWithNoCase and ContainsNoCase (platform/numbertext.h): the key at the first character or
+// anywhere in the line, case ignored.
 // The key stands at the first character of the line, exact case.
 bool BeginsWithExact(std::string_view line, std::string_view key);
-// The text stands anywhere in the line, letters compared without regard to case.
-bool ContainsNoCase(std::string_view line, std::string_view text);
 // The text stands anywhere in the line, exact case.
 bool ContainsExact(std::string_view line, std::string_view text);
 
@@ -44,10 +43,8 @@ bool ScanWordAfterColon(std::string_view line, std::string& word);
 // not hold nine numbers.
 bool ScanTextAfterNineNumbers(std::string_view line, std::string& text);
 
-// Index of the last word of `words` (in table order) that occurs anywhere in the line without
-// regard to case, or -1 when none occurs. This is how the word tables of the files are read:
-// "doubleacceptor" wins over "acceptor", which it contains, because it comes later.
-int LastTableWordInLine(std::string_view line, const char* const* words, int count);
+// The word of a line whose key takes one from a list is read by the line's row of the keyword
+// table (model/keywords.h), as it is judged.
 
 // ---- numbers -------------------------------------------------------------------------------
 //

@@ -145,12 +145,10 @@ void ShortReader::BulkLine() {
             Fail(Fmt("A bulk defect has 1 to %i levels (read %i).", MAX_DEFECT_LEVELS, count));
         all([&](ShortLevel& v) { v.numberOfLevels = count; });
     } else if (BeginsWithNoCase(l, "energy distribution")) {
-        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        const int d = KeywordWordOf(KeywordKey::EnergyDistribution, l);
         if (d >= 0) all([&](ShortLevel& v) { v.distribution = d; });
     } else if (ContainsNoCase(l, "tailtype")) {
-        int d = -1;
-        if (ContainsNoCase(l, "valenceband")) d = ENERGYDISTR_VBTAIL;
-        if (ContainsNoCase(l, "conductionband")) d = ENERGYDISTR_CBTAIL;
+        const int d = TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, l));
         if (d >= 0) all([&](ShortLevel& v) { v.distribution = d; });
     } else if (BeginsWithNoCase(l, "Nt(x)") || BeginsWithNoCase(l, "Nt(y)")) {
         if (const auto nt = ShortProfileOfLine())
@@ -232,11 +230,11 @@ void ShortReader::InterfaceDefectLine() {
     if (BeginsWithNoCase(l, "Tunneling to trap")) {
         CheckedSwitch(l, x.tunnelingToTrap, kOffOn);
     } else if (BeginsWithNoCase(l, "energy distribution")) {
-        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        const int d = KeywordWordOf(KeywordKey::EnergyDistribution, l);
         if (d >= 0) x.distribution = d;
     } else if (BeginsWithNoCase(l, "tailtype")) {
-        if (ContainsNoCase(l, "valenceband")) x.distribution = ENERGYDISTR_VBTAIL;
-        if (ContainsNoCase(l, "conductionband")) x.distribution = ENERGYDISTR_CBTAIL;
+        const int d = TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, l));
+        if (d >= 0) x.distribution = d;
     }
 }
 

@@ -122,12 +122,12 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
     if (Begins(argument, "scriptvariables")) {
         std::string p1, p2, p3, p4;
         InterpretScriptVariable(argument, p1, p2, p3, p4);
-        if (Begins(p2, "all") && !Contains(p2, "allbut")) {
+        if (Begins(p2, "all") && !ContainsNoCase(p2, "allbut")) {
             InitialiseScriptVariables(script);
         } else if (Begins(p2, "allbutfirst3") || Begins(p2, "allbutfirst2")) {
-            KeepFirstOrLast(script, Contains(p2, "first2") ? 2 : 3, false);
+            KeepFirstOrLast(script, ContainsNoCase(p2, "first2") ? 2 : 3, false);
         } else if (Begins(p2, "allbutlast3") || Begins(p2, "allbutlast2")) {
-            KeepFirstOrLast(script, Contains(p2, "last2") ? 2 : 3, true);
+            KeepFirstOrLast(script, ContainsNoCase(p2, "last2") ? 2 : 3, true);
         }
     } else if (Begins(argument, "simulations")) {
         ClearAllSimulations();

@@ -153,7 +153,7 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
     std::string first, second, third, fourth;
     InterpretScriptVariable(argument, first, second, third, fourth);
     const std::string getLine = "Get-command: get " + argument + " " + value;
-    const bool leftRight = Contains(second, "left") || Contains(second, "right");
+    const bool leftRight = ContainsNoCase(second, "left") || ContainsNoCase(second, "right");
     double got = 0.0;
     // A path that does not name a quantity part by part returns nothing.
     std::string fault = PathFormFault(argument);

@@ -200,7 +200,7 @@ bool script_detail::ProcessGetCurveCommand(const std::string& first, const std::
         CopyIntoPair(s, p, n, currentCalcVars.mesh.x_um.data(), g.data(), "distance(µm)", "Generation(#/cm³.s)", line);
         return true;
     }
-    if (Contains(first, "meas")) {
+    if (ContainsNoCase(first, "meas")) {
         if (Begins(first, "meas")) MeasuredCurve(second, p, s, line);
         return true;
     }
@@ -209,7 +209,7 @@ bool script_detail::ProcessGetCurveCommand(const std::string& first, const std::
                        Begins(first, "gv") || Begins(first, "cf") || Begins(first, "gf") || Begins(first, "qe") ||
                        Begins(first, "recorder") || bands;
     if (!known) return false;
-    if (!Contains(first, "energybands")) {
+    if (!ContainsNoCase(first, "energybands")) {
         if (!pointer_naar_huidige) {
             Missing("No calculations are made yet", "asked information not defined; nothing returned");
             return true;

@@ -34,11 +34,6 @@ std::size_t FindNoCase(std::string_view text, std::string_view pattern)
     return std::string_view::npos;
 }
 
-bool Contains(std::string_view text, std::string_view pattern)
-{
-    return FindNoCase(text, pattern) != std::string_view::npos;
-}
-
 bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && Begins(a, b); }
 
 bool LeadingInteger(std::string_view text, long long* value, std::string* misspelt)

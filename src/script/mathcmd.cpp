@@ -68,7 +68,7 @@ bool BeginsAny(const std::string& text, std::initializer_list<const char*> keywo
 // The keyword occurs in the text at a place other than its first character.
 bool ContainsAfterStart(const std::string& text, const char* keyword)
 {
-    return text.size() > 1 && Contains(std::string_view(text).substr(1), keyword);
+    return text.size() > 1 && ContainsNoCase(std::string_view(text).substr(1), keyword);
 }
 
 struct MathContext {
@@ -419,12 +419,14 @@ int Dispatch(MathContext& c, const std::string& op, const std::string& operand)
     if (Begins(op, "fillConstant")) return FillConstant(c);
     if (Begins(op, "force")) return ForceInRange(c);
     if (Begins(op, "fillLinear")) {
-        if (!Contains(op, "fillLinear.") || Begins(op, "fillLinear.fixednumberofpoints") || ContainsAfterStart(op, "num"))
+        if (!ContainsNoCase(op, "fillLinear.") || Begins(op, "fillLinear.fixednumberofpoints") ||
+            ContainsAfterStart(op, "num"))
             return FillLinearCount(c);
         if (ContainsAfterStart(op, "incr")) return FillLinearStep(c);
     }
     if (Begins(op, "fillLogarithmic")) {
-        if ((!Contains(op, "fillLogarithmicp") && !Contains(op, "fillLogarithmic.")) || ContainsAfterStart(op, "num"))
+        if ((!ContainsNoCase(op, "fillLogarithmicp") && !ContainsNoCase(op, "fillLogarithmic.")) ||
+            ContainsAfterStart(op, "num"))
             return FillLogCount(c);
         if (ContainsAfterStart(op, "mul")) return FillLogFactor(c);
         if (ContainsAfterStart(op, "dec") || Begins(op, "fillLogarithmicperd")) return FillLogPerDecade(c);
@@ -468,7 +470,7 @@ int Dispatch(MathContext& c, const std::string& op, const std::string& operand)
         c.val(0) = m;
         return kDone;
     }
-    if (Begins(op, "sum") && !Contains(op, "sumo")) { c.val(0) = Sum(c.vec(1), false); return kDone; }
+    if (Begins(op, "sum") && !ContainsNoCase(op, "sumo")) { c.val(0) = Sum(c.vec(1), false); return kDone; }
     if (Begins(op, "sumofsq")) { c.val(0) = Sum(c.vec(1), true); return kDone; }
     if (Begins(op, "Chi_sq")) return ChiSquare(c, op);
     if (Begins(op, "product")) {
@@ -477,7 +479,7 @@ int Dispatch(MathContext& c, const std::string& op, const std::string& operand)
         c.val(0) = p;
         return kDone;
     }
-    if (Begins(op, "av") && !Contains(op, "averageofsq")) {
+    if (Begins(op, "av") && !ContainsNoCase(op, "averageofsq")) {
         c.val(0) = Sum(c.vec(1), false) / c.len(1);
         return kDone;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/numbertext.h"
 #include "script/script.h"
 
 struct ScriptVariables;
@@ -16,9 +17,9 @@ namespace script_detail {
 // Keyword tests: the text begins with the keyword, ignoring case (or with the case as written).
 bool Begins(std::string_view text, std::string_view keyword);
 bool BeginsExact(std::string_view text, std::string_view keyword);
-// Position of the first occurrence of pattern, ignoring case; npos when absent.
+// Position of the first occurrence of pattern, ignoring case; npos when absent (ContainsNoCase,
+// platform/numbertext.h, says whether it stands there at all).
 std::size_t FindNoCase(std::string_view text, std::string_view pattern);
-bool Contains(std::string_view text, std::string_view pattern);
 // Equal as whole words, ignoring case.
 bool EqualNoCase(std::string_view a, std::string_view b);
 // The whole number at the start of text (after optional white space), read by the one rule of

@@ -441,7 +441,7 @@ int SaveScript(int, int, int event, void*, int, int eventData2)
     GetCtrlVal(Panel(), PANEL_SCRIPTEDITOR_PATH, &shown);
     std::string path;
     long long size = 0;
-    const bool named = !shown.empty() && !Contains(shown, "not saved");
+    const bool named = !shown.empty() && !ContainsNoCase(shown, "not saved");
     if (named && eventData2 < 0 && GetFileSize(ToPlatformPath(shown), size) >= 0) {
         path = shown;
     } else {

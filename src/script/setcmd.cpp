@@ -71,7 +71,7 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
     const double v = *given;
     // Setting a resistance puts it in circuit; its range is its quantity's.
     WorkPointField field = WorkPointField::SeriesResistance, on = WorkPointField::SeriesOn;
-    if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
+    if (Begins(second, "Rs") && !ContainsNoCase(second, "Rsh")) {
         field = WorkPointField::SeriesResistance;
     } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
         field = Begins(second, "Rsh") ? WorkPointField::ShuntResistance : WorkPointField::ShuntConductance;

@@ -17,6 +17,7 @@
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/solution_check.h"
+#include "solver/terminations.h"
 #include "solver/tunnelling.h"
 #include "solver/unknowns.h"
 
@@ -268,11 +269,6 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     return report;
 }
 
-// Terminations (kT) of the outer loops that take a state on whose current is not resolved yet:
-// each tenfold tighter than the one before, down to what potentials and quasi-Fermi levels of
-// some 100 kT still resolve in double precision.
-constexpr double kTightening = 0.1;
-constexpr double kFinestTermination = 1e-11;
 // Newton corrections of the three equations together that may take a state on before its
 // current is resolved another way: near a solution each squares the error of the one before, so
 // two suffice where the Jacobian is whole, and more than a few mean it is not.
@@ -291,19 +287,8 @@ public:
     TightenedTerminations(const TightenedTerminations&) = delete;
     TightenedTerminations& operator=(const TightenedTerminations&) = delete;
     // The loosest of the terminations in effect (kT).
-    double loosest() const
-    {
-        const ConvergenceParameters& c = own_->convergence;
-        return std::max({c.termination_psi, c.termination_Fn, c.termination_Fp});
-    }
-    void terminate(double t)
-    {
-        ConvergenceParameters& c = own_->convergence;
-        const ConvergenceParameters& given = kept_->convergence;
-        c.termination_psi = std::min(given.termination_psi, t);
-        c.termination_Fn = std::min(given.termination_Fn, t);
-        c.termination_Fp = std::min(given.termination_Fp, t);
-    }
+    double loosest() const { return LoosestTermination(own_->convergence); }
+    void terminate(double t) { TerminateAt(own_->convergence, kept_->convergence, t); }
 
 private:
     CalculationVariables& cv_;
@@ -373,7 +358,8 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
     if (coupled && resolve_by_coupled_corrections(cv, currents, c)) return c;
 
     TightenedTerminations tightened(cv);
-    for (double t = tightened.loosest() * kTightening; t >= kFinestTermination; t *= kTightening) {
+    // Each outer loop's terminations one tightening after the one before, down to the finest.
+    for (double t = Tighter(tightened.loosest()); t >= kFinestTermination; t = Tighter(t)) {
         tightened.terminate(t);
         const double before = currents.current;
         const int iterations = report.iterations;

@@ -1,9 +1,15 @@
 // VORNA - one-dimensional thin-film device simulator
-// Tunnelling to the contacts in the small-signal system, exactly: each path of a contact walk
-// gives the derivatives of its share in the one walk that forms it, and the share reaches the
-// equations through the contact sum (the contact's row) and the currents of the intervals it
-// crosses (the rows at both ends of each). Differencing the walks point by point instead cost two
-// whole walks for every unknown of every point the paths touch.
+// Tunnelling to the contacts in the small-signal system: each path of a contact walk gives the
+// derivatives of its share in the one walk that forms it (analytic, as the walk forms the share),
+// and the share reaches the equations through the contact sum (the contact's row) and the
+// currents of the intervals it crosses (the rows at both ends of each). Differencing the walks point
+// by point instead cost two whole walks for every unknown of every point the paths touch. One
+// derivative is not analytic: that of the rows' factors by their own point's potential
+// (unit_result_rows), a central difference of step kShift, whose error falls as the step's square
+// on factors as smooth as these exponentials. Held by tests/solver/test_tunnel.cpp
+// (ContactTunnelling.PathDerivativesAreTheWalksDifferenceQuotients: the paths' derivatives) and
+// tests/solver/smallsignal_test.cpp (TrapAssistedTunnelling.SmallSignalIsTheLinearisationOfTheDcState:
+// the whole linearisation against the DC states).
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +26,7 @@ namespace {
 class PathPoints final : public ContactTunnelVisitor {
 public:
     PathPoints(std::array<int, MAX_MESH_POINTS>& marked, int n) : marked_(marked), n_(n) { wants_gradient = false; }
-    void path(const ContactTunnelPath& path) override
+    void takePath(const ContactTunnelPath& path) override
     {
         if (path.conductance == 0.0) return;
         const int lo = std::max(std::min(path.contact, path.end), 0);
@@ -43,7 +49,7 @@ constexpr int kEvenIntervals = 0, kOddIntervals = 1, kContactSums = 2, kEnds = 3
 class ContactShare final : public ContactTunnelVisitor {
 public:
     explicit ContactShare(Tunnelling& t) : t_(t) {}
-    void path(const ContactTunnelPath& path) override
+    void takePath(const ContactTunnelPath& path) override
     {
         if (path.conductance == 0.0) return;   // nothing, and its points are not among the marked ones
         t_.contact_paths.push_back({path.end, path.share, path.share_by_voltage,
@@ -58,7 +64,7 @@ public:
 
 private:
     // Adds the entries of path q to the running sums, and its share to its end's own term.
-    void take(int q, double& share, double& by_voltage);
+    void addShare(int q, double& share, double& by_voltage);
     // row -= coefficient times the running change, over the walk's columns.
     void subtract(int point, int r, double coefficient, const std::vector<double>& change);
 
@@ -68,7 +74,7 @@ private:
     int lo_ = 0, hi_ = 0;   // the columns the walk's gradients lie in
 };
 
-void ContactShare::take(int q, double& share, double& by_voltage)
+void ContactShare::addShare(int q, double& share, double& by_voltage)
 {
     const std::vector<ContactPathRecord>& paths = t_.contact_paths;
     const int end = q + 1 < static_cast<int>(paths.size()) ? paths[q + 1].first_entry
@@ -119,7 +125,7 @@ void ContactShare::finish()
     double share = 0.0, by_voltage = 0.0;
     int q = static_cast<int>(paths.size()) - 1;
     for (int l = far;; l -= d) {
-        for (; q >= 0 && paths[q].end == l; --q) take(q, share, by_voltage);
+        for (; q >= 0 && paths[q].end == l; --q) addShare(q, share, by_voltage);
         const int m = l - A;
         const double w = t_.interval_weight[m];
         for (int x = lo_; x < hi_; ++x) change[x] = w * t_.contact_sum[x];
@@ -158,6 +164,9 @@ void unit_result_rows(CalculationVariables& cv, const Tunnelling& t, int pattern
                       const std::function<void(int, bool)>& place, CarrierRows* value, CarrierRows* by_psi)
 {
     const int N = cv.mesh.n_points;
+    // Small beside the potential's own scale (1 kT) so that the difference's error (of order
+    // kShift^2 of the factors) stays far below the solver's tolerances, large enough that the
+    // rows' differences keep most of their digits.
     constexpr double kShift = 1e-4;
     std::array<double, MAX_MESH_POINTS> F1{}, F2{}, G1{}, G2{};
     InitialiseTunnelCurrent(cv, 0);

@@ -10,6 +10,7 @@
 #include "solver/continuity.h"
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
+#include "solver/unknowns.h"
 
 namespace {
 
@@ -87,15 +88,10 @@ void mark(std::array<int, MAX_MESH_POINTS>& marked, int lo, int hi, int N)
 
 void set_state(CalculationVariables& cv, const Tunnelling& t)
 {
-    for (int i = 0; i < cv.mesh.n_points; ++i) {
-        cv.psi[i] = t.psi[i];
-        cv.exp_psi[i] = t.exp_psi[i];
-        cv.exp_min_psi[i] = t.exp_min_psi[i];
-        cv.u[i] = t.u[i];
-        cv.v[i] = t.v[i];
-        cv.phi_n[i] = t.phi_n[i];
-        cv.phi_p[i] = t.phi_p[i];
-    }
+    const int n = cv.mesh.n_points;
+    CopyUnknownValues(cv, t, n);
+    std::copy_n(t.exp_psi.begin(), n, cv.exp_psi.begin());
+    std::copy_n(t.exp_min_psi.begin(), n, cv.exp_min_psi.begin());
 }
 
 // Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.

@@ -233,7 +233,7 @@ void take_path(CalculationVariables& cv, const ContactWalk& w, const PathShape& 
     path.end_weight = boundary ? w.P * O2 : 0.0;
     path.gradient = &scratch.gradient;
     if (gradients) contact_path_gradient(p, scratch.dS, scratch.gradient);
-    visitor->path(path);
+    visitor->takePath(path);
 }
 
 }  // namespace

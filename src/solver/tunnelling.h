@@ -76,7 +76,7 @@ struct ContactTunnelPath {
 };
 class ContactTunnelVisitor {
 public:
-    virtual void path(const ContactTunnelPath& path) = 0;
+    virtual void takePath(const ContactTunnelPath& path) = 0;
     bool wants_gradient = true;   // false: paths come without their gradient and intervals (left empty)
 
 protected:

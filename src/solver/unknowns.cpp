@@ -26,21 +26,12 @@ void KeepUnknowns(const CalculationVariables& cv, StateUnknowns& k)
     k.v0 = cv.v0;
 }
 
-namespace {
-
-bool same_points(const Mesh& a, const Mesh& b)
-{
-    return a.n_points == b.n_points && std::equal(a.x.begin(), a.x.begin() + a.n_points, b.x.begin());
-}
-
-}  // namespace
-
 void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k)
 {
     const std::vector<double>* saved[] = {&k.psi, &k.u, &k.v, &k.phi_n, &k.phi_p};
     PointValues* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
-    if (same_points(cv.mesh, *k.mesh)) {
-        for (int a = 0; a < 5; ++a) std::copy(saved[a]->begin(), saved[a]->end(), target[a]->begin());
+    if (SameMesh(cv.mesh, *k.mesh)) {
+        CopyUnknownValues(cv, k, static_cast<int>(k.psi.size()));
     } else {
         const int layers = std::clamp(cv.mesh.n_layers, 1, MAX_LAYERS);
         for (int a = 0; a < 5; ++a) InterpolateAndCopy(target[a]->data(), saved[a]->data(), cv.mesh, *k.mesh, layers);
@@ -50,5 +41,11 @@ void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k)
             if (ep > 0.0 && std::isfinite(ep)) cv.phi_p[i] = -std::log(ep);
         }
     }
+    update_psivar(cv);
+}
+
+void RestoreUnknownsOfCopy(CalculationVariables& cv, const CalculationVariables& from)
+{
+    CopyUnknownValues(cv, from, from.mesh.n_points);
     update_psivar(cv);
 }

@@ -5,11 +5,11 @@
 // they belong to: what a solve that failed is undone to, so that it can go on another way from
 // where it stood.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
-struct CalculationVariables;
-struct Mesh;
+#include "model/calcrecords.h"
 
 struct StateUnknowns {
     std::unique_ptr<Mesh> mesh;
@@ -22,8 +22,27 @@ struct StateUnknowns {
 // Keeps the unknowns of cv's present state in k, reusing its storage from one call to the next.
 void KeepUnknowns(const CalculationVariables& cv, StateUnknowns& k);
 
-// Puts the unknowns back; when cv was re-meshed meanwhile, they are carried onto the mesh now in
-// use (linearly inside each layer, as the re-mesher carries a solution) and the quasi-Fermi levels
-// follow from the carried u and v. The offsets of u and v are cv's present ones: the caller that
-// also moves the voltage back sets them (and u, v) anew.
+// The five unknowns (psi, u, v, phi_n, phi_p) of the first n points of `from`, any record that
+// holds them by those names on the mesh of cv, copied into cv as they are: nothing derived from
+// them is formed again. The one copy of a state's unknowns; the routines below say what follows.
+template <typename State>
+void CopyUnknownValues(CalculationVariables& cv, const State& from, int n)
+{
+    std::copy_n(from.psi.begin(), n, cv.psi.begin());
+    std::copy_n(from.u.begin(), n, cv.u.begin());
+    std::copy_n(from.v.begin(), n, cv.v.begin());
+    std::copy_n(from.phi_n.begin(), n, cv.phi_n.begin());
+    std::copy_n(from.phi_p.begin(), n, cv.phi_p.begin());
+}
+
+// Puts the kept unknowns back; when cv was re-meshed meanwhile, they are carried onto the mesh now
+// in use (linearly inside each layer, as the re-mesher carries a solution) and the quasi-Fermi
+// levels follow from the carried u and v. The offsets of u and v are cv's present ones: the caller
+// that also moves the voltage back sets them (and u, v) anew. What the potential gives is formed
+// again (update_psivar).
 void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k);
+
+// cv, whose unknowns alone moved since it was a copy of `from` on the same mesh, takes from's
+// unknowns back; what the potential gives is formed again (update_psivar), and what the steps
+// formed from the unknowns (recombination, tunnelling) is formed from them again before it is read.
+void RestoreUnknownsOfCopy(CalculationVariables& cv, const CalculationVariables& from);

@@ -15,6 +15,7 @@
 #include "solver/remesh.h"
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
+#include "solver/terminations.h"
 #include "solver/unknowns.h"
 
 
@@ -132,7 +133,7 @@ namespace {
 // an estimate within a step of one they throw the coupled Newton steps out of reach of it (a CIGS
 // cell whose back contact blocks holes, past its open-circuit voltage, where the separate loops
 // cycle and the coupled ones from the estimate with the wide clamps wander until the mesh is full).
-// The reaching settings are the state's own with terminations kReachTighter times tighter and
+// The reaching settings are the state's own with terminations one tightening tighter and
 // the offsets of u and v in the logistic form (both at most gamma). The exponential form puts the
 // offset of u at e^(V/kT): under a reverse bias of 0.8 V (31 kT) its rounding is 6e-3 of a
 // density e^Fn = 1, where an n-type contact holds the electrons, and from about 0.93 V on it
@@ -141,7 +142,6 @@ namespace {
 // v stays at gamma while e^-Fp falls to e^(-V/kT). A state reached so keeps the offsets it was
 // solved with (u + u0 = e^Fn whatever u0 is); the next estimate moves the state to the offsets of
 // its settings again.
-constexpr double kReachTighter = 0.1;
 constexpr int kReachSubSteps = 4;
 constexpr int kReachFinerSubSteps = 16;
 
@@ -211,11 +211,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     auto reach = std::make_unique<CalculationParameters>(*cv.cp);
     ConvergenceParameters& c = reach->convergence;
     c.uvDefinition = 0;
-    c.termination_psi *= kReachTighter;
-    c.termination_Fn *= kReachTighter;
-    c.termination_Fp *= kReachTighter;
-    c.currentTolAbs *= kReachTighter;
-    c.currentTolRel *= kReachTighter;
+    TightenAll(c);
     const int scheme = c.iterationMethod;
     // Each way is an attempt that another may follow: a failure of its loops is the stepping's to
     // report, once none reached the state.

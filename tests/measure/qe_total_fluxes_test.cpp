@@ -75,14 +75,14 @@ TEST(TotalFluxes, EveryRowIsTheRowOfTheFluxItHasNow)
     const double bias = gp.incomingFlux_us[a];
 
     TotalFluxes fluxes;
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
     // The probe's line on the row, then a second probe power, then the bias light alone again: a
     // copy kept of one flux serves only that flux.
     for (const double light : {1.5 * bias, 1.25 * bias, bias, 2.0 * bias, bias}) {
         SCOPED_TRACE(light / bias);
         gp.incomingFlux_us[a] = light;
-        fluxes.update(cv, gp, 0, *cell.bias);
+        fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
         EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
     }
 }
@@ -98,20 +98,78 @@ TEST(TotalFluxes, ACopyFromAnotherMeshIsNotPutBack)
     const double bias = gp.incomingFlux_us[a];
 
     TotalFluxes fluxes;
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     gp.incomingFlux_us[a] = 1.5 * bias;
-    fluxes.update(cv, gp, 0, *cell.bias);  // the bias light's row is copied
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);  // the bias light's row is copied
     // One point of the absorber moved along its interval: a mesh of as many points as the copy's.
     Mesh moved = cv.mesh;
     const int i = (moved.first_point[moved.n_layers - 1] + moved.last_point[moved.n_layers - 1]) / 2;
     moved.x[i] += 0.1 * (moved.x[i + 1] - moved.x[i]);
     ASSERT_EQ(CarryStateToMesh(cv, moved), 1);
     ASSERT_EQ(cv.mesh.n_points, N);
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
     gp.incomingFlux_us[a] = bias;
-    fluxes.update(cv, gp, 0, *cell.bias);
+    fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
     EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
+}
+
+// Between two updates one input of the rows changes, on the same mesh, while a row's copy is kept
+// and the probe's light returns to what the copy was of: every row the update leaves is the row
+// formed anew from what the record holds now (neither a row of before nor the copy serves).
+TEST(TotalFluxes, ARowOfBeforeOrItsCopyIsNotServedAfterAnInputChanged)
+{
+    struct Change {
+        const char* what;
+        void (*apply)(CalculationVariables&, GenerationParameters&, int row);
+    };
+    const Change changes[] = {
+        {"one point's absorption", [](CalculationVariables& cv, GenerationParameters& gp, int row) {
+             const int k = cv.mesh.n_points / 2;
+             gp.alfa[k].Edit()[row] *= 1.5;
+             gp.alfaSource[k] = AbsorptionRowSource{};
+         }},
+        {"one interval's middle absorption", [](CalculationVariables& cv, GenerationParameters& gp, int row) {
+             const int k = cv.mesh.n_points / 2;
+             std::vector<double> middle = gp.alfa[k].values();
+             middle[row] *= 1.25;
+             gp.alfaMid[k].row = AbsorptionRow(std::move(middle));
+         }},
+        {"the far contact's filter", [](CalculationVariables&, GenerationParameters& gp, int row) {
+             gp.leftFilter[row] = 0.4;
+         }},
+        {"the front reflectance", [](CalculationVariables& cv, GenerationParameters&, int) {
+             cv.cp->settings.frontReflection = 0.1;
+         }},
+        {"the side the light enters", [](CalculationVariables&, GenerationParameters& gp, int) {
+             gp.illuminationSide = -1;
+         }},
+        {"one layer's density scale", [](CalculationVariables& cv, GenerationParameters&, int) {
+             cv.cp->scales.density[1] *= 2.0;
+         }},
+        {"one position of the mesh", [](CalculationVariables& cv, GenerationParameters&, int) {
+             const int i = cv.mesh.n_points / 2;
+             cv.mesh.x[i] += 1e-3 * (cv.mesh.x[i + 1] - cv.mesh.x[i]);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        LitCdTe cell;
+        ASSERT_TRUE(cell.loaded);
+        CalculationVariables& cv = *cell.cv;
+        GenerationParameters& gp = *cell.gp;
+        const int a = cell.absorbed();
+        ASSERT_LT(a, gp.numberOfWavelengths);
+        const double bias = gp.incomingFlux_us[a];
+        TotalFluxes fluxes;
+        fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
+        gp.incomingFlux_us[a] = 1.5 * bias;
+        fluxes.bringUpToDate(cv, gp, 0, *cell.bias);   // the bias light's row is copied
+        change.apply(cv, gp, a);
+        gp.incomingFlux_us[a] = bias;
+        fluxes.bringUpToDate(cv, gp, 0, *cell.bias);
+        EXPECT_EQ(cell.rowsNotFormedAnew(), 0);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/defects.h"
+#include "model/keywords.h"
 #include "physics/activation_energy.h"
 #include "physics/profile_conversions.h"
 #include "physics/tunnelmass.h"
@@ -29,13 +30,14 @@ TEST(DefectVocabulary, TypeKeywordsKeepTheLastMatchInRowOrder)
         {"type : custom multilevel ( 3 level(s) )", DEFECTTYPE_CUSTOM},
         {"type : unknown", -1},
     };
+    const auto word = [](KeywordKey key, const char* line) { return KeywordWordIndex(KeywordLineOf(key), line); };
     for (const Case& c : cases) {
-        EXPECT_EQ(ReadDefectTypeKeyword(c.line), c.expected) << c.line;
+        EXPECT_EQ(word(KeywordKey::DefectType, c.line), c.expected) << c.line;
     }
-    EXPECT_EQ(ReadEnergyDistrTypeKeyword("energy distribution : CB TAIL"), ENERGYDISTR_CBTAIL);
-    EXPECT_EQ(ReadEnergyDistrTypeKeyword("energy distribution : gauss"), ENERGYDISTR_GAUSS);
-    EXPECT_EQ(ReadSpatialDistrTypeKeyword("profile : homogenous"), SPATIALDISTR_HOMOGENEOUS);
-    EXPECT_EQ(ReadSpatialDistrTypeKeyword("profile : exponential"), SPATIALDISTR_EXPONENTIAL);
+    EXPECT_EQ(word(KeywordKey::EnergyDistribution, "energy distribution : CB TAIL"), ENERGYDISTR_CBTAIL);
+    EXPECT_EQ(word(KeywordKey::EnergyDistribution, "energy distribution : gauss"), ENERGYDISTR_GAUSS);
+    EXPECT_EQ(word(KeywordKey::SpatialProfile, "profile : homogenous"), SPATIALDISTR_HOMOGENEOUS);
+    EXPECT_EQ(word(KeywordKey::SpatialProfile, "profile : exponential"), SPATIALDISTR_EXPONENTIAL);
 }
 
 TEST(DefectVocabulary, LevelTypeKeywordsByFirstCharacter)

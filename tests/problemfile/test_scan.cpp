@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "model/defects.h"
+#include "model/keywords.h"
 #include "problemfile/scan.h"
 
 namespace {
@@ -174,10 +176,18 @@ TEST(LineRecognition, CaseRulesAndWordTables) {
     EXPECT_TRUE(ContainsNoCase("name : my Front Contact layer", "front contact"));
     EXPECT_FALSE(ContainsExact("name : my Front Contact layer", "front contact"));
 
-    const char* const words[] = {"neutral", "acceptor", "donor", "doubleacceptor", "doubledonor"};
-    EXPECT_EQ(LastTableWordInLine("type : doubleacceptor ( 2 level(s) )", words, 5), 3);
-    EXPECT_EQ(LastTableWordInLine("type : DONOR", words, 5), 2);
-    EXPECT_EQ(LastTableWordInLine("type : none of them", words, 5), -1);
+    // An empty word stands nowhere: an empty entry of a word list matches no line.
+    EXPECT_FALSE(ContainsNoCase("name : my Front Contact layer", ""));
+    EXPECT_FALSE(ContainsNoCase("", ""));
+
+    // The readers take a line's word by its row of the keyword table, the last word found deciding.
+    EXPECT_EQ(KeywordWordOf(KeywordKey::DefectType, "type : doubleacceptor ( 2 level(s) )"), DEFECTTYPE_DOUBLEACCEPTOR);
+    EXPECT_EQ(KeywordWordOf(KeywordKey::DefectType, "type : DONOR"), DEFECTTYPE_DONOR);
+    EXPECT_EQ(KeywordWordOf(KeywordKey::DefectType, "type : none of them"), -1);
+    EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : ValenceBand")), ENERGYDISTR_VBTAIL);
+    EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : conductionband")),
+              ENERGYDISTR_CBTAIL);
+    EXPECT_EQ(TailTypeDistribution(KeywordWordOf(KeywordKey::TailType, "tailtype : none")), -1);
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ std::string Guarded(const std::string& text)
     for (std::string& line : lines) {
         const std::string word = CommandWord(line);
         if (script_detail::Begins(word, "run") || script_detail::Begins(word, "calc")) line = "! " + line;
-        if (script_detail::Begins(word, "loop") && script_detail::Contains(line, "maxiteration")) {
+        if (script_detail::Begins(word, "loop") && ContainsNoCase(line, "maxiteration")) {
             const std::size_t digits = line.find_first_of("0123456789");
             if (digits != std::string::npos && line.find_first_not_of("0123456789", digits) - digits > 2)
                 line = "! " + line;

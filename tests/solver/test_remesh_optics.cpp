@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -291,4 +292,109 @@ TEST(RemeshOptics, GradedHalvesOfKeptIntervalsAreTakenAndEqualFreshOnes)
         EXPECT_FALSE(it != kept.end() && row.SharesWith(it->second));
     }
     expectFresh();
+}
+
+// The rows a graded cell keeps from one calculation to the next (the halves' means of its
+// intervals, kept by their ends, and the half intervals' losses) after one input changed at a
+// time: every row the calculation holds is, to the bit, what a record computed afresh holds. Each
+// change but the meshes' leaves intervals between the same ends whose rows it changes, so a kept
+// row served there would be stale; the meshes' keep intervals whose rows serve.
+TEST(RemeshOptics, NoKeptRowIsServedAfterAnInputChanged)
+{
+    struct Change {
+        const char* what;
+        std::function<void(Silicon&)> apply;
+        bool staleAtSameEnds;   // rows between the same ends change
+    };
+    const auto shiftFrom = [](Silicon& si, int from, double um) {
+        Mesh m = si.cv->mesh;
+        const double L = si.set3->scales.length;
+        for (int k = from; k < m.n_points; ++k) {
+            m.x_um[k] += um;
+            m.x_m[k] = 1e-6 * m.x_um[k];
+            m.x[k] = m.x_m[k] / L;
+        }
+        for (int k = 0; k + 1 < m.n_points; ++k) m.h[k] = m.x[k + 1] - m.x[k];
+        si.cv->mesh = m;
+    };
+    const Change changes[] = {
+        {"the length scale", [](Silicon& si) { si.set3->scales.length *= 1.25; }, true},
+        // The first layer ends further on: its points before the end stay where they were.
+        {"a layer's thickness",
+         [&](Silicon& si) {
+             const Mesh& m = si.cv->mesh;
+             const int last = m.last_point[0];
+             shiftFrom(si, last, 0.5 * (m.x_um[last] - m.x_um[last - 1]));
+         },
+         true},
+        {"the composition's grading",
+         [](Silicon& si) {
+             for (int L = 0; L < si.set3->number_of_layers; ++L) si.set3->composition_profile[L].right = 0.5;
+         },
+         true},
+        {"one wavelength",
+         [](Silicon& si) {
+             const int a = si.gp->numberOfWavelengths / 4;
+             si.gp->wavelengths[a] *= 1.001;
+         },
+         true},
+        {"a finer mesh", [](Silicon& si) { ASSERT_EQ(si.remesh(), 1); }, false},
+        {"a coarser mesh",
+         [](Silicon& si) {
+             const Mesh first = si.cv->mesh;
+             ASSERT_EQ(si.remesh(), 1);
+             CalculateFluxes(*si.cv, *si.gp, 0);
+             ASSERT_EQ(CarryStateToMesh(*si.cv, first), 1);
+         },
+         false},
+    };
+    using Rows = std::map<std::pair<std::uint64_t, std::uint64_t>, AbsorptionRow>;
+    const auto halvesByEnds = [](const Silicon& si) {
+        Rows rows;
+        const Mesh& m = si.cv->mesh;
+        for (int k = 0; k + 1 < m.n_points; ++k)
+            if (!si.gp->alfaMid[k].halves.empty())
+                rows[{std::bit_cast<std::uint64_t>(m.x_um[k]), std::bit_cast<std::uint64_t>(m.x_um[k + 1])}] =
+                    si.gp->alfaMid[k].halves;
+        return rows;
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        Silicon si(false, true);
+        ASSERT_TRUE(si.ok);
+        const Rows before = halvesByEnds(si);
+        ASSERT_FALSE(before.empty());
+        change.apply(si);
+        ASSERT_EQ(bepaal_alfa(*si.cv, *si.gp), 1);
+        CalculateFluxes(*si.cv, *si.gp, 0);
+        CalculateGeneration(*si.cv, *si.gp);
+
+        // Rows between ends of before: changed where the input changes them, taken where not.
+        int changed = 0, taken = 0;
+        for (const auto& [ends, row] : halvesByEnds(si)) {
+            const auto it = before.find(ends);
+            if (it == before.end()) continue;
+            changed += !SameBits(row.values(), it->second.values());
+            taken += row.SharesWith(it->second);
+        }
+        if (change.staleAtSameEnds) EXPECT_GT(changed, 0);
+        else EXPECT_GT(taken, 0);
+
+        auto fresh = std::make_unique<GenerationParameters>(*si.gp);
+        fresh->work = OpticsWorkspace{};
+        ForgetAbsorptionTables(*fresh);
+        for (MidAbsorption& m : fresh->alfaMid) m = MidAbsorption{};
+        ASSERT_EQ(bepaal_alfa(*si.cv, *fresh), 1);
+        CalculateFluxes(*si.cv, *fresh, 0);
+        CalculateGeneration(*si.cv, *fresh);
+        const int N = si.cv->mesh.n_points;
+        int differing = 0;
+        for (int k = 0; k + 1 < N; ++k)
+            differing += !SameBits(si.gp->alfaMid[k].halves.values(), fresh->alfaMid[k].halves.values());
+        EXPECT_EQ(differing, 0) << "halves";
+        differing = 0;
+        for (int k = 0; k < N; ++k) differing += !SameBits(si.gp->boxGeneration[k], fresh->boxGeneration[k]);
+        EXPECT_EQ(differing, 0) << "the boxes' generation";
+        EXPECT_TRUE(SameBits(si.gp->flux, fresh->flux));
+    }
 }

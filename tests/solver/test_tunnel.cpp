@@ -361,7 +361,7 @@ struct KeptPaths final : ContactTunnelVisitor {
         std::vector<std::pair<int, double>> intervals;
     };
     std::vector<Kept> paths;
-    void path(const ContactTunnelPath& p) override { paths.push_back({p, *p.gradient, *p.intervals}); }
+    void takePath(const ContactTunnelPath& p) override { paths.push_back({p, *p.gradient, *p.intervals}); }
 };
 
 // The walk's results of one carrier: its currents per interval, then its contact sum.

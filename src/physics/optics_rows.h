@@ -1,0 +1,140 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// The small rules that the files forming a record's optical rows (optics_rows.cpp), its kept
+// losses (kept_losses.cpp) and its generation (generation.cpp) share: the mesh's points and
+// layers, how a row's arrays are sized and read, and what the record holds of the boxes' photons.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "model/calcrecords.h"
+#include "model/generation_record.h"
+#include "model/limits.h"
+#include "model/records.h"
+
+namespace optics_rows {
+
+inline int MeshPoints(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS); }
+
+inline int Layers(const CalculationVariables& cv)
+{
+    const CalculationParameters& cp = *cv.cp;
+    return std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
+}
+
+// Visits every mesh point of every layer as (layer, point); interface points are
+// visited once for each of their two layers.
+template <typename F>
+inline void ForEachLayerPoint(const CalculationVariables& cv, F&& visit)
+{
+    const int N = MeshPoints(cv);
+    for (int L = 0; L < Layers(cv); ++L)
+        for (int k = std::max(cv.mesh.first_point[L], 0); k <= cv.mesh.last_point[L] && k < N; ++k)
+            visit(L, k);
+}
+
+inline double DensityScale(const CalculationVariables& cv, int L)
+{
+    const double s = cv.cp->scales.density[std::clamp(L, 0, MAX_LAYERS - 1)];
+    return s > 0.0 ? s : 1.0;
+}
+
+// Whether a cross-section array, put onto the spectrum, covers wavelength index a.
+inline bool Covers(const OpticalCaptureProperties* p, int a)
+{
+    if (p == nullptr) return false;
+    const int i = a - p->startIndex;
+    return i >= 0 && i < p->numberOfPoints && i < static_cast<int>(p->sigmas.size());
+}
+
+inline double At(const std::vector<double>& v, int i, double otherwise)
+{
+    return (i >= 0 && i < static_cast<int>(v.size())) ? v[i] : otherwise;
+}
+
+// Sizes v to `rows` rows of `points` points: the new elements of a std::vector are +0, those of a
+// WrittenWholeArray are left unset, to be written. Its room is taken once, for the largest mesh: a
+// re-mesh then never moves the array nor touches fresh memory again, and the pages of a mesh the
+// calculation never reaches are never touched at all.
+template <typename Array>
+inline void ResizeToWrite(Array& v, size_t rows, size_t points)
+{
+    const size_t n = rows * points;
+    if (v.capacity() < n) v.reserve(std::max(n, rows * static_cast<size_t>(MAX_MESH_POINTS)));
+    v.resize(n);
+}
+
+// Makes v hold at least `rows` rows of `points` points; what it held is kept.
+template <typename Array>
+inline void GrowTo(Array& v, size_t rows, size_t points)
+{
+    if (v.size() < rows * points) ResizeToWrite(v, rows, points);
+}
+
+// Sets the n doubles from p to +0 (all bits zero).
+inline void SetPlusZero(double* p, size_t n)
+{
+    if (n > 0) std::memset(p, 0, sizeof(double) * n);
+}
+
+inline bool IsPlusZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
+
+// Whether point k of a layer holds a copy of the absorption row of point k - 1: the points of an
+// ungraded layer hold copies of one spectrum.
+inline bool CopyOfRowBefore(const GenerationParameters& gp, const std::array<bool, MAX_MESH_POINTS>& inLayer, int k)
+{
+    return k > 0 && inLayer[k] && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr &&
+           gp.alfaSource[k] == gp.alfaSource[k - 1] && gp.alfa[k].size() == gp.alfa[k - 1].size();
+}
+
+// Per point of the mesh of cv, one past its last absorption that is not +0 (0 outside every
+// layer); returns the largest, from which on no point absorbs. With plain given, it tells whether
+// every absorption before those ends is finite and not negative.
+int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& gp, int nw,
+                   const std::array<bool, MAX_MESH_POINTS>& inLayer, std::array<int, MAX_MESH_POINTS>& ends,
+                   bool* plain = nullptr);
+
+// The width of point k's box: half of each interval beside it.
+inline double BoxWidth(const CalculationVariables& cv, int k)
+{
+    const int N = MeshPoints(cv);
+    const double* h = cv.mesh.h.data();
+    return 0.5 * ((k > 0 ? h[k - 1] : 0.0) + (k + 1 < N ? h[k] : 0.0));
+}
+
+// Whether the record holds the boxes' absorption of every wavelength on the mesh of cv, row by
+// row or summed.
+inline bool BoxRowsHeld(const CalculationVariables& cv, const GenerationParameters& gp)
+{
+    const int N = MeshPoints(cv);
+    const size_t nw = static_cast<size_t>(std::max(gp.numberOfWavelengths, 0));
+    const FluxRowFacts& facts = gp.rowFacts;
+    return N > 0 && facts.boxPoints == N && facts.boxHeld.size() == nw &&
+           (!facts.boxRowsKept || gp.spectralBoxAbsorption.size() >= nw * static_cast<size_t>(N));
+}
+
+// Whether a calculation of every row keeps each row of the boxes' photons: where rows are formed
+// again a few at a time (CalculateFluxesEverywhere) and summed anew.
+inline bool KeepsBoxRows(const CalculationVariables& cv, const GenerationParameters& gp)
+{
+    return gp.keepSpectralBoxRows || cv.cp->settings.subgapLight == 1;
+}
+
+// The record's box generation from every box's photons summed over the spectrum; a box of no
+// width takes the rate at its point.
+inline void BoxGenerationFromSums(const CalculationVariables& cv, GenerationParameters& gp, const double* sums)
+{
+    const int N = MeshPoints(cv);
+    for (int k = 0; k < N; ++k) {
+        const double width = BoxWidth(cv, k);
+        gp.boxGeneration[k] = width > 0.0 ? sums[k] / width : gp.totalGeneration[k];
+    }
+    gp.boxGenerationPoints = N;
+}
+
+}  // namespace optics_rows
