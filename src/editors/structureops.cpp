@@ -30,9 +30,10 @@ int LayersOf(const CellParameters& cell)
     return std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
 }
 
+// A layer name the program makes, as long as a definition file's layer line gives it back.
 void CutName(std::string& name)
 {
-    if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
+    if (name.size() > static_cast<std::size_t>(LAYER_NAME_READ)) name.resize(LAYER_NAME_READ);
 }
 
 // A layer moved to place k records k in itself, its profiles, its defect levels and its
