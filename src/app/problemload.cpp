@@ -20,6 +20,7 @@
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "physics/flatband.h"
+#include "physics/grading.h"
 #include "problemfile/contactupdate.h"
 #include "platform/ui.h"
 #include "platform/fmtio.h"
@@ -129,6 +130,9 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
         }
     }
 
+    // Every grading file the device names is read once in the load, however often it is judged or
+    // evaluated on the way.
+    GradingFilesReadOnce gradingFiles;
     // A file that does not read leaves the problem, its settings and the panels as they were.
     auto read = std::make_unique<ProblemDefinition>();
     if (lees_structuurfile(path, *read) != DEFFILE_READ_OK) return 0;
@@ -143,6 +147,10 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     // committed device, as every later step and change derives them, so that a loaded cell and the
     // same cell in a batch step are one device; parameter set 1 then follows it.
     parameterset1_to_2(zonnecel, parameterset1);
+    // A device loaded by name is calculated without a check of files in between: a grading file that
+    // cannot serve gives way to its line's end values now, on every road alike. The dialog's device is
+    // checked when it is set, where the user chooses what takes the file's place.
+    if (named) FallBackUnservedGradingFiles(zonnecel);
     if (named) BringContactsInLine(zonnecel);
     DeriveAndConvert(zonnecel);
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();

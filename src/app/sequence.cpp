@@ -218,6 +218,10 @@ int EndEarly()
     return -1;
 }
 
+// Whether the working point's spectrum lights the cell: not in the dark, nor where the generation
+// profile is read from a file.
+bool SpectrumLightsTheCell(const WorkPoint& w) { return w.dark != 1 && w.generationFromFile != 1; }
+
 // Optics, parameter set 3 and the mesh of a converting pass. Returns false when an input of the optics
 // was refused (the operation that refused it reported why).
 bool PrepareOptics(int mode)
@@ -233,7 +237,7 @@ bool PrepareOptics(int mode)
     if (gp.numberOfWavelengths <= 0) return false;
     // A refused filter, optical-capture, grading or absorption file stops the pass once the rest is
     // prepared.
-    bool accepted = BerekenFilterSpectra(gp, parameterset1) != 0;
+    bool accepted = BerekenFilterSpectra(gp, parameterset1, SpectrumLightsTheCell(wp)) != 0;
     if (!ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture))
         accepted = false;
     const int formed =
@@ -384,7 +388,7 @@ bool PrepareLight()
     GenerationParameters& gp = generatieparameters;
     gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
     if (gp.numberOfWavelengths <= 0) return false;
-    BerekenFilterSpectra(gp, parameterset1);
+    BerekenFilterSpectra(gp, parameterset1, SpectrumLightsTheCell(wp));
     ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture);
     parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
     FillSolveSettings(parameterset3);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/deffile_panels.h"
 #include "app/records_panels.h"
@@ -27,6 +28,8 @@
 #include "problemfile/celldef_reader.h"
 #include "problemfile/contactupdate.h"
 #include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "physics/grading.h"
 #include "problemfile/defsections.h"
 #include "problemfile/shortcell.h"
 #include "results/header.h"
@@ -127,6 +130,8 @@ int DefinitionFiles(Batch* batch)
     for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
         workpointFromPreviousBatch = 0;
         const std::string& path = paths[static_cast<std::size_t>(i)];
+        // The step's grading files are read once while it is loaded.
+        std::optional<GradingFilesReadOnce> gradingFiles(std::in_place);
         auto read = std::make_unique<ProblemDefinition>();
         // A new device (its two contacts only) loads as a problem, but a batch step has nothing
         // to calculate in it. The steps of this file and of those after it are not calculated.
@@ -142,6 +147,9 @@ int DefinitionFiles(Batch* batch)
         ShowProblemDefinition(*read);
         ShowCellDefinitionInitialised();
         parameterset1_to_2(zonnecel, parameterset1);
+        // As every definition file loaded by name: a grading file that cannot serve gives way to its
+        // line's end values.
+        FallBackUnservedGradingFiles(zonnecel);
         if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
         if (IPV_Mode == 1) {
             Generation_Mode = 0;
@@ -159,6 +167,7 @@ int DefinitionFiles(Batch* batch)
         // Each file is loaded as a named problem is: its contacts are brought into line with its
         // layers, also a flat-band contact that keeps the work function it first found.
         BringContactsInLine(zonnecel);
+        gradingFiles.reset();
         batch->deffileindex = i;
         const int r = ChangeBatchParameters(batch, 0, i);
         if (r == -1) {

@@ -39,7 +39,8 @@ int LayersOf(const CellParameters& cell)
 std::string JoinedName(const CellParameters& cell, int j)
 {
     std::string name = Fmt("%s / %s", cell.layer[j].name.c_str(), cell.layer[j + 1].name.c_str());
-    if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
+    // As long as a definition file's interface line gives it back.
+    if (name.size() > static_cast<std::size_t>(INTERFACE_NAME_READ)) name.resize(INTERFACE_NAME_READ);
     return name;
 }
 

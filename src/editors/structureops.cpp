@@ -30,9 +30,13 @@ int LayersOf(const CellParameters& cell)
     return std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
 }
 
-void CutName(std::string& name)
+// A layer name the program makes from a name and a suffix, as long as a definition file's layer line
+// gives it back: the name gives way, so that the two halves of a split stay apart.
+void SuffixName(std::string& name, const std::string& suffix)
 {
-    if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
+    const std::size_t room = static_cast<std::size_t>(LAYER_NAME_READ) - suffix.size();
+    if (name.size() > room) name.resize(room);
+    name += suffix;
 }
 
 // A layer moved to place k records k in itself, its profiles, its defect levels and its
@@ -326,10 +330,8 @@ StructureOutcome split_layer_in_cell(CellParameters& cell, int i, double fractio
     // Profiles carry their layer's thickness and place.
     UpdateThicknessInProfiles_Layer(L);
     UpdateThicknessInProfiles_Layer(R);
-    L.name += " left";
-    R.name += " right";
-    CutName(L.name);
-    CutName(R.name);
+    SuffixName(L.name, " left");
+    SuffixName(R.name, " right");
 
     auto split = [&](const Profile& unsplit, Profile& left, Profile& right) {
         Profile whole = unsplit;

@@ -1,5 +1,6 @@
 #include "model/datafile_fault.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -40,6 +41,14 @@ DataFileFault JudgeDataFile(std::string& name, int kind, const DeviceQuantity* q
     // A file that cannot be read to its end is no data file at all: its reader refuses it, naming the
     // line, and the calculation that needs it stops.
     if (n == kUnreadableDataFile) return {DataFileFaultKind::Unreadable, "it cannot be read to its end", 0};
+    if (n < 1) return {DataFileFaultKind::NoPoint, "it holds no data point that can be read", 0};
+    return JudgeDataPoints(kind, x, y, lines, quantity);
+}
+
+DataFileFault JudgeDataPoints(int kind, const std::vector<double>& x, const std::vector<double>& y,
+                              const std::vector<int>& lines, const DeviceQuantity* quantity)
+{
+    const int n = static_cast<int>(std::min({x.size(), y.size(), lines.size()}));
     if (n < 1) return {DataFileFaultKind::NoPoint, "it holds no data point that can be read", 0};
     // Interpolation between points needs abscissae that rise: with one that falls back, or two
     // alike, the file would describe another curve than its author meant.

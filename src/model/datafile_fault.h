@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/quantities.h"
 
@@ -33,6 +34,10 @@ struct DataFileFault {
 //   values, where it is given).
 // Reports nothing: its caller says what the file lacks.
 DataFileFault JudgeDataFile(std::string& name, int kind, const DeviceQuantity* quantity = nullptr);
+// The same judgement of a file's points as read already (abscissae, values and the file's line of
+// each): a reader that has read the file judges it without opening it again.
+DataFileFault JudgeDataPoints(int kind, const std::vector<double>& x, const std::vector<double>& y,
+                              const std::vector<int>& lines, const DeviceQuantity* quantity = nullptr);
 
 // Whether a file with this fault is dealt with as a missing one, replaced by its fall-back (or
 // refused where it is chosen). A spectrum falls back only when it is missing (one without a point is

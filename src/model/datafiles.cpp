@@ -175,7 +175,7 @@ namespace {
 // Counts the data lines of a file (at most MAX_DATA_LINES) and, where x is given, keeps their numbers
 // as lees_file keeps them. Reports what it cannot read.
 int count_lines(const std::string& name, int kind, std::vector<double>* x, std::vector<double>* y,
-                bool report = true, std::vector<int>* lineNumbers = nullptr)
+                bool report = true, std::vector<int>* lineNumbers = nullptr, const DataFileLineObserver* eachLine = nullptr)
 {
     std::string path = name;
     if (MakeFullPath(path, kind) != 0) return -1;
@@ -196,6 +196,7 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
         status = read_data_line(handle, line);
         if (status < 0) break;
         ++number;
+        if (eachLine) (*eachLine)(number, line);
         double a = 0, b = 0;
         if (!x && kind == FILEKIND_BATCH_NAMES) {
             if (name_line(line, entry)) ++count;
@@ -242,12 +243,12 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
 int tel_lijnen_in_file(const std::string& name, int kind) { return count_lines(name, kind, nullptr, nullptr); }
 
 int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y,
-                      bool report, std::vector<int>* lineNumbers)
+                      bool report, std::vector<int>* lineNumbers, const DataFileLineObserver* eachLine)
 {
     x.clear();
     y.clear();
     if (lineNumbers) lineNumbers->clear();
-    const int n = count_lines(name, kind, &x, &y, report, lineNumbers);
+    const int n = count_lines(name, kind, &x, &y, report, lineNumbers, eachLine);
     if (n < 0) {
         x.clear();
         y.clear();

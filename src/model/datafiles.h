@@ -6,6 +6,7 @@
 // reports go to the log never waits on a popup, and give -1: never a size of 0 or below.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,14 @@ int tel_lijnen_in_file(const std::string& name, int kind);
 // With `report` false it reports nothing (its caller says what the file lacks) and gives
 // kUnreadableDataFile for a file that cannot be read to its end (a NUL, a failed read). Where
 // `lineNumbers` is given it receives the file's line number of each point.
+// Where `eachLine` is given it is shown every line read, with its number, before the line is taken or
+// passed over (cut to the characters a data line is examined for, and one more): a reader that needs
+// more of a file than its points (a grading file's header keys) reads it in the same one opening.
 inline constexpr int kUnreadableDataFile = -2;
+using DataFileLineObserver = std::function<void(int number, const std::string& line)>;
 int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y,
-                      bool report = true, std::vector<int>* lineNumbers = nullptr);
+                      bool report = true, std::vector<int>* lineNumbers = nullptr,
+                      const DataFileLineObserver* eachLine = nullptr);
 
 // Reads the data lines into x (abscissae, or the values of kind 6) and y (ordinates; may be
 // null for kind 6) in file order and returns their number (at least 1), or -1 after a reported

@@ -41,5 +41,9 @@ inline constexpr int NUMBER_OF_CURVE_COLOURS = 10;
 
 // Text lengths (characters, without the terminating place of the fixed arrays they stand for).
 inline constexpr int MAX_NAME_LENGTH = 67;        // layer, material and interface names
+// The characters of a name that a definition file's line gives back: a name the program makes itself
+// is made no longer, so that a saved file loads the name it holds.
+inline constexpr int LAYER_NAME_READ = 39;
+inline constexpr int INTERFACE_NAME_READ = 19;
 inline constexpr int MAX_PATH_LENGTH = 259;       // file names and paths
 inline constexpr int MAX_SHORT_NAME_LENGTH = 255; // short file names, descriptions, status texts

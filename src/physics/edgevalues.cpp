@@ -120,7 +120,7 @@ bool GradingFileThere(const Profile& p)
     std::string path = p.gradingFile;
     if (p.fileState == 0 && CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING) != 0) return false;
     if (!GetFileInfo(path)) return false;
-    const DataFileFault fault = JudgeDataFile(path, FILEKIND_GRADING, QuantityOfProfile(p.quantity));
+    const DataFileFault fault = JudgeGradingFile(path, QuantityOfProfile(p.quantity));
     return !TakesFallBack(FILEKIND_GRADING, fault.kind);
 }
 

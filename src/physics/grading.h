@@ -5,8 +5,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "model/calcrecords.h"
+#include "model/datafile_fault.h"
 #include "model/records.h"
 #include "physics/gradinglaws.h"
 
@@ -56,3 +58,30 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n,
 // under the name the profile gives and the name completed to the file. A file that gives no data
 // or whose abscissae do not rise is reported; false when there was such a file.
 bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingFileTable>& files);
+
+// A grading file read in one opening: its header keys, its points and the line of each, and what keeps
+// it from giving points at all (its points are judged against the quantity that reads them).
+struct GradingFileRead {
+    GradingFileTable table;
+    std::vector<int> lines;
+    DataFileFaultKind unread = DataFileFaultKind::None;   // Missing, Unreadable or NoPoint; None: it has points
+};
+
+// While one lives (the load of a device), each grading file is opened and read once: every evaluation
+// and judgement of a file in that time takes its first reading, which reports nothing of what the file
+// lacks (the load says that once, where it judges the file). Nested, the outer one serves.
+class GradingFilesReadOnce {
+public:
+    GradingFilesReadOnce();
+    ~GradingFilesReadOnce();
+    GradingFilesReadOnce(const GradingFilesReadOnce&) = delete;
+    GradingFilesReadOnce& operator=(const GradingFilesReadOnce&) = delete;
+
+private:
+    std::map<std::string, GradingFileRead> reads_;
+    bool owner_ = false;
+};
+
+// Whether a grading file can serve the quantity (as JudgeDataFile judges it); its name is completed in
+// place. Within a GradingFilesReadOnce the file's one reading is judged.
+DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity);

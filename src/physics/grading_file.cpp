@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <string>
@@ -36,62 +37,62 @@ std::size_t GradingKeyEnd(std::string_view line, const KeywordLine& row)
     return std::string_view::npos;
 }
 
-// The header keys of a grading file: the first line of a kind whose word is one of the kind's
-// decides that kind; -1 where the file says nothing (or cannot be opened). Each key line is judged
-// as it is read: a word not on its list, a key without a word and a kind given a second time are
-// reported with the file and the line, and pass over as lines without a key do. False, after a
-// report naming the file and the line, when a line before the last key cannot be read (it holds a
-// NUL): a key cut there could be another key.
-bool ReadGradingHeaderKeys(const std::string& path, GradingFileKeys& k)
-{
-    k = GradingFileKeys{};
-    const int handle = OpenFile(path, FileAccess::Read);
-    if (handle <= 0) return true;
-    struct Kind {
-        const KeywordLine& row;
-        int& key;
-        int firstLine = 0;   // the first line that gave the kind, right or wrong; 0 none yet
-    };
-    Kind kinds[] = {{KeywordLineOf(KeywordKey::GradingInterpolation), k.interpolation},
-                    {KeywordLineOf(KeywordKey::GradingPosition), k.position},
-                    {KeywordLineOf(KeywordKey::GradingRange), k.range}};
-    auto report = [&](int number, const std::string& what) {
-        ReportFileFaultOnce(kGradingErrorTitle, fmt::format("{}\nFile: {}, line {}", what, path, number));
-    };
-    std::string line;
-    int status = 0;
-    int number = 0;
-    while ((status = ReadLine(handle, line, 120)) >= 0) {
-        ++number;
-        for (Kind& kind : kinds) {
+// The header keys of a grading file, judged line by line as the file is read: the first line of a kind
+// whose word is one of the kind's decides that kind; -1 where the file says nothing. Each key line is
+// judged as it is read: a word not on its list, a key without a word and a kind given a second time are
+// reported with the file and the line, and pass over as lines without a key do.
+class GradingHeaderReader {
+public:
+    GradingHeaderReader(const std::string& path, GradingFileKeys& keys)
+        : path_(path),
+          kinds_{{{KeywordLineOf(KeywordKey::GradingInterpolation), keys.interpolation},
+                  {KeywordLineOf(KeywordKey::GradingPosition), keys.position},
+                  {KeywordLineOf(KeywordKey::GradingRange), keys.range}}}
+    {
+        keys = GradingFileKeys{};
+    }
+
+    void Line(int number, const std::string& text)
+    {
+        // A key line is examined over the characters a header line holds.
+        const std::string_view line = std::string_view(text).substr(0, kHeaderLineLength);
+        for (Kind& kind : kinds_) {
             const std::size_t end = GradingKeyEnd(line, kind.row);
             if (end == std::string_view::npos) continue;
-            const std::string_view value = std::string_view(line).substr(end);
+            const std::string_view value = line.substr(end);
             if (kind.firstLine > 0) {
-                report(number, fmt::format("\"{}:\" stands a second time (first on line {}); the first line whose "
+                Report(number, fmt::format("\"{}:\" stands a second time (first on line {}); the first line whose "
                                            "word is one of {} serves.",
                                            kind.row.keys.front(), kind.firstLine, KeywordWordsText(kind.row)));
             } else {
                 kind.firstLine = number;
             }
             const WordFault fault = JudgeKeywordWord(kind.row, value);
-            if (fault != WordFault::None) report(number, WordFaultText(kind.row, value, fault));
+            if (fault != WordFault::None) Report(number, WordFaultText(kind.row, value, fault));
             // The word decides by its place in the list: log 1, lin 0; abs 0, rel 1; this 0, shared 1.
             const int word = KeywordWordIndex(kind.row, value);
             if (kind.key < 0 && word >= 0)
                 kind.key = kind.row.id == KeywordKey::GradingInterpolation ? 1 - word : word;
         }
     }
-    const bool allKeys = k.interpolation >= 0 && k.position >= 0 && k.range >= 0;
-    const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
-    CloseFile(handle);
-    // A line past the last key that cannot be read is the data reader's to report.
-    if (failure.empty() || allKeys) return true;
-    ReportFileFaultOnce(kGradingErrorTitle, fmt::format("{}\nNo useful data available in {}", failure, path));
-    return false;
-}
 
-// What the header keys say for one profile; a key the file does not give takes the default of
+private:
+    static constexpr std::size_t kHeaderLineLength = 120;
+    struct Kind {
+        const KeywordLine& row;
+        int& key;
+        int firstLine = 0;   // the first line that gave the kind, right or wrong; 0 none yet
+    };
+    void Report(int number, const std::string& what) const
+    {
+        ReportFileFaultOnce(kGradingErrorTitle, fmt::format("{}\nFile: {}, line {}", what, path_, number));
+    }
+
+    std::string path_;
+    std::array<Kind, 3> kinds_;
+};
+
+// What the profile's header keys say for one profile; a key the file does not give takes the default of
 // the profile's quantity.
 void ApplyGradingHeader(Profile& par, const GradingFileKeys& k, const GradingDevice& device)
 {
@@ -107,25 +108,36 @@ void ApplyGradingHeader(Profile& par, const GradingFileKeys& k, const GradingDev
     par.fileState = (par.fileState == 0) ? 2 : 3;
 }
 
-// Reads a grading file (its name completed already) into a table; every refusal is reported.
-// gradedOn only words the report of abscissae that do not rise.
-GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
+// Reads a grading file (its name completed already) in one opening. With `report` every refusal is
+// reported (a calculation's reading); without, the file is only judged, and its caller says what it
+// lacks. gradedOn only words the report of abscissae that do not rise.
+GradingFileRead ReadGradingFile(const std::string& path, int gradedOn, bool report)
 {
-    GradingFileTable t;
+    GradingFileRead r;
+    GradingFileTable& t = r.table;
     t.path = path;
-    // The header first: a file whose header cannot be read is refused before its data are counted.
-    if (!path.empty() && !ReadGradingHeaderKeys(path, t.keys)) return t;
-    const int count = path.empty() ? -1 : tel_lijnen_in_file(path, FILEKIND_GRADING);
-    if (count < 1) {
-        ReportFileFaultOnce(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
-        return t;
+    std::string found = path;
+    if (path.empty() || (!report && !IsFileFound(found, FILEKIND_GRADING))) {
+        r.unread = DataFileFaultKind::Missing;
+        if (report) ReportFileFaultOnce(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
+        return r;
     }
-    t.counted = true;
-    if (lees_file(path, t.x, &t.y, FILEKIND_GRADING) < 1) return t;
-    t.usable = true;
+    GradingHeaderReader header(path, t.keys);
+    const DataFileLineObserver eachLine = [&header](int number, const std::string& line) { header.Line(number, line); };
+    const int n = lees_getelde_file(path, FILEKIND_GRADING, t.x, t.y, report, &r.lines, &eachLine);
+    if (n < 1) {
+        r.unread = n == kUnreadableDataFile ? DataFileFaultKind::Unreadable
+                   : IsFileFound(found, FILEKIND_GRADING) ? DataFileFaultKind::NoPoint
+                                                          : DataFileFaultKind::Missing;
+        if (report) ReportFileFaultOnce(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
+        return r;
+    }
+    t.counted = t.usable = true;
     const int m = static_cast<int>(t.x.size());
     for (int j = 1; j < m; ++j) {
         if (t.x[j] > t.x[j - 1]) continue;
+        t.rising = false;
+        if (!report) break;
         std::string text;
         if (gradedOn == 1 || gradedOn == 0) {
             text = fmt::format("Unsorted data in {}!\n{} values should be given in an increasing order.\n"
@@ -134,10 +146,30 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
             if (text.size() > 359) text.resize(359);
         }
         ReportFileFaultOnce(kGradingErrorTitle, text);
-        t.rising = false;
         break;
     }
-    return t;
+    return r;
+}
+
+// Reads a grading file (its name completed already) into a table; every refusal is reported.
+GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
+{
+    return ReadGradingFile(path, gradedOn, true).table;
+}
+
+// The grading files read while a device is loaded, each once, by the name completed to the file; null
+// while no load runs.
+std::map<std::string, GradingFileRead>* loadReads = nullptr;
+
+// The reading of the file within the load that runs: read at its first use, and judged only. A name
+// is the file it completes to, however it is given.
+const GradingFileRead& LoadRead(const std::string& name)
+{
+    std::string path = name;
+    MakeFullPath(path, FILEKIND_GRADING);
+    auto it = loadReads->find(path);
+    if (it == loadReads->end()) it = loadReads->emplace(path, ReadGradingFile(path, -1, false)).first;
+    return it->second;
 }
 
 double ThicknessInMicrometres(const GradingDevice& device, int layer)
@@ -159,8 +191,13 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
     GradingFileTable read;
     if (known == nullptr) {
         if (par.fileState == 0) CheckVORNAPaths(&par.gradingFile, nullptr, par.gradingFile, FILEKIND_GRADING);
-        read = ReadGradingTable(par.gradingFile, par.gradedOn);
-        known = &read;
+        // Within a load the file was read once, and is judged where the load judges it (not here).
+        if (loadReads != nullptr) {
+            known = &LoadRead(par.gradingFile).table;
+        } else {
+            read = ReadGradingTable(par.gradingFile, par.gradedOn);
+            known = &read;
+        }
     } else if (par.fileState == 0) {
         par.gradingFile = known->path;
     }
@@ -263,4 +300,30 @@ bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingF
         });
     }
     return all;
+}
+
+GradingFilesReadOnce::GradingFilesReadOnce()
+{
+    if (loadReads != nullptr) return;
+    loadReads = &reads_;
+    owner_ = true;
+}
+
+GradingFilesReadOnce::~GradingFilesReadOnce()
+{
+    if (owner_) loadReads = nullptr;
+}
+
+DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity)
+{
+    if (loadReads == nullptr) return JudgeDataFile(path, FILEKIND_GRADING, quantity);
+    if (!IsFileFound(path, FILEKIND_GRADING)) return {DataFileFaultKind::Missing, "", 0};
+    const GradingFileRead& r = LoadRead(path);
+    switch (r.unread) {
+    case DataFileFaultKind::None: break;
+    case DataFileFaultKind::Unreadable: return {r.unread, "it cannot be read to its end", 0};
+    case DataFileFaultKind::Missing: return {r.unread, "", 0};
+    default: return {DataFileFaultKind::NoPoint, "it holds no data point that can be read", 0};
+    }
+    return JudgeDataPoints(FILEKIND_GRADING, r.table.x, r.table.y, r.lines, quantity);
 }

@@ -177,7 +177,7 @@ void CalculateFilterValues(int present, int transmission, int role, double value
     }
 }
 
-int ReadFilterValues(const std::string& file, double* out, int count, const double* w)
+int ReadFilterValues(const std::string& file, double* out, int count, const double* w, bool lightUsed)
 {
     const int lines = file.empty() ? -1 : tel_lijnen_in_file(file, FILEKIND_FILTER);
     if (lines <= 0) return 0;
@@ -185,15 +185,29 @@ int ReadFilterValues(const std::string& file, double* out, int count, const doub
     const int m = lees_file(file, X, &Y, FILEKIND_FILTER);
     if (m <= 0) return 0;
     bool problem = false;
+    bool held = false;
     for (int i = 0; i < count; ++i) {
         double v = 0.0;
         if (LinInterp(X.data(), Y.data(), m, w[i], v) != INTERP_OK) problem = true;
+        // A percentage of light lies in 0..100: the straight line through the file's end points,
+        // carried past them, may leave that range, and is held at its edge there.
+        if (v < 0.0 || v > 100.0) {
+            v = std::clamp(v, 0.0, 100.0);
+            held = true;
+        }
         out[i] = v;
     }
-    if (problem) {
+    // Where no light is calculated with (a dark working point), the spectrum's wavelengths carry
+    // nothing the filter could change: nothing is said of them.
+    if (problem && lightUsed) {
         std::string text = fmt::format(
             "The filtervalues from file '{}' cannot be interpolated at the wavelengthvalues from the spectrum.", file);
         if (text.size() > 255) text.resize(255);
+        const auto [shortest, longest] = std::minmax_element(w, w + count);
+        text += fmt::format("\nThe file covers {:g} to {:g} nm, the spectrum {:g} to {:g} nm; outside the file the "
+                            "values are extrapolated along its first or last two points",
+                            X.front(), X[static_cast<std::size_t>(m) - 1], *shortest, *longest);
+        text += held ? ", and held at 0 % or 100 % where that line leaves them." : ".";
         VORNAErrorMessage("Error", text);
     }
     return 1;
@@ -202,14 +216,15 @@ int ReadFilterValues(const std::string& file, double* out, int count, const doub
 namespace {
 
 // Fills the percentages of one contact's filter; false when its file gave no data.
-bool ContactFilter(const ContactParameters& c, std::vector<double>& values, const GenerationParameters& gp, int n)
+bool ContactFilter(const ContactParameters& c, std::vector<double>& values, const GenerationParameters& gp, int n,
+                   bool lightUsed)
 {
     if (c.filterOn != 1) return true;
     if (c.wavelengthIndependent == 1) {
         std::fill(values.begin(), values.end(), 100.0 * c.filterValue);
         return true;
     }
-    if (ReadFilterValues(c.filterfile, values.data(), n, gp.wavelengths.data()) == 0) {
+    if (ReadFilterValues(c.filterfile, values.data(), n, gp.wavelengths.data(), lightUsed) == 0) {
         VORNAErrorMessage("Error trying to read a filter file",
                           fmt::format("The filter file '{}' of a contact gives no data.", c.filterfile));
         return false;
@@ -219,14 +234,14 @@ bool ContactFilter(const ContactParameters& c, std::vector<double>& values, cons
 
 } // namespace
 
-int BerekenFilterSpectra(GenerationParameters& gp, const InputParameters& set1)
+int BerekenFilterSpectra(GenerationParameters& gp, const InputParameters& set1, bool lightUsed)
 {
     const int n = std::clamp(gp.numberOfWavelengths, 0, static_cast<int>(gp.wavelengths.size()));
     gp.leftFilter.assign(std::max(gp.numberOfWavelengths, 0), 0.0);
     gp.rightFilter.assign(std::max(gp.numberOfWavelengths, 0), 0.0);
     const ContactParameters& left = set1.cellParas.leftContact;
     const ContactParameters& right = set1.cellParas.rightContact;
-    if (!ContactFilter(left, gp.leftFilter, gp, n) || !ContactFilter(right, gp.rightFilter, gp, n)) {
+    if (!ContactFilter(left, gp.leftFilter, gp, n, lightUsed) || !ContactFilter(right, gp.rightFilter, gp, n, lightUsed)) {
         // Leave no percentages behind: no filter at either contact, and stop the stage.
         CalculateFilterValues(0, 1, 0, gp.illuminationSide == -1 ? 1.0 : 0.0, gp.leftFilter.data(), n);
         CalculateFilterValues(0, 1, 0, gp.illuminationSide == -1 ? 0.0 : 1.0, gp.rightFilter.data(), n);

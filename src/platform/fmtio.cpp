@@ -551,6 +551,7 @@ int nextHandle = 1;
 int lastIOError = kFmtIONoError;
 std::string nulLineText;   // the text of the last kFmtIONulInLine
 int writesUntilFailure = 0;   // FailNthFileWriteForTesting
+std::function<void(const std::string&, FileAccess)> openObserver;   // ObserveFileOpensForTesting
 
 int CodeOfErrno(int e) {
     switch (e) {
@@ -739,6 +740,7 @@ std::FILE* OpenForReading(const std::string& path) {
 }  // namespace
 
 int OpenFile(const std::string& path, FileAccess access) {
+    if (openObserver) openObserver(path, access);
     if (path.empty() || path.find('\0') != std::string::npos) {
         lastIOError = kFmtIOBadArgument;
         lastIOErrno = 0;
@@ -897,6 +899,10 @@ int WriteLine(int handle, std::string_view text, int count) {
 }
 
 void FailNthFileWriteForTesting(int n) { writesUntilFailure = n > 0 ? n : 0; }
+
+void ObserveFileOpensForTesting(std::function<void(const std::string& path, FileAccess access)> observer) {
+    openObserver = std::move(observer);
+}
 
 int FmtFileV(int handle, std::string_view format, std::span<const FmtArg> args) {
     std::string text;

@@ -87,6 +87,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -232,6 +233,10 @@ std::string GetFmtIOErrorString(int code);
 // The reason of the last file failure as the system gives it ("Permission denied", "No space left
 // on device"); a failure that did not come from the system gives the text of its code.
 std::string GetFmtIOErrorReason();
+
+// Test hook: `observer` is told the path of every OpenFile from now (an empty one switches it off), so
+// that a test can see how often a reader opens a file.
+void ObserveFileOpensForTesting(std::function<void(const std::string& path, FileAccess access)> observer);
 
 // Test hook: the n-th write from now (WriteText, WriteLine, FmtFile; each WriteLine counts its
 // text and its line end) to a file open for Write, Append or Truncate fails as on a full disk.

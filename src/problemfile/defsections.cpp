@@ -406,7 +406,7 @@ void CellSectionReader::LayerLine() {
     auto exact = [&](const char* key) { return BeginsWithExact(l, key); };
 
     if (anyCase("name")) {
-        ScanNameAfterColon(l, 39, layer.name);
+        ScanNameAfterColon(l, LAYER_NAME_READ, layer.name);
     } else if (!l.empty() && l[0] == 'd') {
         CheckedReal(l, m.thickness, InSIUnits(Quantity(QuantityRow::thickness)));
         CheckUnit(Quantity(QuantityRow::thickness));
@@ -822,7 +822,7 @@ void CellSectionReader::InterfaceLine() {
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
         CheckedReal(l, iface.relativeHoleMass, InSIUnits(Quantity(QuantityRow::interface_m_h)));
     } else if (BeginsWithNoCase(l, "interfacename")) {
-        ScanNameAfterColon(l, 19, iface.interfacename);
+        ScanNameAfterColon(l, INTERFACE_NAME_READ, iface.interfacename);
     }
 }
 
@@ -838,7 +838,7 @@ void CellSectionReader::InterfaceDefectLine() {
             RefuseValue(l, "leaves the interface defect without capture (its four capture cross sections are 0)");
     };
     if (anyCase("interfacename")) {
-        ScanNameAfterColon(l, 19, iface.interfacename);
+        ScanNameAfterColon(l, INTERFACE_NAME_READ, iface.interfacename);
     } else if (anyCase("type")) {
         JudgeWord(KeywordKey::DefectType);
         const int type = KeywordWordOf(KeywordKey::DefectType, l);

@@ -4,6 +4,7 @@
 // was: the program goes on, but a run from the command line does not end as if all was well.
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "results/panelhandles.h"
@@ -14,6 +15,7 @@
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
+#include "physics/grading.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"
@@ -370,6 +372,34 @@ void FileNotFoundAction(int& count, int layerIndex, int mode, int& position, int
         --count;
         law = 1;
         ReportInputRefused(kCheckTitle, description);
+    }
+}
+
+void FallBackUnservedGradingFiles(CellParameters& cell) {
+    std::set<std::string> reported;
+    const auto fallBack = [&](Profile& profile, const LayerParameters& layer, const DeviceQuantity& quantity,
+                              const char* what) {
+        if (profile.law != GRADING_FILE) return;
+        std::string file = profile.gradingFile;
+        const DataFileFault fault = JudgeGradingFile(file, &quantity);
+        if (!TakesFallBack(FILEKIND_GRADING, fault.kind)) return;
+        profile.law = GRADING_LINEAR;
+        if (!reported.insert(file).second) return;
+        ReportInputRefused(kCheckTitle, Fmt("%s<Layer %s: %s %s %s; grading set to Linear between the end values of "
+                                            "its line",
+                                            layer.name, what, profile.gradingFile, FileStateText(fault)));
+    };
+    const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+    for (int i = 0; i < layers; ++i) {
+        LayerParameters& layer = cell.layer[i];
+        for (const DeviceQuantity* row : GradingFileRows())
+            if (Profile* profile = LayerQuantityProfile(layer, *row)) fallBack(*profile, layer, *row, row->gradingFileText);
+        const DeviceQuantity& density = Quantity(QuantityRow::defect_Nt);
+        for (int d = 0; d < std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS); ++d)
+            for (int k = 0; k < std::clamp(layer.srh[d][0].numberOfLevels, 0, MAX_DEFECT_LEVELS); ++k)
+                fallBack(layer.srh[d][k].Nt, layer, density, "defect density grading file");
+        for (MetaStableDefectParameters& t : layer.metadefect)
+            fallBack(t.Ntotal, layer, Quantity(QuantityRow::meta_Ntotal), "metastable defect density grading file");
     }
 }
 

@@ -92,6 +92,12 @@ extern std::array<std::vector<int>, 4> FileNotFoundControls;
 // checks what it is about to commit.
 int CanAllFilesBeFound(int mode);
 
+// A device loaded by name (the command line, a script, an all-settings file), which no check of files
+// examines before it is calculated: each grading file it names that is missing or cannot serve gives way
+// to linear grading between the end values of its line, as the check's silent fall-back gives it. Each
+// such file is reported once; the file's name stays in the device.
+void FallBackUnservedGradingFiles(CellParameters& cell);
+
 // Callback of the action panel's status box: commit or double click runs the interactive check.
 int CheckUnfoundFiles(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 

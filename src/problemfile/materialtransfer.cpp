@@ -205,7 +205,8 @@ void MaterialToLayer(LayerParameters& layer, const MaterialParameters& mater, in
     // A material without a name (a file whose name line is empty) leaves the layer its own name: a
     // layer without a name has a blank button on the cell panel.
     if (!mater.name.empty()) {
-        layer.name = Bounded(mater.name);
+        // The layer's name as long as a definition file's layer line gives it back.
+        layer.name = Bounded(mater.name).substr(0, LAYER_NAME_READ);
         m.name = Bounded(mater.name);
     }
 }

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/script_run.h"
 #include "model/quantities.h"
@@ -128,6 +130,28 @@ TEST_F(ValuesReadBack, TypedValuesComeBackFromSaveProblemAndSaveAll)
     }
     EXPECT_EQ(Body(definition("again.def")), Body(typed));
     EXPECT_EQ(Body(definition("again.vorna")), Body(all));
+}
+
+// What the program names itself comes back from Save all and Load all as it was: an interface named after
+// two long layer names is named no longer than the file's interface line gives back.
+TEST_F(ValuesReadBack, GeneratedNamesComeBackFromSaveAllAndLoadAll)
+{
+    OwnProgram(dir / "program");
+    std::ofstream(dir / "program" / "def" / "two.def")
+        << "back contact\nflatband : 1\n\nlayer\nname : CIGS absorber\nd : 2.0e-06 [m]\n"
+           "Na(uniform) :\t1e22\t1e22\t0\t0\t0\t1e22\t1e22\t0\t2\t[/m^3]\n\nlayer\nname : CdS buffer\n"
+           "d : 1.0e-07 [m]\nEg :\t3.3\t3.3\t0\t0\t0\t3.3\t3.3\t0\t2\t[eV]\n"
+           "Nd(uniform) :\t1.0e24\t1.0e24\t0\t0\t0\t1.0e24\t1.0e24\t0\t2\t[/m^3]\n\n"
+           "front contact\nflatband : 1\n\nworking point\nilluminated from : right\n";
+    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition two.def\nset interface1.IFdefect1.add\n"
+                  "save setting.allvorna typed.vorna\nload allvorna typed.vorna\n"
+                  "save setting.allvorna again.vorna\n"),
+              0)
+        << log;
+    const std::string typed = definition("typed.vorna");
+    // "CIGS absorber / CdS buffer" would be read back as its first 19 characters.
+    EXPECT_NE(typed.find("\ninterfacename : CIGS absorber / CdS\n"), std::string::npos) << typed;
+    EXPECT_EQ(Body(definition("again.vorna")), Body(typed));
 }
 
 // ---- the all-settings file's sections ------------------------------------------------------------

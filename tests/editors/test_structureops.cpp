@@ -430,8 +430,9 @@ TEST(SplitLayer, ThicknessesNamesAndWhichProfilesAreSplit)
     ASSERT_EQ(cell.numberOfLayers, 3);
     EXPECT_DOUBLE_EQ(cell.layer[0].material.thickness, 0.25);
     EXPECT_DOUBLE_EQ(cell.layer[1].material.thickness, 0.75);
-    EXPECT_EQ(cell.layer[0].name, (before.name + " left").substr(0, MAX_NAME_LENGTH));
-    EXPECT_EQ(cell.layer[1].name, (before.name + " right").substr(0, MAX_NAME_LENGTH));
+    // The halves keep their suffixes within what a definition file's layer line gives back.
+    EXPECT_EQ(cell.layer[0].name, before.name.substr(0, LAYER_NAME_READ - 5) + " left");
+    EXPECT_EQ(cell.layer[1].name, before.name.substr(0, LAYER_NAME_READ - 6) + " right");
     EXPECT_EQ(cell.layer[2].name, "L1");
     EXPECT_TRUE(cell.interface[0].interfacename.empty());
     EXPECT_EQ(cell.interface[1].interfacename, "I0");

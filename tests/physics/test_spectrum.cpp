@@ -230,6 +230,59 @@ TEST(Filters, FileOutsideTheSpectrumIsExtrapolatedWithOneReport)
     EXPECT_NEAR(dev.gp.rightFilter[0], 0.48, 1e-12); // 50 - 20 * 0.1 percent
     EXPECT_EQ(reports.titles.size(), 1u);
     EXPECT_TRUE(reports.Contains("cannot be interpolated"));
+    // One message names the file, its wavelengths and the spectrum's.
+    EXPECT_TRUE(reports.Contains("f.ftr"));
+    EXPECT_TRUE(reports.Contains("The file covers 300 to 1200 nm, the spectrum 280 to 500 nm"));
+}
+
+// The straight line through a filter file's last two points, carried past them, may leave 0..100 %: a
+// fraction of light is held at 0 (or 1) there, and the report says so. Inside the file nothing is held.
+TEST(Filters, AnExtrapolatedPercentageIsHeldWithinNoneToAll)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    SlabDevice dev(1e-6, 11);
+    dev.SetSpectrum({300.0, 1000.0, 3000.0, 4000.0}, {1.0, 1.0, 1.0, 1.0});
+    dev.gp.illuminationSide = 1;
+    ContactParameters& right = parameterset1.cellParas.rightContact;
+    right.filterOn = 1;
+    right.filterTransmission = 1;
+    right.wavelengthIndependent = 0;
+    // 90 % to 2000 nm, falling by 10 % per 100 nm after 1900 nm: 0 at 2800 nm on the line.
+    right.filterfile = dir.Write("edge.ftr", "300 90\n1900 90\n2000 80\n");
+    EXPECT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 1);
+    EXPECT_NEAR(dev.gp.rightFilter[0], 0.9, 1e-12);
+    EXPECT_NEAR(dev.gp.rightFilter[1], 0.9, 1e-12);
+    EXPECT_EQ(dev.gp.rightFilter[2], 0.0);
+    EXPECT_EQ(dev.gp.rightFilter[3], 0.0);
+    EXPECT_EQ(reports.titles.size(), 1u);
+    EXPECT_TRUE(reports.Contains("held at 0 % or 100 %"));
+    // The back contact takes 1 - T, the fraction it sends back: within 0..1 as well.
+    dev.gp.illuminationSide = -1;
+    EXPECT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 1);
+    for (double v : dev.gp.rightFilter) {
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+    }
+}
+
+// Where the spectrum lights nothing (a dark working point) nothing is said of a filter that does not
+// cover its wavelengths; the values are formed all the same.
+TEST(Filters, NoLightNoReportOfTheSpectrumsWavelengths)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    SlabDevice dev(1e-6, 11);
+    dev.SetSpectrum({200.0, 5000.0}, {0.0, 0.0});
+    ContactParameters& right = parameterset1.cellParas.rightContact;
+    right.filterOn = 1;
+    right.filterTransmission = 1;
+    right.wavelengthIndependent = 0;
+    right.filterfile = dir.Write("short.ftr", "300 90\n2000 80\n");
+    EXPECT_EQ(BerekenFilterSpectra(dev.gp, parameterset1, false), 1);
+    EXPECT_TRUE(reports.titles.empty());
+    EXPECT_EQ(BerekenFilterSpectra(dev.gp, parameterset1, true), 1);
+    EXPECT_EQ(reports.titles.size(), 1u);
 }
 
 TEST(Filters, MissingFilterFileStopsTheStageWithoutPercentages)
