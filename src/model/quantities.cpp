@@ -155,6 +155,7 @@ constexpr DeviceQuantity Thickness()
     DeviceQuantity q{"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, R::Material, BP2_THICKNESS};
     q.scriptKey = "thickness";
     q.number = &M::thickness;
+    q.editorBand = {1e-5, 1e6};
     return q;
 }
 constexpr DeviceQuantity Absorption()
@@ -678,6 +679,22 @@ std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value
                                            std::string_view field)
 {
     return Refusal(q, value, QuantityRange(q, energy), field);
+}
+
+std::optional<std::string> SetUpRefusal(const DeviceQuantity& q, double value, std::string_view field)
+{
+    if (auto why = QuantityRefusal(q, value, field)) return why;
+    return EditorBandRefusal(q, value, field);
+}
+
+std::optional<std::string> EditorBandRefusal(const DeviceQuantity& q, double value, std::string_view field)
+{
+    const DeviceQuantity::Band& band = q.editorBand;
+    if (band.least == band.most || (value >= band.least && value <= band.most)) return std::nullopt;
+    std::string text = field.empty() ? std::string(q.name) : std::string(field);
+    text += ": " + Number(value) + " lies outside its range (" + Number(band.least) + " to " + Number(band.most);
+    if (q.userUnit[0]) text += std::string(" ") + q.userUnit;
+    return text + ")";
 }
 
 const QuantityFileLine& FileLine(const DeviceQuantity& q) { return *q.fileLine; }
