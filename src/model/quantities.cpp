@@ -10,6 +10,7 @@
 #include "model/batchcodes.h"
 #include "model/batchrecords.h"
 #include "model/conversion.h"
+#include "platform/fmtio.h"
 #include "model/defects.h"
 #include "model/physical_constants.h"
 #include "model/quantitylines.h"
@@ -712,6 +713,24 @@ NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bo
     if (rightContact && line.rightContact.width > 0) return line.rightContact;
     if (writer == QuantityWriter::Settings && line.settings.width > 0) return line.settings;
     return line.number;
+}
+
+NumberFormat CarryingFormat(NumberFormat format, double value)
+{
+    if (format.width == 0 && format.precision == 0 && !format.exponent) format.precision = 6;
+    if (!format.exponent && value != 0.0 && std::fabs(value) < 0.5 * std::pow(10.0, -format.precision))
+        format.exponent = true;
+    return format;
+}
+
+double AsSavedInSI(const DeviceQuantity& q, double value)
+{
+    const double si = value * q.userToSI;
+    if (q.userToSI == 1.0 || q.fileLine == nullptr || !std::isfinite(si)) return si;
+    const NumberFormat f = CarryingFormat(FileNumberFormat(q, QuantityWriter::SavedProblem), si);
+    const std::string text = FmtRealThatReadsBack(si, f.width, f.precision, f.exponent, q.userToSI);
+    const double held = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(held) ? held : si;
 }
 
 std::string NumberFormatText(NumberFormat format)
