@@ -6,6 +6,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -18,6 +22,7 @@
 #include "app/runstate.h"
 #include "batch/batchkeys.h"
 #include "frontend_fixture.h"
+#include "gui/views.h"
 #include "hand.h"
 #include "model/batchrecords.h"
 #include "model/datalist.h"
@@ -254,6 +259,107 @@ TEST_F(BatchByHand, TheCurvesOfABatchWhoseFirstStepWasRefusedNameTheirOwnSteps)
     QStringList names;
     for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Batch 1: step 2/3"), QStringLiteral("Batch 1: step 3/3")}));
+}
+
+}  // namespace
+
+namespace {
+
+// What the action panel does not take is refused with a message, as every other refusal is; nothing goes
+// back to the old value without a word.
+TEST_F(BatchByHand, AFieldGoesBackToItsValueOnlyWithAMessage)
+{
+    const int a = PanelHandle(PanelId::actie);
+    struct Case {
+        int control;
+        const char* typed;
+        const char* said;   // a part of the message
+    };
+    const Case cases[] = {{PANEL_ACTIE_IV_STEP, "0", "I-V step: 0 lies outside its range (above 0"},
+                          {PANEL_ACTIE_IV_STEP, "", "cannot be taken"},
+                          {PANEL_ACTIE_TEMPERATURE, "", "cannot be taken"},
+                          {PANEL_ACTIE_QE_STEP, "-5", "QE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.control));
+        const std::string before = Shown(a, c.control);
+        seen.clear();
+        Type(a, c.control, c.typed);
+        ASSERT_EQ(seen.size(), 1u) << All();
+        EXPECT_NE(seen[0].request.message.find(c.said), std::string::npos) << seen[0].request.message;
+        EXPECT_EQ(Shown(a, c.control), before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The room a line edit gives its text: inside its frame and the margins it keeps, with room for the caret.
+int TextRoomOf(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 - 1;
+}
+
+// The program on the smallest screen it is made for.
+class SmallScreen : public BatchByHand {
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            const fs::path config = fs::temp_directory_path() / "vorna_screen_1366_runnotices.json";
+            std::ofstream(config) << "{ \"screens\": [ { \"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1366, "
+                                     "\"height\": 768, \"logicalDpi\": 96, \"dpr\": 1 } ] }\n";
+            qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
+        }
+        BatchByHand::SetUp();
+        if (HasFatalFailure()) return;
+        if (QGuiApplication::primaryScreen()->geometry().size() != QSize(1366, 768))
+            GTEST_SKIP() << "this process has another screen";
+    }
+};
+
+// A frequency of ten million hertz typed as 1e7 shows whole in the C-f stop field, as do the other
+// frequencies of eight digits.
+TEST_F(SmallScreen, TheFieldsShowTheirValuesWhole)
+{
+    const int a = PanelHandle(PanelId::actie);
+    auto* on = Field<QAbstractButton>(a, PANEL_ACTIE_CF_ON);
+    ASSERT_NE(on, nullptr);
+    if (!on->isChecked()) Click(a, PANEL_ACTIE_CF_ON);
+    for (const char* typed : {"1e7", "12345678", "1e2"}) {
+        SCOPED_TRACE(typed);
+        Type(a, PANEL_ACTIE_CF_STOP, typed);
+        auto* edit = Field<QLineEdit>(a, PANEL_ACTIE_CF_STOP);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), std::string(typed) == "1e7" ? "10000000" : typed == std::string("1e2") ? "100" : typed);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), TextRoomOf(edit));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A number shown with a fixed count of decimals that would read as 0 (a thickness of 1e-5 um at three
+// decimals) is shown in the notation that shows it; every other keeps its decimals.
+TEST(FieldNumbers, ATinyValueIsShownAsTheNumberItIs)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* shown;
+    };
+    const Case cases[] = {{1e-5, 3, "1.00e-05"}, {-4e-4, 3, "-4.00e-04"}, {1e-5, 0, "1.0e-05"},
+                          {0.0, 3, "0.000"},     {5e-4, 3, "0.001"},     {2.5, 3, "2.500"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gui::FormatNumber(c.value, DataType::Double, FMT_FLOATING, c.decimals).toStdString(), c.shown)
+            << c.value << " at " << c.decimals;
 }
 
 }  // namespace
