@@ -275,7 +275,7 @@ TEST_F(BatchByHand, AFieldGoesBackToItsValueOnlyWithAMessage)
         const char* typed;
         const char* said;   // a part of the message
     };
-    const Case cases[] = {{PANEL_ACTIE_IV_STEP, "0", "I-V step: 0 lies outside its range (above 0"},
+    const Case cases[] = {{PANEL_ACTIE_IV_STEP, "0", "I-V increment: 0 lies outside its range (above 0"},
                           {PANEL_ACTIE_IV_STEP, "", "cannot be taken"},
                           {PANEL_ACTIE_TEMPERATURE, "", "cannot be taken"},
                           {PANEL_ACTIE_QE_STEP, "-5", "QE"}};
@@ -283,7 +283,18 @@ TEST_F(BatchByHand, AFieldGoesBackToItsValueOnlyWithAMessage)
         SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.control));
         const std::string before = Shown(a, c.control);
         seen.clear();
-        Type(a, c.control, c.typed);
+        if (c.typed[0] != '\0') {
+            Type(a, c.control, c.typed);
+        } else {
+            // The field emptied: all of it selected and deleted, then Return.
+            auto* edit = Field<QLineEdit>(a, c.control);
+            ASSERT_NE(edit, nullptr);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClick(edit, Qt::Key_Return);
+            Settle();
+        }
         ASSERT_EQ(seen.size(), 1u) << All();
         EXPECT_NE(seen[0].request.message.find(c.said), std::string::npos) << seen[0].request.message;
         EXPECT_EQ(Shown(a, c.control), before);
