@@ -239,7 +239,7 @@ TEST_F(BatchByHand, TheCurvesOfABatchWhoseFirstStepWasRefusedNameTheirOwnSteps)
     const std::string batch = Write("bdf/thickness.sbf",
                                     "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : thickness\nLabel 3 : nihil\n"
                                     "Label 4 : nihil\nstartvalue : 0\nstopvalue : 2\nnumber of steps : 3\n");
-    RunScript("action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\naction cv.docv 0\n"
+    RunScript("action light\naction iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\naction cv.docv 0\n"
               "action cf.docf 0\naction qe.doqe 0\nload batch " + batch + "\n");
     const int a = PanelHandle(PanelId::actie);
     ASSERT_TRUE(Usable(a, PANEL_ACTIE_BATCH)) << All();
@@ -253,12 +253,14 @@ TEST_F(BatchByHand, TheCurvesOfABatchWhoseFirstStepWasRefusedNameTheirOwnSteps)
         EXPECT_EQ(elements[k]->batchsteps, 3);
         EXPECT_EQ(elements[k]->batchparavalue[0], 1.0 + k);
     }
+    if (!::Shown(a)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
     Click(a, PANEL_ACTIE_OPENIV);
+    ASSERT_TRUE(::Shown(PanelHandle(PanelId::iv)));
     auto* list = Field<QListWidget>(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST);
     ASSERT_NE(list, nullptr);
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Batch 1: step 2/3"), QStringLiteral("Batch 1: step 3/3")}));
+    std::vector<std::string> names;
+    for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Batch 1: step 2/3", "Batch 1: step 3/3"}));
 }
 
 }  // namespace
