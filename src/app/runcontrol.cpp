@@ -71,6 +71,8 @@ int EndByStop()
 // stop asked for holds until the run ends.
 struct RunGuard {
     int previous;
+    // What the run has to tell that is no error waits for its end: no popup stops it on the way.
+    HoldNotices notices{UserCanAnswer()};
     RunGuard() : previous(CalculationInProgress) {
         CalculationInProgress = 1;
         if (previous) return;

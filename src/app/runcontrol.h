@@ -9,6 +9,7 @@
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/workpoint.h"
+#include "solver/solve_report.h"
 
 struct Batch;
 struct DataListElement;
@@ -18,11 +19,12 @@ struct CalculationVariables;
 // stage or road that needs it fail with a report (solves) or be refused with a report (runs, sweeps);
 // nothing pretends to have run.
 struct CalculationServices {
-    // One full DC solve at the record's voltage under its present generation; sets runOutcome.CONVERGENTIEFALING.
-    void (*onder_belichting)(CalculationVariables& cv) = nullptr;
-    // Walks the solution from one voltage to another in n - 1 solves; sets runOutcome.CONVERGENTIEFALING. When unset
-    // the sweeps' DC step (sweepSolverHooks) is used.
-    void (*volgende_iv_punt)(CalculationVariables& cv, double from, double to, int n) = nullptr;
+    // One full DC solve at the record's voltage under its present generation; sets runOutcome.CONVERGENTIEFALING
+    // and gives its report (the stage keeps where the mesh was first full).
+    SolveReport (*onder_belichting)(CalculationVariables& cv) = nullptr;
+    // Walks the solution from one voltage to another in n - 1 solves; sets runOutcome.CONVERGENTIEFALING and
+    // gives the walk's report. When unset the sweeps' DC step (sweepSolverHooks) is used.
+    SolveReport (*volgende_iv_punt)(CalculationVariables& cv, double from, double to, int n) = nullptr;
     // The C-V, C-f and QE sweeps (result as the I-V sweep's: 1 ran, 0 refused or stopped, 2 quit).
     int (*calccv)(CalculationVariables& cv, int startCode) = nullptr;
     int (*calccf)(CalculationVariables& cv) = nullptr;

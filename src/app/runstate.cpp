@@ -14,7 +14,6 @@ int kleurindex = 0;
 
 RunOutcome runOutcome;
 int cvbezig = 0;
-int issueMeshWarning = 0;
 int ipmode = 0;
 
 int MIS_mode = 0;

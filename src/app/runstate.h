@@ -51,7 +51,6 @@ struct RunOutcome {
 extern RunOutcome runOutcome;
 
 extern int cvbezig;
-extern int issueMeshWarning;
 // Which solution the energy-band panel shows.
 extern int ipmode;
 

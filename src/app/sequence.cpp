@@ -72,29 +72,25 @@ void KeepStageResult(int& failure, double& current, CalculationVariables& kept)
 }
 
 // One full solve under the present generation; without an illuminated solver the stage fails openly.
-void SolveUnderLight(CalculationVariables& cv)
+// Where the solve found the mesh full goes back to the stage.
+MeshFull SolveUnderLight(CalculationVariables& cv)
 {
-    if (calculationServices.onder_belichting) {
-        calculationServices.onder_belichting(cv);
-        return;
-    }
+    if (calculationServices.onder_belichting) return calculationServices.onder_belichting(cv).meshFull;
     VORNAErrorMessage("Calculating under illumination...",
                       "The solver for a biased or illuminated device is not available in this build.");
     runOutcome.CONVERGENTIEFALING = 1;
     cv.iter_total = -1;
+    return {};
 }
 
-void WalkVoltage(CalculationVariables& cv, double from, double to, int n)
+MeshFull WalkVoltage(CalculationVariables& cv, double from, double to, int n)
 {
     if (std::fabs(to - from) < 1e-9) {
         runOutcome.CONVERGENTIEFALING = cv.iter_total == -1 ? 1 : 0;
-        return;
+        return {};
     }
-    if (calculationServices.volgende_iv_punt) {
-        calculationServices.volgende_iv_punt(cv, from, to, n);
-        return;
-    }
-    StepAndNote(cv, from, to, n);
+    if (calculationServices.volgende_iv_punt) return calculationServices.volgende_iv_punt(cv, from, to, n).meshFull;
+    return StepAndNote(cv, from, to, n).meshFull;
 }
 
 // A solve that signalled failure counts as failed, whatever its iteration counter says.
@@ -135,8 +131,9 @@ double RampShare(int k, int n)
 
 // The light ramp of a short circuit on a fixed mesh: from 1e-10 of the light to all of it in n - 1
 // equal steps of the logarithm. Fewer than two steps make no ramp: two are taken.
-void LightRamp(CalculationVariables& cv, int n)
+MeshFull LightRamp(CalculationVariables& cv, int n)
 {
+    MeshFull full;
     if (n < 2) n = 2;
     GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
     const int points = cv.mesh.n_points;
@@ -148,13 +145,14 @@ void LightRamp(CalculationVariables& cv, int n)
             gp.totalGeneration[i] = f * g0[i];
             gp.boxGeneration[i] = f * box0[i];
         }
-        SolveUnderLight(cv);
+        full.note(SolveUnderLight(cv));
         if (runOutcome.CONVERGENTIEFALING != 0) break;
     }
     // The device's generation is the full light again, also after a ramp that failed on the way:
     // the results and the files written after the pass must not show a fraction of it.
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
     std::copy(box0.begin(), box0.end(), gp.boxGeneration.begin());
+    return full;
 }
 
 // The short circuit on the adaptive mesh: one solve under the full light; where that fails, the
@@ -162,12 +160,12 @@ void LightRamp(CalculationVariables& cv, int n)
 // each step solved with re-meshing. The ramp scales the light that enters the device, not the
 // generation profile, so that a re-mesh along the ramp forms the generation of the share of the
 // light that step has reached. The generation is the full light's again at the end.
-void AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n)
+MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n)
 {
-    SolveUnderLight(cv);
+    MeshFull full = SolveUnderLight(cv);
     GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
     // A generation profile from a file has no light to scale; a state that solved needs no ramp.
-    if (runOutcome.CONVERGENTIEFALING == 0 || wp.generationFromFile != 0 || gp.numberOfWavelengths <= 0) return;
+    if (runOutcome.CONVERGENTIEFALING == 0 || wp.generationFromFile != 0 || gp.numberOfWavelengths <= 0) return full;
     if (n < 2) n = 2;
     const std::vector<double> incoming = gp.incomingFlux_us;
     const auto shine = [&](double f) {
@@ -180,18 +178,21 @@ void AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariables& 
     bepaal_alfa(cv, gp);
     for (int k = 0; k < n; ++k) {
         shine(RampShare(k, n));
-        SolveUnderLight(cv);
+        full.note(SolveUnderLight(cv));
         if (runOutcome.CONVERGENTIEFALING != 0) break;
     }
     gp.incomingFlux_us = incoming;
     shine(1.0);
+    return full;
 }
 
-// The short circuit under light: adaptive or on a fixed mesh, as the settings say.
+// The short circuit under light: adaptive or on a fixed mesh, as the settings say. A full mesh on the
+// way is told as the short circuit's.
 void ShortCircuitUnderLight(CalculationVariables& cv, const CalculationVariables& start, int rampSteps)
 {
-    if (parameterset3.convergence.recalculateMesh != 0) AdaptiveShortCircuit(cv, start, rampSteps);
-    else LightRamp(cv, rampSteps);
+    const MeshFull full = parameterset3.convergence.recalculateMesh != 0 ? AdaptiveShortCircuit(cv, start, rampSteps)
+                                                                         : LightRamp(cv, rampSteps);
+    NoteMeshFull("short circuit", full, MeshFullVoltage(full));
 }
 
 // The sweeps of this calculation, from the sweep record; each switched-on sweep says on the console
@@ -285,8 +286,9 @@ bool PrepareOptics(int mode)
     return accepted;
 }
 
-// The metastable update at the initial-state working point (first pass only).
-void MetastableUpdate(int points)
+// The metastable update at the initial-state working point (first pass only); where its walks first
+// found the mesh full goes back to the stage.
+MeshFull MetastableUpdate(int points)
 {
     const double V = wp.voltage;
     const ConvergenceParameters& conv = parameterset1.conv;
@@ -294,7 +296,7 @@ void MetastableUpdate(int points)
     CopyCalculationVariables(currentCalcVars, kortsluitcv);
     Full_x_Dependence(currentCalcVars);
     SwitchDefectsToMetaDependence(currentCalcVars);
-    WalkVoltage(currentCalcVars, 0.0, V, points);
+    MeshFull full = WalkVoltage(currentCalcVars, 0.0, V, points);
     double remaining = 1.1 * tol;
     MetaOccupations occupations{};
     MetaFractions fractions{};
@@ -303,7 +305,7 @@ void MetastableUpdate(int points)
         const Mesh meshCopy = currentCalcVars.mesh;
         Get_Old_leveloccupations(currentCalcVars, occupations);
         Update_Meta_Ratios(currentCalcVars, fractions, clamping);
-        WalkVoltage(currentCalcVars, V - 2e-9, V, 2);
+        full.note(WalkVoltage(currentCalcVars, V - 2e-9, V, 2));
         remaining = Bereken_MetaUpdate_afwijking(currentCalcVars, meshCopy, occupations, fractions);
         if (remaining < tol) {
             if (clamping == 1) {
@@ -316,6 +318,7 @@ void MetastableUpdate(int points)
     if (remaining > tol)
         VORNAErrorMessage("Warning", Fmt("%s<No convergence in update metastable defects\nRemaining error: %f[w13p4e2]",
                                          remaining));
+    return full;
 }
 
 // The sweep's panels, and a copy of the last state solved: a sweep cut by a convergence failure
@@ -361,7 +364,7 @@ int RunIVSweep(int start)
     control.finish();
     kept.reset();
     if (r != 1) return r;
-    NoteMeshFull(result.meshFull, MeshFullVoltage(result.meshFull));
+    NoteMeshFull("I(V)", result.meshFull, MeshFullVoltage(result.meshFull));
     NoteSolveReport(result.last);
     if (pointer_naar_huidige != nullptr) pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsRequested = result.n;
     // The generation current of the curve, on the mesh of the state the sweep ended in.
@@ -420,7 +423,6 @@ int QESignFromLight()
         ExtractGeneration(&currentCalcVars, &active, &profile, 1.0);
         StatusMessage(1);
         ProgressText("calculating short circuit ...");
-        ArmMeshWarning("short circuit");
         Full_x_Dependence(currentCalcVars);
         ShortCircuitUnderLight(currentCalcVars, evenwichtcv, wp.steps);
         MarkFailedSolve(currentCalcVars);
@@ -452,13 +454,13 @@ int RunQEStage(DataListElement* element)
         if (sign == 0) return -1;
     }
     if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
+    // The working point solved again where it was solved before: a full mesh there was told by its stage.
     SolveUnderLight(currentCalcVars);
     MarkFailedSolve(currentCalcVars);
     update_eb_panel(&currentCalcVars, 1);
     NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * zonnecel.voltageSign));
     ProgressText("calculating quantum efficiency ...");
     StatusMessage(1);
-    ArmMeshWarning("QE");
     QESweepSetup setup;
     setup.sign = sign;
     setup.shownVoltage = wp.voltage * zonnecel.voltageSign;
@@ -488,7 +490,7 @@ int RunQEStage(DataListElement* element)
         return EndEarly();
     }
     if (r == 1) {
-        NoteMeshFull(result.meshFull, Fmt("%s<lambda = %f[p2] nm", result.meshFull.at));
+        NoteMeshFull("QE", result.meshFull, Fmt("%s<lambda = %f[p2] nm", result.meshFull.at));
         StoreQECurve(result);
     }
     IlluminationMessage(PanelHandle(PanelId::qe), wp.dark);
@@ -535,7 +537,7 @@ int RunCVSweep(int start)
     control.finish();
     kept.reset();
     if (r != 1) return r;
-    NoteMeshFull(result->meshFull, MeshFullVoltage(result->meshFull));
+    NoteMeshFull("C(V)", result->meshFull, MeshFullVoltage(result->meshFull));
     NoteSolveReport(result->last);
     StoreCVCurve(*result, start, IdealLightCurrentOfState(currentCalcVars));
     IlluminationMessage(PanelHandle(PanelId::cv), wp.dark);
@@ -549,14 +551,12 @@ int CVStage(DataListElement* element)
 {
     const int sign = zonnecel.voltageSign;
     SweepAction& s = actie.sweep[SWEEP_CV];
-    ArmMeshWarning("starting point of C(V)");
     FillSolveSettings(parameterset3);
     const int start =
         CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv, "C(V)");
     runOutcome.FirstCVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
     if (runOutcome.FirstCVPointConvergenceFailure) return 0;
     StatusMessage(1);
-    ArmMeshWarning("C(V)");
     const int r = RunCVSweep(start);
     if (r != 1) {
         StageText(Fmt("%s[w79q]<C(V) done; V = %f Volt; f = %f[w8p2e2] Hz", currentCalcVars.V * sign, wp.frequency));
@@ -654,7 +654,6 @@ int CfStage(DataListElement* element)
     if (PauseOrStop(PanelHandle(PanelId::ac)) != 1) return EndEarly();
     if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
     StatusMessage(1);
-    ArmMeshWarning("C(f)");
     // The small-signal solutions on the mesh a C-V sweep through the working point would hold it
     // on: the capacitances of working points at different voltages, and the depletion widths and
     // doping the admittance analysis takes from them, then differ by the physics, not by the
@@ -676,7 +675,7 @@ int CfStage(DataListElement* element)
             StageText(Fmt("%s[w79q]<No C(f) calculated; Vdc = %f Volt", wp.voltage * sign));
             return 0;
         }
-        NoteMeshFull(meshFull, MeshFullVoltage(meshFull));
+        NoteMeshFull("C(f)", meshFull, MeshFullVoltage(meshFull));
     }
     update_eb_panel(&currentCalcVars, 1);
     NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * sign));
@@ -744,7 +743,6 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
         element->deffilename = parameterset1.problemname.substr(0, MAX_SHORT_NAME_LENGTH);
         if (fitter && calculationServices.labelCurveFitElement) calculationServices.labelCurveFitElement(*element, fitter);
         if (actie.sweep[SWEEP_IV].on) {
-            ArmMeshWarning("starting point of I(V)");
             SweepAction& s = actie.sweep[SWEEP_IV];
             FillSolveSettings(parameterset3);
             const int start = CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv,
@@ -752,7 +750,6 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             runOutcome.FirstIVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
             if (!runOutcome.FirstIVPointConvergenceFailure) {
                 StatusMessage(1);
-                ArmMeshWarning("I(V)");
                 const int r = RunIVSweep(start);
                 if (r != 1) {
                     StageText(Fmt("%s[w79q]<I(V) done; V = %f[p3] Volt", currentCalcVars.V * sign));
@@ -834,7 +831,10 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
     const double to = c.choice >= 6 ? from : *first;
     if (points < 2) points = 2;
     ProgressText(Fmt("%s[w79q]<%s: from actual %f[p3] V to %f[p3] V (%i steps)", name, from * sign, to * sign, wp.steps));
-    if (state->iter_total != -1) WalkVoltage(*state, from, to, points);
+    if (state->iter_total != -1) {
+        const MeshFull full = WalkVoltage(*state, from, to, points);
+        NoteMeshFull("starting point of " + name, full, MeshFullVoltage(full));
+    }
     MarkFailedSolve(*state);
     {
         const int p = PauseOrStop(PanelHandle(PanelId::eb));
@@ -931,6 +931,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         FillSolveSettings(parameterset3);
         const SolveReport report = equilibrium(currentCalcVars);
         NoteSolveReport(report);
+        NoteMeshFull("equilibrium", report.meshFull, MeshFullVoltage(report.meshFull));
         runOutcome.EquilibriumConvergenceFailure = report.converged() ? 0 : 1;
         CopyCalculationVariables(evenwichtcv, currentCalcVars);
         if (CheckConvergenceFailure("equilibrium", 1, 0.0, 0.0, &currentCalcVars) != 1) return -1;
@@ -955,7 +956,6 @@ int calculate(Batch* batch, void* fitter, int mode)
             if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return -1;
             StatusMessage(1);
             ProgressText(mode == 1 ? "updating metastable defects: short circuit ..." : "calculating short circuit ...");
-            ArmMeshWarning("short circuit");
             FillSolveSettings(parameterset3);
             CopyCalculationVariables(currentCalcVars, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
@@ -980,18 +980,19 @@ int calculate(Batch* batch, void* fitter, int mode)
         const double shown = wp.voltage * zonnecel.voltageSign;
         ProgressText(mode == 1 ? Fmt("%s<updating metastable defects V = %f[p3] Volt", shown)
                                : Fmt("%s<calculating working point V = %f[p3] Volt", shown));
-        ArmMeshWarning("working point");
         FillSolveSettings(parameterset3);
+        MeshFull full;
         if (mode == 1) {
-            MetastableUpdate(wp.steps);
+            full = MetastableUpdate(wp.steps);
         } else if (continuing) {
             Full_x_Dependence(currentCalcVars);
-            WalkVoltage(currentCalcVars, currentCalcVars.V, wp.voltage, 2);
+            full = WalkVoltage(currentCalcVars, currentCalcVars.V, wp.voltage, 2);
         } else {
             CopyCalculationVariables(currentCalcVars, kortsluitcv);
             Full_x_Dependence(currentCalcVars);
-            WalkVoltage(currentCalcVars, 0.0, wp.voltage, wp.steps < 2 ? 2 : wp.steps);
+            full = WalkVoltage(currentCalcVars, 0.0, wp.voltage, wp.steps < 2 ? 2 : wp.steps);
         }
+        NoteMeshFull("working point", full, MeshFullVoltage(full));
         MarkFailedSolve(currentCalcVars);
         KeepStageResult(runOutcome.WorkPointConvergenceFailure, runOutcome.JWorkingPoint, werkpuntcv);
         if (CheckConvergenceFailure("working point", wp.dark, wp.voltage, wp.voltage, &currentCalcVars) != 1)

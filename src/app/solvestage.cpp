@@ -63,35 +63,19 @@ int NoteSolveReport(const SolveReport& report)
     if (report.outcome == SolveOutcome::NotASolution)
         VORNAErrorMessage("Convergence failure", SolutionVerdict(report.check, zonnecel.voltageSign));
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
-    NoteMeshFull(report.meshFull, MeshFullVoltage(report.meshFull));
     return runOutcome.CONVERGENTIEFALING;
 }
 
-namespace {
-
-// The stage or sweep the mesh warning was last armed for.
-std::string meshWarningStage;
-
-}  // namespace
-
-void ArmMeshWarning(const std::string& stage)
-{
-    issueMeshWarning = 1;
-    meshWarningStage = stage;
-}
-
-void NoteMeshFull(const MeshFull& full, const std::string& where)
+void NoteMeshFull(const std::string& stage, const MeshFull& full, const std::string& where)
 {
     if (!full.full) return;
     // Nothing failed: the solves converged on the mesh they had. The user learns where the results
     // stop following the device alone.
-    if (issueMeshWarning != 0)
-        VORNANotice("Mesh full",
-                    fmt::format("{}: at {} the adaptive mesh would need more than its {} points and was kept as it "
-                                "was. From there on the mesh no longer follows the solution: the results beyond may "
-                                "depend on the mesh.",
-                                meshWarningStage, where, MAX_MESH_POINTS));
-    issueMeshWarning = 0;
+    VORNANotice("Mesh full",
+                fmt::format("{}: at {} the adaptive mesh would need more than its {} points and was kept as it "
+                            "was. From there on the mesh no longer follows the solution: the results beyond may "
+                            "depend on the mesh.",
+                            stage, where, MAX_MESH_POINTS));
 }
 
 std::string MeshFullVoltage(const MeshFull& full) { return Fmt("%s<V = %f[p3] Volt", full.at * zonnecel.voltageSign); }
@@ -111,17 +95,19 @@ void UndimResultControls()
     for (const auto& [panel, control] : resultControls) SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, 0);
 }
 
-void SolveAndNote(CalculationVariables& cv)
+SolveReport SolveAndNote(CalculationVariables& cv)
 {
     const SolveReport report = onder_belichting(cv);
     NoteSolveReport(report);
-    if (report.outcome == SolveOutcome::StartedFailed) return;
-    UndimResultControls();
+    if (report.outcome != SolveOutcome::StartedFailed) UndimResultControls();
+    return report;
 }
 
-void StepAndNote(CalculationVariables& cv, double from, double to, int n)
+SolveReport StepAndNote(CalculationVariables& cv, double from, double to, int n)
 {
-    NoteSolveReport(volgende_iv_punt(cv, from, to, n));
+    const SolveReport report = volgende_iv_punt(cv, from, to, n);
+    NoteSolveReport(report);
+    return report;
 }
 
 int PanelSweepControl::beforePoint() { return PauseOrStop(PanelHandle(PanelId::eb)); }

@@ -26,28 +26,26 @@ inline constexpr double kStageTimeLimit = 2.0 * 3600.0;
 // time limit, counted from this call.
 void FillSolveSettings(CalculationParameters& cp);
 
-// Turns a report into runOutcome.CONVERGENTIEFALING, and a mesh it found full into the mesh
-// warning (NoteMeshFull); returns runOutcome.CONVERGENTIEFALING.
+// Turns a report into runOutcome.CONVERGENTIEFALING (and its time limit or broken law into an error);
+// returns runOutcome.CONVERGENTIEFALING. A full mesh is the stage's to tell (NoteMeshFull).
 int NoteSolveReport(const SolveReport& report);
 
-// The mesh warning: a stage or sweep whose solves find the adaptive mesh full (a re-mesh that
-// would need more than the mesh's points keeps the mesh it has) says so once, as a notice: the
-// results stand, but from there on they may depend on the mesh. ArmMeshWarning sets
-// issueMeshWarning for the stage or sweep `stage` that follows ("short circuit", "I(V)", ...);
-// NoteMeshFull tells of a full mesh while it is set, naming the stage and `where` it was first
-// full ("V = -6.500 Volt"), and clears it.
-void ArmMeshWarning(const std::string& stage);
-void NoteMeshFull(const MeshFull& full, const std::string& where);
+// The mesh warning: a stage or sweep whose solves found the adaptive mesh full (a re-mesh that would
+// need more than the mesh's points keeps the mesh it has) says so once, as a notice: the results
+// stand, but from there on they may depend on the mesh. Each stage keeps one record of where its
+// solves first found the mesh full and hands it here at its end, naming itself (`stage`: "short
+// circuit", "I(V)", ...) and where that was (`where`: "V = -6.500 Volt").
+void NoteMeshFull(const std::string& stage, const MeshFull& full, const std::string& where);
 // `where` of a DC solve's full mesh: its bias as the user gives it.
 std::string MeshFullVoltage(const MeshFull& full);
 
 // Enables the controls that lead to the views of a solved state (energy bands, generation).
 void UndimResultControls();
 // The solver's full DC solve under the present light, noted; on a solve that ran, the controls
-// that lead to the views of a solved state are enabled.
-void SolveAndNote(CalculationVariables& cv);
-// The solver's voltage stepping, noted.
-void StepAndNote(CalculationVariables& cv, double from, double to, int n);
+// that lead to the views of a solved state are enabled. Its report goes back to the stage.
+SolveReport SolveAndNote(CalculationVariables& cv);
+// The solver's voltage stepping, noted; its report goes back to the stage.
+SolveReport StepAndNote(CalculationVariables& cv, double from, double to, int n);
 
 // A sweep run from the panels: the pause option and Pause before every point, the status and
 // progress lines, and the energy-band panel redrawn for every solved point. On the console (see

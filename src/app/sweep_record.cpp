@@ -160,6 +160,15 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
     return text + ")";
 }
 
+std::optional<std::string> SweepEntryRefusal(int sweep, SweepField field, double value)
+{
+    if (auto why = SweepRefusal(sweep, field, value)) return why;
+    if (field != SweepField::Step || value > 0.0) return std::nullopt;
+    const SweepKind& k = kKinds[sweep];
+    return std::string(k.name) + " " + FieldName(field, k) + ": " + Short(value) + " lies outside its range (" +
+           RangeWords(RangeOf(k, field), true) + ")";
+}
+
 bool SweepStepAgrees(int sweep, int points, double step, double slack)
 {
     if (!Known(sweep)) return false;

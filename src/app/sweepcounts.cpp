@@ -230,7 +230,7 @@ void InstallSweepChecks()
     for (int sweep = 0; sweep < 4; ++sweep)
         for (SweepField field : kValueFields)
             SetUserNumberCheck(a, ControlOf(kSweeps[sweep], field),
-                               [sweep, field](double v) { return SweepRefusal(sweep, field, v); });
+                               [sweep, field](double v) { return SweepEntryRefusal(sweep, field, v); });
 }
 
 void SetSweepSwitch(SweepSwitch which, int on)

@@ -798,6 +798,15 @@ int LawParameterOfPart(const Profile& p, int part)
 
 }  // namespace
 
+std::optional<std::string> BatchSetUpRefusal(const BatchParameterKey& key, double v)
+{
+    if (auto why = BatchValueRefusal(key, v)) return why;
+    const DeviceQuantity* q = RowOfKey(key);
+    if (q == nullptr) return std::nullopt;
+    if (const Profile* p = ProfileOfKey(key); p && !WritesProfileValue(*p, key.label4)) return std::nullopt;
+    return EditorBandRefusal(*q, v);
+}
+
 std::optional<std::string> BatchValueRefusal(const BatchParameterKey& key, double v)
 {
     if (!std::isfinite(v)) return std::string("the value is not a finite number");

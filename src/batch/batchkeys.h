@@ -55,6 +55,10 @@ int ChangeValue(BatchParameter& row, double value);
 // nothing. Every key of a device quantity is judged here, by its row, as the readers and editors
 // judge it: ChangeValue before it puts a value in place, the batch set-up as a value is typed.
 std::optional<std::string> BatchValueRefusal(const BatchParameterKey& key, double value);
+// Why the batch set-up does not take the value for the key: BatchValueRefusal, and the band the
+// quantity's editor field gives it (a thickness from 1e-5 um), since the set-up is worked by hand as
+// an editor is. A batch file's values are judged by BatchValueRefusal alone, as files are.
+std::optional<std::string> BatchSetUpRefusal(const BatchParameterKey& key, double value);
 // Writes the value into the part of the profile that the row's level-4 code names; for a profile
 // from a grading file (or part "grading file") the value is an index into the row's file names.
 void SetBatchParaInProfile(Profile& profile, double value, const BatchParameter& row);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/panels.h"
 #include "app/startup.h"
@@ -461,7 +465,58 @@ std::optional<std::string> RowValueRefusal(const BatchParameter& row, BatchField
     if (auto why = BatchRefusal(field, v)) return why;
     if (field != BatchField::Start && field != BatchField::Stop) return std::nullopt;
     if (row.fromList == 1 || row.valuesAreFileNames == 1) return std::nullopt;
-    return BatchValueRefusal(KeyOf(row), v);
+    return BatchSetUpRefusal(KeyOf(row), v);
+}
+
+// The numbers a row holds for its target: start and stop, or the entries of its list of values (a
+// list of file names and a switch hold none).
+std::vector<std::pair<std::string, double>> RowValues(const BatchParameter& row)
+{
+    const BatchParameterKey key = KeyOf(row);
+    if (row.valuesAreFileNames == 1 || KeyTakesFile(key) || KeyIsSwitch(key)) return {};
+    if (row.fromList != 1) return {{"start value", row.startvalue}, {"stop value", row.stopvalue}};
+    std::vector<std::pair<std::string, double>> values;
+    for (std::size_t i = 0; i < row.valuelist.size(); ++i)
+        values.push_back({Fmt("%s<value %i of the list", static_cast<int>(i) + 1), row.valuelist[i]});
+    return values;
+}
+
+// Why the values of row r do not fit its target, one line each; empty when they all do.
+std::string RowRefusals(int r)
+{
+    const BatchParameter& row = theBatch.bp[r];
+    std::string lines;
+    for (const auto& [what, v] : RowValues(row))
+        if (auto why = BatchSetUpRefusal(KeyOf(row), v)) lines += Fmt("%s<Batch parameter %i, %s: %s\n", r + 1, what, *why);
+    return lines;
+}
+
+// Row r has just been made or given another target: a start or stop value its target cannot take
+// becomes the target's present value, which it can, and, when `tell`, the user is told so. A list
+// the target cannot take is told of (Done refuses it until it is mended).
+void FitRowToTarget(int r, bool tell)
+{
+    BatchParameter& row = theBatch.bp[r];
+    const BatchParameterKey key = KeyOf(row);
+    std::string told;
+    if (row.fromList == 1) {
+        told = RowRefusals(r);
+    } else if (!RowValues(row).empty()) {
+        const double present = BP_To_Value(key);
+        const bool presentFits = !BatchSetUpRefusal(key, present);
+        for (auto [value, what] : {std::pair{&row.startvalue, "start value"}, std::pair{&row.stopvalue, "stop value"}}) {
+            const auto why = BatchSetUpRefusal(key, *value);
+            if (!why) continue;
+            if (presentFits) {
+                told += fmt::format("Batch parameter {}, {}: {}; it takes the present value {:g}.\n", r + 1, what,
+                                    *why, present);
+                *value = present;
+            } else {
+                told += Fmt("%s<Batch parameter %i, %s: %s\n", r + 1, what, *why);
+            }
+        }
+    }
+    if (tell && !told.empty()) ReportInputRefused("Batch set-up", told + "The values of a row are those of its target.");
 }
 
 // A number typed into a row is judged as it is typed. The panel may be loaded after the batch's
@@ -569,6 +624,8 @@ int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int 
         const bool fileRow = KeyTakesFile(key) != 0;
         row.valuesAreFileNames = fileRow ? 1 : 0;
         if (fileRow) row.fromList = 1;
+        // The numbers the row carries over are judged by the target they now belong to.
+        FitRowToTarget(r, true);
     }
     if (row.fromList == 1) SelectBatchFile(panel, Ctrl(r, BC_LIST), EVENT_COMMIT, data, e1, e2);
     UpdateBatch(theBatch);
@@ -598,6 +655,8 @@ int AddBatchParas(int, int control, int event, void*, int, int)
         row.label3 = row.label4 = -1;
         SetCtrlVal(P(), Ctrl(r, BC_LISTTEXT), "Empty file list; edit or load from .bdf file");
         SetCtrlVal(P(), Ctrl(r, BC_LIST), 0);
+        // A new row starts from what its target holds now, never from a value it cannot take.
+        FitRowToTarget(r, false);
     }
     UpdateBatch(theBatch);
     return 0;
@@ -606,6 +665,14 @@ int AddBatchParas(int, int control, int event, void*, int, int)
 int HideBatchInput(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
+    // The set-up is left only holding values its targets can take: the run would refuse the others
+    // one step after the other.
+    std::string refused;
+    for (int r = 0; r < theBatch.nbp && r < MAX_BATCH_PARAMETERS; ++r) refused += RowRefusals(r);
+    if (!refused.empty()) {
+        ReportInputRefused("Batch set-up", refused + "Mend these values before the set-up is done.");
+        return 0;
+    }
     // The committed device stays as the editors left it: the batch set-up changes nothing of it.
     DimUnDimActionButtons();
     HidePanel(P());

@@ -72,6 +72,36 @@ bool UserStops()
     return stop;
 }
 
+// The step in hand as a notice names it: its number and the values of its rows.
+std::string StepName(const Batch& batch)
+{
+    std::string name = Fmt("%s<%s step %i of %i", Calculationmode == 2 ? "recording" : "batch", batch.batchstep,
+                           batch.batchsteps);
+    std::string values;
+    for (int j = 0; j < batch.nbp && j < MAX_BATCH_PARAMETERS; ++j) {
+        std::string d = batch.rowdescription[j];
+        std::replace(d.begin(), d.end(), '\t', ' ');
+        std::size_t k = 0;
+        while ((k = d.find("  ", k)) != std::string::npos) d.erase(k, 1);
+        if (!d.empty()) values += (values.empty() ? "" : "; ") + d;
+    }
+    return values.empty() ? name : name + " (" + values + ")";
+}
+
+// The steps under one value of row `level` that are left out keep their numbers: the steps after them
+// are numbered as in the whole batch, so that a curve or a result head names the step that made it.
+// A recording notes why each of them holds nothing.
+void SkipSteps(Batch* batch, int level, const std::string& why)
+{
+    int steps = 1;
+    for (int j = level + 1; j < batch->nbp && j < MAX_BATCH_PARAMETERS; ++j)
+        if (!batch->bp[j].simultaneous) steps *= batch->bp[j].numberOfSteps;
+    for (int k = 0; k < steps; ++k) {
+        ++batch->batchstep;
+        if (Calculationmode == 2 && batchRecordHooks.noteFailedStep) batchRecordHooks.noteFailedStep(batch, why);
+    }
+}
+
 int OneStep(Batch* batch)
 {
     ++batch->batchstep;
@@ -90,6 +120,7 @@ int OneStep(Batch* batch)
                      ? Fmt("%s<recording step %i of %i: the measurements shown are the recorder's", batch->batchstep,
                            batch->batchsteps)
                      : Fmt("%s<batch step %i of %i", batch->batchstep, batch->batchsteps));
+    NameNoticeStep(StepName(*batch));
     std::string failure;
     runOutcome.stoppedInPause = 0;
     if (batchLoopHooks.calculate) {
@@ -226,6 +257,8 @@ int ChangeBatchParameters(Batch* batch, int level, int index)
                               Fmt("%s<Batch parameter %i: the steps with the value %s are not calculated, as "
                                   "the value was refused.",
                                   level + 1, value));
+            SkipSteps(batch, level, "the value " + value + " of batch parameter " + std::to_string(level + 1) +
+                                        " was refused");
             continue;
         }
         workpointFromPreviousBatch = (workpointFromPreviousBatch != 0 && r != 0) ? 1 : 0;

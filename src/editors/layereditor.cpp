@@ -54,8 +54,8 @@ int CompositionKind(int law)
     }
 }
 
-// The thickness a layer may have, in um.
-constexpr double kLeastThickness = 1e-5, kMostThickness = 1e6;
+// The thickness a layer may be given, in um: the band of its row, which the batch set-up keeps too.
+const DeviceQuantity::Band& ThicknessBand() { return Quantity(QuantityRow::thickness).editorBand; }
 
 double UnitFactorFor(double thickness)
 {
@@ -72,8 +72,8 @@ void ApplyUnitLook(int panel, int valueControl, int unitControl, double factor)
     SetCtrlAttribute(panel, valueControl, CtrlAttr::TextColor, colour);
     SetCtrlAttribute(panel, unitControl, CtrlAttr::TextColor, colour);
     SetCtrlAttribute(panel, valueControl, CtrlAttr::Precision, factor == 1e-4 ? 1 : factor == 1e-3 ? 2 : 3);
-    SetCtrlAttribute(panel, valueControl, CtrlAttr::MinValue, kLeastThickness / factor);
-    SetCtrlAttribute(panel, valueControl, CtrlAttr::MaxValue, kMostThickness / factor);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::MinValue, ThicknessBand().least / factor);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::MaxValue, ThicknessBand().most / factor);
 }
 
 double Field(int control)
@@ -310,7 +310,7 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
         double factor = 1.0;
         GetCtrlVal(p, PANEL_LAYERDEF_THICKNESSUNIT, &factor);
         if (!(factor > 0.0)) factor = 1.0;
-        const double kLeast = kLeastThickness / factor, kMost = kMostThickness / factor;
+        const double kLeast = ThicknessBand().least / factor, kMost = ThicknessBand().most / factor;
         if (v >= kLeast && v <= kMost) return std::nullopt;
         int index = 0;
         std::string unit;

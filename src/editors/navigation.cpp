@@ -631,7 +631,9 @@ void SetDimmingOfLayerAndInterfaceButtons()
     for (int j = 0; j < MAX_INTERFACES; ++j) DimInterfaceButton(j, CellInterfaceButtonTakesClicks(j) ? 0 : 1);
     for (int c : {PANEL_CELL_LEFTCONTACT, PANEL_CELL_RIGHTCONTACT})
         SetCtrlAttribute(cell, c, CtrlAttr::Dimmed, CellContactButtonsTakeClicks() ? 0 : 1);
-    for (int c : {PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM, PANEL_CELL_SAVEPROBLEM})
+    // The side the light comes from turns the whole cell around: it waits, as the problem commands do,
+    // until no editor holds a part of the cell.
+    for (int c : {PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM, PANEL_CELL_SAVEPROBLEM, PANEL_CELL_ILLUMINATIONSIDE})
         SetCtrlAttribute(cell, c, CtrlAttr::Dimmed, CellProblemCommandsTakeClicks() ? 0 : 1);
 }
 

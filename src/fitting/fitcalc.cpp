@@ -4,6 +4,7 @@
 // the simulated curve of the newest results element is compared with the measured one.
 #include "app/sweepcounts.h"
 #include "fitting/fitcalc.h"
+#include "model/errors.h"
 
 #include <cmath>
 #include <string>
@@ -155,6 +156,8 @@ double SimulateCurveFitMeasurement(CurveFitter& f, int j)
 {
     const CurveFitMeasurement& m = f.measurement[j];
     ShowProgress(f, j);
+    NameNoticeStep(fmt::format("fit step {} of {}, measurement {} of {}", f.running.step + 1, f.maxSteps, j + 1,
+                               f.numberOfMeasurements));
     CalculationState state;
     if (m.fixed == 1) {
         SaveCurrentCalculationState(&state);

@@ -270,7 +270,7 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
     if (ordinate >= 100 && ordinate < 200 && param(ordinate - 100)) {
         const int i = ordinate - 100;
         for (int k = 0; k < count; ++k) y[k] = f.running.parameter[i][k];
-        yname = ShortBPName(f.name[i]);
+        yname = ParameterNameWithoutValue(f.name[i]);
         title = "Curvefit parameter vs. ";
         ylog = f.logarithmic[i];
     } else if (ordinate >= 200 && ordinate < 300 && meas(ordinate - 200)) {
@@ -287,7 +287,7 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
     if (abscissa >= 100 && abscissa < 200 && param(abscissa - 100)) {
         const int i = abscissa - 100;
         for (int k = 0; k < count; ++k) x[k] = f.running.parameter[i][k];
-        xname = ShortBPName(f.name[i]);
+        xname = ParameterNameWithoutValue(f.name[i]);
         title += "curvefit parameter";
         xlog = f.logarithmic[i];
     } else {
@@ -307,8 +307,10 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
             InsertListItem(p, PANEL_CURVEFITPLOT_LEGEND, -1, FileNameOnly(f.measurement[j].file), colour);
         }
     }
-    SetCtrlAttribute(p, graph, CtrlAttr::XName, DisplayText(xname.substr(0, 29)));
-    SetCtrlAttribute(p, graph, CtrlAttr::YName, DisplayText(yname.substr(0, 29)));
+    // The axes name the parameter whole: a name cut to its last characters may name another layer
+    // ("absorber (L1)" of "CIGS absorber (L1)").
+    SetCtrlAttribute(p, graph, CtrlAttr::XName, DisplayText(xname));
+    SetCtrlAttribute(p, graph, CtrlAttr::YName, DisplayText(yname));
     SetCtrlAttribute(p, graph, CtrlAttr::LabelText, title);
     SetCtrlAttribute(p, graph, CtrlAttr::XMapMode, xlog ? VAL_LOG : VAL_LINEAR);
     SetCtrlAttribute(p, graph, CtrlAttr::YMapMode, ylog ? VAL_LOG : VAL_LINEAR);

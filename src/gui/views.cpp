@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,7 +59,14 @@ QString FormatNumber(double value, DataType type, int format, int precision) {
     switch (format) {
     case FMT_SCIENTIFIC:
     case FMT_ENGINEERING: return QString::number(value, 'e', std::clamp(precision, 0, 15));
-    case FMT_FLOATING: return QString::number(value, 'f', std::clamp(precision, 0, 15));
+    case FMT_FLOATING: {
+        const int decimals = std::clamp(precision, 0, 15);
+        const QString fixed = QString::number(value, 'f', decimals);
+        // A value too small for the decimals shown would read as 0: it is shown in the notation that shows it.
+        if (value != 0.0 && std::none_of(fixed.begin(), fixed.end(), [](QChar c) { return c >= '1' && c <= '9'; }))
+            return QString::number(value, 'e', std::max(decimals - 1, 1));
+        return fixed;
+    }
     case FMT_DECIMAL: return QString::number(std::llround(value));
     default: return QString::number(value, 'g', 8);
     }

@@ -1,6 +1,7 @@
 #include "model/conversion.h"
 #include "model/globals.h"
 #include "model/quantities.h"
+#include "model/quantitylines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,24 +44,30 @@ struct UnitConverter {
     {
         value = toSI ? value * factor : FromSI(value, factor);
     }
+    // A value of a row: towards SI the number its saved file holds, so that a device made in the
+    // editors and the same device read from its file calculate with the same numbers.
+    void operator()(double& value, const DeviceQuantity& q) const
+    {
+        value = toSI ? AsSavedInSI(q, value) : FromSI(value, q.userToSI);
+    }
 
     // The end values, the law parameters that are values of the quantity and, when asked
     // for and the law is a point table, every value of the table.
-    void operator()(Profile& p, double factor, bool withPointTable) const
+    void operator()(Profile& p, const DeviceQuantity& q, bool withPointTable) const
     {
-        (*this)(p.valueA, factor);
-        (*this)(p.valueB, factor);
-        (*this)(p.left, factor);
-        (*this)(p.right, factor);
+        (*this)(p.valueA, q);
+        (*this)(p.valueB, q);
+        (*this)(p.left, q);
+        (*this)(p.right, q);
         if (p.par1Scales == 1) {
-            (*this)(p.par1, factor);
+            (*this)(p.par1, q);
         }
         if (p.par2Scales == 1) {
-            (*this)(p.par2, factor);
+            (*this)(p.par2, q);
         }
         if (withPointTable && p.law == LAW_POINT_TABLE) {
             for (double& y : p.ylist) {
-                (*this)(y, factor);
+                (*this)(y, q.userToSI);
             }
         }
     }
@@ -72,7 +79,7 @@ template <class Record>
 void ConvertRows(Record& r, const UnitConverter& conv)
 {
     for (const DeviceQuantity& q : DeviceQuantities())
-        if (double* x = QuantityNumber(r, q)) conv(*x, q.userToSI);
+        if (double* x = QuantityNumber(r, q)) conv(*x, q);
 }
 
 void ConvertContact(ContactParameters& c, const UnitConverter& conv)
@@ -85,8 +92,8 @@ void ConvertContact(ContactParameters& c, const UnitConverter& conv)
 void ConvertMaterial(MaterialParameters& m, const UnitConverter& conv)
 {
     for (const DeviceQuantity& q : DeviceQuantities()) {
-        if (Profile* p = MaterialProfile(m, q)) conv(*p, q.userToSI, false);
-        if (q.absorptionNumber) conv(*QuantityNumber(m, q), q.userToSI);
+        if (Profile* p = MaterialProfile(m, q)) conv(*p, q, false);
+        if (q.absorptionNumber) conv(*QuantityNumber(m, q), q);
     }
 }
 
@@ -101,14 +108,14 @@ void ConvertLevel(BulkRecombinationParameters& level, const UnitConverter& conv)
     }
     // A level's density may be a point table, whose values convert with it.
     for (const DeviceQuantity& q : DeviceQuantities())
-        if (q.record == QuantityRecord::BulkDefect && q.levelProfile) conv(level.*q.levelProfile, q.userToSI, true);
+        if (q.record == QuantityRecord::BulkDefect && q.levelProfile) conv(level.*q.levelProfile, q, true);
 }
 
 void ConvertMetastable(MetaStableDefectParameters& t, const UnitConverter& conv)
 {
     ConvertRows(t, conv);
     for (const DeviceQuantity& q : DeviceQuantities())
-        if (q.record == QuantityRecord::Metastable && q.metaProfile) conv(t.*q.metaProfile, q.userToSI, false);
+        if (q.record == QuantityRecord::Metastable && q.metaProfile) conv(t.*q.metaProfile, q, false);
 }
 
 void ConvertInterfaceDefect(InterfaceRecombinationParameters& d, const UnitConverter& conv)
@@ -191,7 +198,7 @@ void parameterset2_to_1(const CellParameters& device)
     for (int i = 0; i < layers; ++i) {
         LayerParameters& layer = cell.layer[i];
         MakeLayerUniform(layer);
-        conv(layer.material.thickness, Thickness().userToSI);
+        conv(layer.material.thickness, Thickness());
         UpdateThicknessInProfiles_Layer(layer);
         ConvertMaterial(layer.material, conv);
     }
@@ -247,7 +254,7 @@ void parameterset1_to_2(CellParameters& device, const InputParameters& set)
 void LayerParameters1_to_2(LayerParameters& layer)
 {
     const UnitConverter conv{false};
-    conv(layer.material.thickness, Thickness().userToSI);
+    conv(layer.material.thickness, Thickness());
     UpdateThicknessInProfiles_Layer(layer);
     ConvertMaterial(layer.material, conv);
     for (int d = 0; d < DefectsInUse(layer); ++d) {

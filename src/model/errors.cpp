@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "platform/fmtio.h"
 #include "platform/numbertext.h"
@@ -93,7 +94,56 @@ int inputRefusals = 0;
 int worstOutcome = VORNA_EXIT_SUCCESS;
 int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
 
-void Deliver(const std::string& title, const std::string& text);
+// The notices held for the end of the run, the same one of several steps gathered under it.
+struct HeldNotice {
+    std::string title, text;
+    std::vector<std::string> steps;
+};
+int holdsStanding = 0;
+std::vector<HeldNotice> heldNotices;
+std::string noticeStep;
+
+bool PopupShown(int mode) { return mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE; }
+
+void Deliver(const std::string& title, const std::string& text, bool popup = true);
+
+void Hold(const std::string& title, const std::string& text)
+{
+    for (HeldNotice& n : heldNotices)
+        if (n.title == title && n.text == text) {
+            if (!noticeStep.empty()) n.steps.push_back(noticeStep);
+            return;
+        }
+    heldNotices.push_back({title, text, {}});
+    if (!noticeStep.empty()) heldNotices.back().steps.push_back(noticeStep);
+}
+
+std::string StepsText(const std::vector<std::string>& steps)
+{
+    std::string s;
+    for (std::size_t i = 0; i < steps.size(); ++i) s += (i == 0 ? "" : i + 1 == steps.size() ? " and " : ", ") + steps[i];
+    return s;
+}
+
+// The held notices, shown in one popup at the end of the run.
+void ShowHeldNotices()
+{
+    std::vector<HeldNotice> held;
+    held.swap(heldNotices);
+    if (held.empty()) return;
+    bool oneTitle = true;
+    for (const HeldNotice& n : held) oneTitle = oneTitle && n.title == held.front().title;
+    std::string text;
+    for (const HeldNotice& n : held) {
+        if (!text.empty()) text += "\n\n";
+        if (!oneTitle) text += n.title + "\n";
+        if (!n.steps.empty()) text += StepsText(n.steps) + ":\n";
+        text += n.text;
+    }
+    ++noticesUnderWay;
+    MessagePopup(oneTitle ? held.front().title : std::string("Notices of the run"), text);
+    --noticesUnderWay;
+}
 
 } // namespace
 
@@ -143,9 +193,28 @@ void VORNAErrorMessage(const std::string& title, const std::string& text)
 void VORNANotice(const std::string& title, const std::string& text)
 {
     ++noticesUnderWay;
-    Deliver(title, text);
+    const bool held = holdsStanding > 0 && PopupShown(ErrorMessageMode);
+    // The log names the step at once; the popup at the run's end names it with the others.
+    const std::string logged = holdsStanding > 0 && !noticeStep.empty() ? noticeStep + ": " + text : text;
+    if (held) Hold(NamingUserFile(title), NamingUserFile(text));
+    Deliver(title, logged, !held);
     --noticesUnderWay;
 }
+
+HoldNotices::HoldNotices(bool hold) : holding_(hold)
+{
+    if (holding_) ++holdsStanding;
+}
+
+HoldNotices::~HoldNotices()
+{
+    if (!holding_) return;
+    if (--holdsStanding > 0) return;
+    noticeStep.clear();
+    ShowHeldNotices();
+}
+
+void NameNoticeStep(const std::string& step) { noticeStep = step; }
 
 bool DeliveringNotice() { return noticesUnderWay > 0; }
 
@@ -159,11 +228,11 @@ void SetErrorMessageMode(int mode)
 
 namespace {
 
-void Deliver(const std::string& givenTitle, const std::string& givenText)
+void Deliver(const std::string& givenTitle, const std::string& givenText, bool popup)
 {
     const std::string title = NamingUserFile(givenTitle), text = NamingUserFile(givenText);
     const int mode = ErrorMessageMode;
-    if (mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE) MessagePopup(title, text);
+    if (popup && PopupShown(mode)) MessagePopup(title, text);
     if (mode == ERROR_MODE_SCREEN) return;
 
     // The log is opened at the first logged report of a run and stays open. A failed opening

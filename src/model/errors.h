@@ -57,6 +57,26 @@ void VORNANotice(const std::string& title, const std::string& text);
 // True while a notice is being delivered: a popup it shows is no failure either.
 bool DeliveringNotice();
 
+// Notices held for the end of a run. A popup waits for its answer, and a calculation, batch, recording or
+// fit that showed one would stand still until somebody answered it; a notice tells of nothing that went
+// wrong, so it need not stop the work. While a hold stands, a notice is logged as ever (by the mode), but
+// its popup is kept back; when the outermost hold ends, the notices kept are shown in one popup, the same
+// notice of several steps once with the steps named. Errors are not held. A hold made with `hold` false
+// (nobody can answer a popup, so none would wait) holds nothing.
+class HoldNotices {
+public:
+    explicit HoldNotices(bool hold);
+    ~HoldNotices();
+    HoldNotices(const HoldNotices&) = delete;
+    HoldNotices& operator=(const HoldNotices&) = delete;
+
+private:
+    bool holding_;
+};
+// The step of the run that the notices given from now on belong to ("batch step 2 of 3: ..."), named in
+// the notice shown at the run's end and in the log; empty where the run has no steps.
+void NameNoticeStep(const std::string& step);
+
 // Input refused: a reader that refuses a line or a file, or falls back to a default for it, and a
 // value check that refuses a value, note it here, also where they go on with the value kept. The
 // run's outcome becomes at least VORNA_EXIT_COMMAND_FAILED (the count only grows).

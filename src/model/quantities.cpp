@@ -10,6 +10,7 @@
 #include "model/batchcodes.h"
 #include "model/batchrecords.h"
 #include "model/conversion.h"
+#include "platform/fmtio.h"
 #include "model/defects.h"
 #include "model/physical_constants.h"
 #include "model/quantitylines.h"
@@ -155,6 +156,7 @@ constexpr DeviceQuantity Thickness()
     DeviceQuantity q{"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, R::Material, BP2_THICKNESS};
     q.scriptKey = "thickness";
     q.number = &M::thickness;
+    q.editorBand = {1e-5, 1e6};
     return q;
 }
 constexpr DeviceQuantity Absorption()
@@ -680,6 +682,22 @@ std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value
     return Refusal(q, value, QuantityRange(q, energy), field);
 }
 
+std::optional<std::string> SetUpRefusal(const DeviceQuantity& q, double value, std::string_view field)
+{
+    if (auto why = QuantityRefusal(q, value, field)) return why;
+    return EditorBandRefusal(q, value, field);
+}
+
+std::optional<std::string> EditorBandRefusal(const DeviceQuantity& q, double value, std::string_view field)
+{
+    const DeviceQuantity::Band& band = q.editorBand;
+    if (band.least == band.most || (value >= band.least && value <= band.most)) return std::nullopt;
+    std::string text = field.empty() ? std::string(q.name) : std::string(field);
+    text += ": " + Number(value) + " lies outside its range (" + Number(band.least) + " to " + Number(band.most);
+    if (q.userUnit[0]) text += std::string(" ") + q.userUnit;
+    return text + ")";
+}
+
 const QuantityFileLine& FileLine(const DeviceQuantity& q) { return *q.fileLine; }
 
 const char* FileUnit(const DeviceQuantity& q, QuantityWriter writer, bool perEnergy)
@@ -695,6 +713,24 @@ NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bo
     if (rightContact && line.rightContact.width > 0) return line.rightContact;
     if (writer == QuantityWriter::Settings && line.settings.width > 0) return line.settings;
     return line.number;
+}
+
+NumberFormat CarryingFormat(NumberFormat format, double value)
+{
+    if (format.width == 0 && format.precision == 0 && !format.exponent) format.precision = 6;
+    if (!format.exponent && value != 0.0 && std::fabs(value) < 0.5 * std::pow(10.0, -format.precision))
+        format.exponent = true;
+    return format;
+}
+
+double AsSavedInSI(const DeviceQuantity& q, double value)
+{
+    const double si = value * q.userToSI;
+    if (q.userToSI == 1.0 || q.fileLine == nullptr || !std::isfinite(si)) return si;
+    const NumberFormat f = CarryingFormat(FileNumberFormat(q, QuantityWriter::SavedProblem), si);
+    const std::string text = FmtRealThatReadsBack(si, f.width, f.precision, f.exponent, q.userToSI);
+    const double held = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(held) ? held : si;
 }
 
 std::string NumberFormatText(NumberFormat format)

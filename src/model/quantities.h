@@ -100,6 +100,12 @@ struct DeviceQuantity {
     // False for a row no editor shows (an older field derived from another); an editor judges
     // the rows of its record that it shows when its panel is accepted.
     bool editorControl = true;
+    // The narrower band an editor's field gives the quantity, in the user unit (both 0: none but
+    // the range). What a person sets up (an editor, the batch and recorder set-ups) lies within it;
+    // files and scripts take the whole range, so that a file read once is read as it was.
+    struct Band {
+        double least = 0.0, most = 0.0;
+    } editorBand{};
 
     Profile MaterialParameters::*profile = nullptr;
     double MaterialParameters::*number = nullptr;
@@ -275,3 +281,9 @@ std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value
 // The same for a quantity of a defect of the given energy distribution.
 std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value, const EnergyType& energy,
                                            std::string_view field = {});
+// Why a value a person sets up (an editor's field, a row of the batch set-up) is refused: the range,
+// and the band an editor's field gives the quantity where it has one ("thickness: 1e-06 lies outside
+// its range (1e-05 to 1e+06 um)").
+std::optional<std::string> SetUpRefusal(const DeviceQuantity& q, double value, std::string_view field = {});
+// The band alone: why a value within the range is refused by the band of an editor's field.
+std::optional<std::string> EditorBandRefusal(const DeviceQuantity& q, double value, std::string_view field = {});

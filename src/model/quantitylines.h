@@ -49,6 +49,16 @@ const QuantityFileLine& FileLine(const DeviceQuantity& q);
 const char* FileUnit(const DeviceQuantity& q, QuantityWriter writer, bool perEnergy = false);
 // The format of the row's numbers in the writer's file, at the right contact when asked.
 NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bool rightContact = false);
+// The form a number of that format is written in: the exponent form where the fixed form's digits
+// would write a value that is not 0 as 0 (a width of 1e-7 eV as "0.0000", which is not what was set and
+// which a quantity that must be more than 0 cannot read back as), and six digits where the format gives
+// neither width nor digits.
+NumberFormat CarryingFormat(NumberFormat format, double value);
+// The number a saved definition file holds, in SI units, for the row's value kept in the user's unit:
+// its text read back. A device the editors made calculates with the very numbers its saved file gives
+// a later run (2.3 um is the file's 2.300e-06 m, where 2.3 times 1e-6 rounds one bit below it); a value
+// read from a file is given back as the file's number.
+double AsSavedInSI(const DeviceQuantity& q, double value);
 // The format as the file layer writes it: "%f[w9p3e2]", "%f[w7p3]".
 std::string NumberFormatText(NumberFormat format);
 // The key of the row's line for a profile graded as `gradedOn` says ("Na(x)", "v_th_n").

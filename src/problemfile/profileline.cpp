@@ -56,26 +56,10 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
 
 namespace {
 
-// The line's format for the value, or its exponent form when the fixed form's digits would write a
-// value that is not 0 as 0 (a width of 1e-7 eV as "0.0000"), which is not what was set and which a
-// quantity that must be more than 0 cannot read back as.
-NumberFormat CarryingFormat(NumberFormat format, double value) {
-    if (format.exponent) return format;
-    // A format without width and digits is the plain form, with six digits.
-    const int digits = format.width == 0 && format.precision == 0 ? 6 : format.precision;
-    if (value != 0.0 && std::fabs(value) < 0.5 * std::pow(10.0, -digits)) {
-        format.exponent = true;
-        format.precision = digits;
-    }
-    return format;
-}
-
 // The value in the line's format, with as many more digits as it takes to read back as the same number
 // (in the unit the program keeps it in: `toFile` converts it to the file's).
 std::string NumberText(NumberFormat format, double value, double toFile) {
     format = CarryingFormat(format, value);
-    // A format without width and digits is the plain form, with six digits.
-    if (format.width == 0 && format.precision == 0 && !format.exponent) format.precision = 6;
     return FmtRealThatReadsBack(value, format.width, format.precision, format.exponent, toFile);
 }
 

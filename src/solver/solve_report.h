@@ -47,5 +47,16 @@ struct SolveReport {
     bool converged() const { return outcome == SolveOutcome::Converged; }
 };
 
+// The report of a walk of several solves after one more: the outcome and state of the later solve, the
+// solves of both, and where the mesh was first full in either.
+inline SolveReport Followed(const SolveReport& sofar, const SolveReport& next)
+{
+    SolveReport r = next;
+    r.solves = sofar.solves + next.solves;
+    r.meshFull = sofar.meshFull;
+    r.meshFull.note(next.meshFull);
+    return r;
+}
+
 // Text of an outcome, for status lines and logs.
 const char* SolveOutcomeText(SolveOutcome outcome);

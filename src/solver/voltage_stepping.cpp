@@ -218,13 +218,8 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     ++reach->attemptsUnreported;
     SettingsScope scope(cv, reach.get());
     SolveReport last = failed;
-    int solves = failed.solves;
     auto reached = [&](const SolveReport& r) {
-        const MeshFull full = last.meshFull;
-        last = r;
-        last.solves = solves += r.solves;
-        last.meshFull = full;
-        last.meshFull.note(r.meshFull);
+        last = Followed(last, r);
         return r.converged();
     };
     const auto timed_out = [&] { return last.outcome == SolveOutcome::TimeLimit; };
@@ -315,20 +310,14 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
     std::vector<double> v_as(n);
     v_as[0] = V1;
     for (int i = 1; i < n; ++i) v_as[i] = V1 + (V2 - V1) * i / (n - 1);
-    int solves = 0;
     StateUnknowns before;
     for (int i = 1; i < n; ++i) {
         KeepUnknowns(cv, before);
         volgende_schatting(cv, v_as[i], dV);
+        SolveReport step = solve_once(cv);
+        if (worth_reaching(step)) step = take_step_further(cv, before, v_as[i - 1], v_as[i], step);
         // Where the mesh was first full stays known through the sub-steps that follow.
-        const MeshFull full = report.meshFull;
-        report = solve_once(cv);
-        if (worth_reaching(report)) report = take_step_further(cv, before, v_as[i - 1], v_as[i], report);
-        const MeshFull later = report.meshFull;
-        report.meshFull = full;
-        report.meshFull.note(later);
-        solves += report.solves;
-        report.solves = solves;
+        report = Followed(report, step);
         if (!report.converged()) break;
     }
     return report;

@@ -49,11 +49,12 @@ protected:
         SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         seenGeneration.clear();
         failAtSolve = -1;
-        calculationServices.onder_belichting = [](CalculationVariables& cv) {
+        calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
             seenGeneration.push_back(cv.gp->totalGeneration[cv.mesh.n_points / 2]);
             const bool fail = int(seenGeneration.size()) == failAtSolve;
             runOutcome.CONVERGENTIEFALING = fail ? 1 : 0;
             cv.iter_total = fail ? -1 : 1;
+            return {};
         };
         SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
         SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);

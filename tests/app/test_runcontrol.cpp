@@ -477,9 +477,10 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
 {
     // The solve reports failure without marking the state: the pass must still end, no sweep may start
     // from the stale state.
-    calculationServices.onder_belichting = [](CalculationVariables&) {
+    calculationServices.onder_belichting = [](CalculationVariables&) -> SolveReport {
         ++fakeSolves;
         runOutcome.CONVERGENTIEFALING = 1;
+        return {};
     };
     fakeSolves = 0;
     SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
@@ -518,9 +519,9 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
 // step and says so.
 TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
 {
-    calculationServices.onder_belichting = [](CalculationVariables&) {
+    calculationServices.onder_belichting = [](CalculationVariables&) -> SolveReport {
         runOutcome.CONVERGENTIEFALING = 0;
-        if (fakeSolves++ > 0) return;   // the user acts once, during the first solve
+        if (fakeSolves++ > 0) return {};   // the user acts once, during the first solve
         EXPECT_TRUE(UserInputBusy());
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 350.0));
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
@@ -532,6 +533,7 @@ TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
         curveFitStopRequested = 0;
         SetCtrlAttribute(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 1);
         EXPECT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP));
+        return {};
     };
     fakeSolves = 0;
     SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);

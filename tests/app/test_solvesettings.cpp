@@ -41,12 +41,13 @@ protected:
         SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         seen() = Seen{};
         // The solve under light records what it was given and fails, which ends the pass early.
-        calculationServices.onder_belichting = [](CalculationVariables& cv) {
+        calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
             if (seen().solves++ == 0) {
                 seen().settings = cv.cp->settings;
                 seen().convergence = cv.cp->convergence;
             }
             runOutcome.CONVERGENTIEFALING = 1;
+            return {};
         };
     }
     void TearDown() override

@@ -63,9 +63,10 @@ protected:
     static void InstallFailingSolver()
     {
         FailingSolves() = 0;
-        calculationServices.onder_belichting = [](CalculationVariables&) {
+        calculationServices.onder_belichting = [](CalculationVariables&) -> SolveReport {
             ++FailingSolves();
             runOutcome.CONVERGENTIEFALING = 1;
+            return {};
         };
     }
     // The whole device as the settings writer puts it in a file, the working points held fixed.

@@ -30,9 +30,10 @@ protected:
         SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         // The view shows the device as it entered the calculation: a solve that only accepts its
         // start will do.
-        calculationServices.onder_belichting = [](CalculationVariables& cv) {
+        calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
             runOutcome.CONVERGENTIEFALING = 0;
             cv.iter_total = 1;
+            return {};
         };
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
             SetCtrlVal(PanelHandle(PanelId::actie), c, 0);

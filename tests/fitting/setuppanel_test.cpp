@@ -332,3 +332,28 @@ TEST_F(SetupPanel, TheKeepSwitchDecidesWhetherTheFittedDeviceStays)
     }
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, 2 * before);
 }
+
+// The fit graph's axes name a parameter whole: its name cut to its last characters would name another
+// layer ("absorber (L1)>>thickness" of the layer "CIGS absorber").
+TEST_F(SetupPanel, TheFitGraphsAxesNameTheParameterWhole)
+{
+    CurveFitter& f = theCurveFitter;
+    f.numberOfParameters = 1;
+    f.numberOfMeasurements = 0;
+    f.maxSteps = 3;
+    const std::string name = "CIGS absorber (L1)>>thickness [um]";
+    f.name[0] = name + ":\t 2.300e+00";
+    ResetCurveFitRunTime(f);
+    for (int k = 0; k < 3; ++k) f.running.parameter[0][k] = 2.0 + 0.1 * k;
+    f.running.step = 2;
+    f.running.completedSteps = 3;
+    const int plot = PanelHandle(PanelId::curvefitplot);
+    ClearListCtrl(plot, PANEL_CURVEFITPLOT_ORDINATE);
+    InsertListItem(plot, PANEL_CURVEFITPLOT_ORDINATE, -1, "parameter 1", 100);
+    SetCtrlVal(plot, PANEL_CURVEFITPLOT_ORDINATE, 100);
+    SetCtrlVal(plot, PANEL_CURVEFITPLOT_ABSCISSA, 0);
+    RefreshCurveFitGraph(plot, PANEL_CURVEFITPLOT_ORDINATE, EVENT_COMMIT, nullptr, 0, -1);
+    std::string y;
+    GetCtrlAttribute(plot, PANEL_CURVEFITPLOT_RESULTSGRAPH, CtrlAttr::YName, &y);
+    EXPECT_EQ(y, name);
+}

@@ -240,9 +240,10 @@ TEST_F(EditorPictures, ViewOfGradedVariablesDrawsTheEnergiesAcrossTheDevice)
     const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
     Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
     SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
-    calculationServices.onder_belichting = [](CalculationVariables& cv) {
+    calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
         runOutcome.CONVERGENTIEFALING = 0;
         cv.iter_total = 1;
+        return {};
     };
     for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
         SetCtrlVal(PanelHandle(PanelId::actie), c, 0);

@@ -1747,4 +1747,98 @@ TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
     ExpectShownAlike(OnTheScreen(), PrintedHeadless(dir / "headless", trueEnds, actions));
 }
 
+
+// The rows of the table of a C-f result file: the lines after its column heads.
+std::vector<std::string> CfRows(const std::string& file)
+{
+    std::istringstream in(file);
+    std::vector<std::string> rows;
+    bool table = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("f(Hz)") != std::string::npos) table = true;
+        else if (table && !line.empty()) rows.push_back(line);
+    }
+    return rows;
+}
+
+// A cell built in the editors from "New problem" (an absorber 2.3 um thick, a number whose product with
+// 1e-6 lies one bit below the 2.300e-06 m its file holds) is saved, set and calculated with a C-f sweep: the
+// first C-f table is, line by line, the one a headless run of the saved definition and action files gives.
+TEST_F(Journeys, AnEditorBuiltCellsFirstCfIsTheHeadlessCfOfItsSavedFiles) {
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+    const fs::path saved = dir / "def" / "built.def";
+    Hand hand;
+    const auto typeWhenUsable = [&hand](const char* step, int panel, int control, const char* text) {
+        hand.then(step, [panel, control] { return Usable(panel, control); },
+                  [panel, control, text] { Type(panel, control, text); });
+    };
+    hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
+              [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
+    hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
+              [cell] { Click(cell, PANEL_CELL_LAYER1); });
+    typeWhenUsable("name it", layer, PANEL_LAYERDEF_NAME, "CIGS absorber");
+    hand.then("choose um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
+    typeWhenUsable("type its thickness", layer, PANEL_LAYERDEF_THICKNESS, "2.3");
+    typeWhenUsable("type its gap", layer, PANEL_LAYERDEF_EGA, "1.15");
+    typeWhenUsable("type ND", layer, PANEL_LAYERDEF_NDA, "0");
+    typeWhenUsable("type NA", layer, PANEL_LAYERDEF_NAA, "2e16");
+    hand.then("accept the absorber", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    hand.then("add the buffer", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 1 && Usable(cell, PANEL_CELL_LAYER2); },
+              [cell] { Click(cell, PANEL_CELL_LAYER2); });
+    typeWhenUsable("name the buffer", layer, PANEL_LAYERDEF_NAME, "buffer");
+    hand.then("choose um for the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
+    typeWhenUsable("type the buffer's thickness", layer, PANEL_LAYERDEF_THICKNESS, "0.05");
+    typeWhenUsable("type the buffer's gap", layer, PANEL_LAYERDEF_EGA, "2.4");
+    typeWhenUsable("type the buffer's ND", layer, PANEL_LAYERDEF_NDA, "1e17");
+    typeWhenUsable("type the buffer's NA", layer, PANEL_LAYERDEF_NAA, "0");
+    hand.then("accept the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    hand.then("save the problem", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 2 && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
+              [this, cell, saved] {
+                  chosenFile = saved.string();
+                  Click(cell, PANEL_CELL_SAVEPROBLEM);
+              });
+    hand.then("accept the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_ACCEPT); },
+              [cell] { Click(cell, PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    chosenFile.clear();
+    ASSERT_EQ(zonnecel.numberOfLayers, 2);
+
+    // Only the C-f sweep, from the action panel.
+    Check(PANEL_ACTIE_IV_ON, false);
+    Check(PANEL_ACTIE_CV_ON, false);
+    Check(PANEL_ACTIE_QE_ON, false);
+    Check(PANEL_ACTIE_CF_ON, true);
+    SingleShot();
+    ASSERT_NE(pointer_naar_huidige, nullptr);
+    ASSERT_GT(pointer_naar_huidige->actions.sweep[SWEEP_CF].pointsComputed, 0) << "no C-f was calculated";
+
+    const fs::path actions = dir / VORNAKindFolder(FILEKIND_ACTION) / "screen.act";
+    std::ofstream(dir / "script" / "screen.script") << "save setting.action screen.act\nsave result.cf screen.cf\n";
+    std::string script = "screen.script";
+    int flag = 1;
+    RunScriptFile(script, &flag);
+    ASSERT_TRUE(fs::exists(actions));
+    const std::vector<std::string> shown = CfRows(Bytes(dir / "results" / "screen.cf"));
+    ASSERT_FALSE(shown.empty());
+
+    const fs::path folder = dir / "headless";
+    const std::string executable = OwnProgram(folder);
+    fs::copy_file(saved, folder / "def" / "cell.def", fs::copy_options::overwrite_existing);
+    fs::copy_file(actions, folder / VORNAKindFolder(FILEKIND_ACTION) / "screen.act", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "script" / "cell.script")
+        << "set errorhandling.overwritefile\nload definition cell.def\nload action screen.act\ncalculate\n"
+           "save result.cf cell.cf\nset quitscript.quitvorna\n";
+    const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + executable +
+                                "' cell.script > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Bytes(folder / "out.txt");
+    EXPECT_EQ(shown, CfRows(Bytes(folder / "results" / "cell.cf")));
+}
+
 }  // namespace

@@ -95,23 +95,25 @@ protected:
     }
 
     // The first solve under light notes what it was handed and ends the pass.
-    static void NoteAndStop(CalculationVariables& cv)
+    static SolveReport NoteAndStop(CalculationVariables& cv)
     {
         if (seen().solves++ == 0) seen().cp = *cv.cp;
         runOutcome.CONVERGENTIEFALING = 1;
+        return {};
     }
     // The first solve under light is solved for real, its mesh noted before and after; the pass
     // ends there.
-    static void SolveForReal(CalculationVariables& cv)
+    static SolveReport SolveForReal(CalculationVariables& cv)
     {
         const bool first = seen().solves++ == 0;
         if (first) seen().meshBefore = cv.mesh.n_points;
-        SolveAndNote(cv);
+        SolveReport report = SolveAndNote(cv);
         if (first) seen().meshAfter = cv.mesh.n_points;
         runOutcome.CONVERGENTIEFALING = 1;
+        return report;
     }
 
-    static void Calculate(void (*solve)(CalculationVariables&))
+    static void Calculate(SolveReport (*solve)(CalculationVariables&))
     {
         calculationServices.onder_belichting = solve;
         calculate(nullptr, nullptr, 0);
