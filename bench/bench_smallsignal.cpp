@@ -17,6 +17,7 @@
 #include "model/records.h"
 #include "solver/smallsignal.h"
 #include "solver/solver.h"
+#include "../tests/common/dark_device.h"
 
 namespace {
 
@@ -122,19 +123,7 @@ void prepare_dark_cell(DarkCell& z, const std::string& definition, double V, dou
     InitialiseInputParameters(parameterset1);
     if (LoadProblemDefinition(std::string(VORNA_SOURCE_DIR) + definition, parameterset1) != 1) return;
     if (tweak) tweak(parameterset1);
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
-    SolveSettings& settings = parameterset3.settings;
-    settings = SolveSettings{};
-    settings.workPoint.dark = 1;
-    settings.workPoint.generationFromFile = 0;
-    settings.workPoint.temperature = 300.0;
-    InitialiseGenerationParameters(*z.gp, nullptr);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
-    CreateCalculationVariables(*z.at, z.gp.get(), &parameterset3, 1, 0);
-    z.at->gp = z.gp.get();
+    PrepareDarkDevice(*z.at, *z.gp);
     if (!equilibrium(*z.at).converged() || !volgende_iv_punt(*z.at, 0.0, V, steps).converged()) return;
     CopyCalculationVariables(*z.next, *z.at);
     z.ok = volgende_iv_punt(*z.next, V, V + dV, 1).converged();

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "program_copy.h"
+#include "../tests/common/exponential_profile.h"
 
 namespace {
 
@@ -61,21 +62,6 @@ std::string IVScript(const char* name, const char* definition, const char* gener
       << stop / (points - 1) << "\naction iv.points " << points
       << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
       << "calculate\nsave result.iv " << name << ".iv\nset quitscript.quitvorna\n";
-    return s.str();
-}
-
-// An exponential profile entering through the right contact of a device `thickness` thick; the rows
-// lie off the layer interfaces, so that none of them is taken for a step of the profile.
-std::string ExponentialProfile(double thickness, double absorptionLength, double surfaceRate)
-{
-    std::ostringstream s;
-    s.precision(10);
-    const int rows = 400;
-    for (int i = 0; i <= rows; ++i) {
-        const double x = i == rows ? 1.01 * thickness : (i + 0.37) * thickness / rows;
-        const double depth = std::max(thickness - x, 0.0);
-        s << (i == 0 ? 0.0 : x) << "\t" << surfaceRate * std::exp(-depth / absorptionLength) << "\n";
-    }
     return s.str();
 }
 

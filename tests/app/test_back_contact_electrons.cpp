@@ -22,6 +22,7 @@
 #include "problemfile/deffile.h"
 #include "solver/currents.h"
 #include "solver/solver.h"
+#include "../common/dark_device.h"
 
 namespace {
 
@@ -45,23 +46,11 @@ BackContactState Solve(double Sn, double V)
     EXPECT_EQ(LoadProblemDefinition(std::string(VORNA_TEST_DATA) + "/../../data/def/CdTe_SnO2_CdS_CdTe.def",
                                     parameterset1),
               1);
-    CellParameters& cell = parameterset1.cellParas;
-    cell.leftContact.Fi_m = kW;
-    cell.leftContact.Sn = Sn;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
-    SolveSettings& settings = parameterset3.settings;
-    settings = SolveSettings{};
-    settings.workPoint.dark = 1;
-    settings.workPoint.generationFromFile = 0;
-    settings.workPoint.temperature = 300.0;
+    parameterset1.cellParas.leftContact.Fi_m = kW;
+    parameterset1.cellParas.leftContact.Sn = Sn;
     auto gp = std::make_unique<GenerationParameters>();
-    InitialiseGenerationParameters(*gp, nullptr);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
     auto cv = std::make_unique<CalculationVariables>();
-    CreateCalculationVariables(*cv, gp.get(), &parameterset3, 1, 0);
-    cv->gp = gp.get();
+    PrepareDarkDevice(*cv, *gp);
     BackContactState s;
     EXPECT_TRUE(equilibrium(*cv).converged());
     const int steps = static_cast<int>(std::lround(V / 0.1));

@@ -19,6 +19,7 @@
 #include "solver/smallsignal.h"
 #include "solver/solver.h"
 #include "solver/sweep_mesh.h"
+#include "../common/dark_device.h"
 
 TEST(ContactTunnellingCell, LowFrequencyConductanceIsTheDcSlope)
 {
@@ -28,21 +29,9 @@ TEST(ContactTunnellingCell, LowFrequencyConductanceIsTheDcSlope)
     ContactParameters& back = parameterset1.cellParas.leftContact;
     back.tunnelingToContact = 1;
     back.relativeElectronMass = back.relativeHoleMass = 0.1;
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
-    SolveSettings& settings = parameterset3.settings;
-    settings = SolveSettings{};
-    settings.workPoint.dark = 1;
-    settings.workPoint.generationFromFile = 0;
-    settings.workPoint.temperature = 300.0;
     auto gp = std::make_unique<GenerationParameters>();
-    InitialiseGenerationParameters(*gp, nullptr);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
     auto cv = std::make_unique<CalculationVariables>();
-    CreateCalculationVariables(*cv, gp.get(), &parameterset3, 1, 0);
-    cv->gp = gp.get();
+    PrepareDarkDevice(*cv, *gp);
     ASSERT_TRUE(equilibrium(*cv).converged());
     double at = 0.0;
     auto currents = std::make_unique<CurrentProfiles>();

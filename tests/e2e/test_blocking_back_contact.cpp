@@ -26,6 +26,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/result_table.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -54,27 +55,6 @@ struct SweepRun {
     std::vector<Row> rows;
     std::string log;
 };
-
-// The rows of the table under the "v(V)" title of an I-V result.
-std::vector<Row> Table(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<Row> rows;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("v(V)") != std::string::npos) {
-            inside = true;
-            continue;
-        }
-        if (!inside) continue;
-        std::istringstream fields(line);
-        Row r;
-        double recombined = 0.0;
-        if (fields >> r.v >> r.j >> recombined >> r.generated) rows.push_back(r);
-        else if (!rows.empty()) break;
-    }
-    return rows;
-}
 
 // The cell text with its back contact's work function and the convergence lines given replaced.
 std::string Cell(double workFunction, bool tight, bool fineMesh)
@@ -130,7 +110,8 @@ protected:
         SweepRun r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
-        r.rows = Table(ReadFile(dir / "program" / "results" / (name + ".iv")));
+        for (const std::vector<double>& row : Table(ReadFile(dir / "program" / "results" / (name + ".iv"))))
+            if (row.size() >= 4) r.rows.push_back({row[0], row[1], row[3]});
         return r;
     }
 

@@ -21,7 +21,9 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/result_table.h"
 #include "../common/working_folder.h"
+#include "../common/exponential_profile.h"
 
 namespace {
 
@@ -45,47 +47,11 @@ struct Sweep {
     std::string generation = "";
 };
 
-// An exponential generation profile entering through the right contact of a device `thickness`
-// thick; the rows lie off the layer interfaces, so that none of them is taken for a step of the
-// profile.
-std::string ExponentialProfile(double thickness, double absorptionLength, double surfaceRate)
-{
-    std::ostringstream s;
-    s.precision(10);
-    const int rows = 400;
-    for (int i = 0; i <= rows; ++i) {
-        const double x = i == rows ? 1.01 * thickness : (i + 0.37) * thickness / rows;
-        const double depth = std::max(thickness - x, 0.0);
-        s << (i == 0 ? 0.0 : x) << "\t" << surfaceRate * std::exp(-depth / absorptionLength) << "\n";
-    }
-    return s.str();
-}
-
 struct Rows {
     int status = -1;
     std::vector<std::pair<double, double>> vj;  // V, jtot (mA/cm2)
     std::string log;
 };
-
-// The voltage and jtot columns of the table under the "v(V)" title of an I-V result.
-std::vector<std::pair<double, double>> Table(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::pair<double, double>> rows;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("v(V)") != std::string::npos) {
-            inside = true;
-            continue;
-        }
-        if (!inside) continue;
-        std::istringstream fields(line);
-        double v = 0.0, j = 0.0;
-        if (fields >> v >> j) rows.emplace_back(v, j);
-        else if (!rows.empty()) break;
-    }
-    return rows;
-}
 
 }  // namespace
 
@@ -118,7 +84,8 @@ protected:
         Rows r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
-        r.vj = Table(ReadFile(result));
+        for (const std::vector<double>& row : Table(ReadFile(result)))
+            if (row.size() >= 2) r.vj.emplace_back(row[0], row[1]);
         return r;
     }
 };

@@ -27,16 +27,19 @@ std::vector<std::pair<double, double>> CurrentRows(const std::string& file)
     return rows;
 }
 
+// The shipped CdTe cell's I-V from 0 to 0.4 V in 3 points and nothing else, after `light` (the
+// lines that set the light, if any), its result and action list saved.
+std::string ShortSweep(const std::string& light)
+{
+    return "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n" + light +
+           "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\n"
+           "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+           "save result.iv startup.iv\nsave setting.action startup.act\n";
+}
+
 TEST_F(StartUpState, AScriptWithoutDarkOrLightRunsDark)
 {
-    ASSERT_EQ(run("set errorhandling.overwritefile\n"
-                  "load definition CdTe_SnO2_CdS_CdTe.def\n"
-                  "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\n"
-                  "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
-                  "calculate\n"
-                  "save result.iv startup.iv\n"
-                  "save setting.action startup.act\n"),
-              0)
+    ASSERT_EQ(run(ShortSweep("")), 0)
         << log;
     const std::string iv = ReadFile(dir / "program" / "results" / "startup.iv");
     EXPECT_NE(iv.find("Calculation in dark"), std::string::npos) << iv;
@@ -54,15 +57,7 @@ TEST_F(StartUpState, AScriptWithoutDarkOrLightRunsDark)
 // The lit run is asked for by name, and then the same cell gives a short-circuit current.
 TEST_F(StartUpState, ActionLightLightsTheCell)
 {
-    ASSERT_EQ(run("set errorhandling.overwritefile\n"
-                  "load definition CdTe_SnO2_CdS_CdTe.def\n"
-                  "action light\n"
-                  "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\n"
-                  "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
-                  "calculate\n"
-                  "save result.iv startup.iv\n"
-                  "save setting.action startup.act\n"),
-              0)
+    ASSERT_EQ(run(ShortSweep("action light\n")), 0)
         << log;
     const std::string iv = ReadFile(dir / "program" / "results" / "startup.iv");
     EXPECT_EQ(iv.find("Calculation in dark"), std::string::npos) << iv;
