@@ -64,11 +64,56 @@ int g_argc = 1;
 char g_name[] = "vorna";
 char* g_argv[] = {g_name, nullptr};
 
+// A field of the layer editor a journey types: the step's name, the control, the text.
+struct TypedField {
+    const char* step;
+    int control;
+    const char* text;
+};
+
 class Journeys : public FrontEndTest {
 protected:
     std::string chosenFile;
     int confirmAnswer = 0;   // what the user answers a question
     std::vector<PopupRequest> popups;
+
+    // A step that types a value into a control as soon as the control takes input, for `hand`.
+    static auto TypingHand(Hand& hand)
+    {
+        return [&hand](const char* step, int panel, int control, const char* text) {
+            hand.then(step, [panel, control] { return Usable(panel, control); },
+                      [panel, control, text] { Type(panel, control, text); });
+        };
+    }
+
+    // The steps that add a buffer (ND 1e17, 0.05 um, and `fields` typed besides) beside the one layer a
+    // new problem holds, save the problem as `saved`, accept the cell and set it from the action panel.
+    void AddBufferSaveAndSet(Hand& hand, const fs::path& saved, const std::vector<TypedField>& fields)
+    {
+        const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+        const auto typeWhenUsable = TypingHand(hand);
+        hand.then("add the buffer", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 1 && Usable(cell, PANEL_CELL_LAYER2); },
+                  [cell] { Click(cell, PANEL_CELL_LAYER2); });
+        typeWhenUsable("name the buffer", layer, PANEL_LAYERDEF_NAME, "buffer");
+        hand.then("choose um for the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+                  [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
+        typeWhenUsable("type the buffer's thickness", layer, PANEL_LAYERDEF_THICKNESS, "0.05");
+        for (const TypedField& f : fields) typeWhenUsable(f.step, layer, f.control, f.text);
+        typeWhenUsable("type the buffer's ND", layer, PANEL_LAYERDEF_NDA, "1e17");
+        typeWhenUsable("type the buffer's NA", layer, PANEL_LAYERDEF_NAA, "0");
+        hand.then("accept the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+                  [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+        hand.then("save the problem", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 2 && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
+                  [this, cell, saved] {
+                      chosenFile = saved.string();
+                      Click(cell, PANEL_CELL_SAVEPROBLEM);
+                  });
+        hand.then("accept the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_ACCEPT); },
+                  [cell] { Click(cell, PANEL_CELL_ACCEPT); });
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+        Settle();
+        chosenFile.clear();
+    }
 
     void SetUp() override {
         FrontEndTest::SetUp();
@@ -1663,11 +1708,7 @@ TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
     const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), grading = PanelHandle(PanelId::grading);
     const fs::path saved = dir / "def" / "built.def";
     Hand hand;
-    // A value typed into a control as soon as the control takes input.
-    const auto typeWhenUsable = [&hand](const char* step, int panel, int control, const char* text) {
-        hand.then(step, [panel, control] { return Usable(panel, control); },
-                  [panel, control, text] { Type(panel, control, text); });
-    };
+    const auto typeWhenUsable = TypingHand(hand);
     hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
               [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
     hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
@@ -1696,27 +1737,8 @@ TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
     typeWhenUsable("type NA", layer, PANEL_LAYERDEF_NAA, "2e16");
     hand.then("accept the absorber", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
               [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
-    hand.then("add the buffer", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 1 && Usable(cell, PANEL_CELL_LAYER2); },
-              [cell] { Click(cell, PANEL_CELL_LAYER2); });
-    typeWhenUsable("name the buffer", layer, PANEL_LAYERDEF_NAME, "buffer");
-    hand.then("choose um for the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
-              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
-    typeWhenUsable("type the buffer's thickness", layer, PANEL_LAYERDEF_THICKNESS, "0.05");
-    typeWhenUsable("type the buffer's ND", layer, PANEL_LAYERDEF_NDA, "1e17");
-    typeWhenUsable("type the buffer's NA", layer, PANEL_LAYERDEF_NAA, "0");
-    hand.then("accept the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
-              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
-    hand.then("save the problem", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 2 && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
-              [this, cell, saved] {
-                  chosenFile = saved.string();
-                  Click(cell, PANEL_CELL_SAVEPROBLEM);
-              });
-    hand.then("accept the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_ACCEPT); },
-              [cell] { Click(cell, PANEL_CELL_ACCEPT); });
-    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
-    Settle();
+    AddBufferSaveAndSet(hand, saved, {});
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
-    chosenFile.clear();
 
     // The cell is what was typed.
     ASSERT_EQ(zonnecel.numberOfLayers, 2);
@@ -1768,10 +1790,7 @@ TEST_F(Journeys, AnEditorBuiltCellsFirstCfIsTheHeadlessCfOfItsSavedFiles) {
     const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
     const fs::path saved = dir / "def" / "built.def";
     Hand hand;
-    const auto typeWhenUsable = [&hand](const char* step, int panel, int control, const char* text) {
-        hand.then(step, [panel, control] { return Usable(panel, control); },
-                  [panel, control, text] { Type(panel, control, text); });
-    };
+    const auto typeWhenUsable = TypingHand(hand);
     hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
               [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
     hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
@@ -1785,28 +1804,8 @@ TEST_F(Journeys, AnEditorBuiltCellsFirstCfIsTheHeadlessCfOfItsSavedFiles) {
     typeWhenUsable("type NA", layer, PANEL_LAYERDEF_NAA, "2e16");
     hand.then("accept the absorber", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
               [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
-    hand.then("add the buffer", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 1 && Usable(cell, PANEL_CELL_LAYER2); },
-              [cell] { Click(cell, PANEL_CELL_LAYER2); });
-    typeWhenUsable("name the buffer", layer, PANEL_LAYERDEF_NAME, "buffer");
-    hand.then("choose um for the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
-              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
-    typeWhenUsable("type the buffer's thickness", layer, PANEL_LAYERDEF_THICKNESS, "0.05");
-    typeWhenUsable("type the buffer's gap", layer, PANEL_LAYERDEF_EGA, "2.4");
-    typeWhenUsable("type the buffer's ND", layer, PANEL_LAYERDEF_NDA, "1e17");
-    typeWhenUsable("type the buffer's NA", layer, PANEL_LAYERDEF_NAA, "0");
-    hand.then("accept the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
-              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
-    hand.then("save the problem", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 2 && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
-              [this, cell, saved] {
-                  chosenFile = saved.string();
-                  Click(cell, PANEL_CELL_SAVEPROBLEM);
-              });
-    hand.then("accept the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_ACCEPT); },
-              [cell] { Click(cell, PANEL_CELL_ACCEPT); });
-    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
-    Settle();
+    AddBufferSaveAndSet(hand, saved, {{"type the buffer's gap", PANEL_LAYERDEF_EGA, "2.4"}});
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
-    chosenFile.clear();
     ASSERT_EQ(zonnecel.numberOfLayers, 2);
 
     // Only the C-f sweep, from the action panel.
