@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../common/program_folder.h"
+#include "../common/absorption_file_cell.h"
 #include "../common/read_file.h"
 #include "../common/script_run.h"
 
@@ -340,21 +341,11 @@ TEST_F(NumbersOnEveryRoad, AMisspeltListIndexLoadsNothing)
 // calculates as with the file without those lines); a first one that runs on makes a title.
 TEST_F(NumbersOnEveryRoad, ADataLineWhoseNumberRunsOnIsNotTaken)
 {
-    const std::vector<std::string> good = {"300 1e7", "500 1.0e+06", "700 3e5", "900 1e3", "2000 1e2"};
-    const auto file = [](const std::vector<std::string>& lines) {
-        std::string t;
-        for (const std::string& l : lines) t += l + "\n";
-        return t;
-    };
-    std::string cell = ReadFile(kShippedCell);
-    const std::size_t from = cell.find("absorptionmodel pure A material (y=0)");
-    const std::size_t last = cell.find("pure B material (y=1), B :", from);
-    cell.replace(from, cell.find('\n', last) - from, "absorptionmodel : from file\nabsorptionfile : ./data.abs");
-    write("cell.def", cell);
-    const std::string calculation = "set errorhandling.overwritefile\nload definition ./cell.def\naction light\n"
-                                    "action iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\naction iv.doiv 1\n"
-                                    "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
-                                    "save result.iv ./result.iv\n";
+    using namespace absorption_file_cell;
+    const std::vector<std::string>& good = kGoodLines;
+    const auto file = FileOf;
+    write("cell.def", ReadingDataAbs(ReadFile(kShippedCell)));
+    const std::string& calculation = kShortLitIv;
     write("data.abs", file(good));
     ASSERT_EQ(run(calculation), 0) << log;
     const double plain = Labelled(ReadFile(dir / "result.iv"), "Jsc =");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/read_file.h"
+#include "../common/absorption_file_cell.h"
 #include "../common/script_run.h"
 
 namespace {
@@ -287,21 +288,11 @@ TEST_F(ValuesAsRead, FilesRefuseAMarkBetweenDigits)
 // the line not taken, as a misspelt one is; the cell calculates as without those lines.
 TEST_F(ValuesAsRead, DataLinesWhoseValueIsNoNumber)
 {
-    const std::vector<std::string> good = {"300 1e7", "500 1.0e+06", "700 3e5", "900 1e3", "2000 1e2"};
-    const auto file = [](const std::vector<std::string>& lines) {
-        std::string t;
-        for (const std::string& l : lines) t += l + "\n";
-        return t;
-    };
-    std::string cell = ReadFile(kCell);
-    const std::size_t from = cell.find("absorptionmodel pure A material (y=0)");
-    const std::size_t last = cell.find("pure B material (y=1), B :", from);
-    cell.replace(from, cell.find('\n', last) - from, "absorptionmodel : from file\nabsorptionfile : ./data.abs\t ");
-    write("cell.def", cell);
-    const std::string calculation = "set errorhandling.overwritefile\nload definition ./cell.def\naction light\n"
-                                    "action iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\naction iv.doiv 1\n"
-                                    "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
-                                    "save result.iv ./result.iv\n";
+    using namespace absorption_file_cell;
+    const std::vector<std::string>& good = kGoodLines;
+    const auto file = FileOf;
+    write("cell.def", ReadingDataAbs(ReadFile(kCell), "\t "));
+    const std::string& calculation = kShortLitIv;
     // A tab and a blank after the absorption file's name: the file is found.
     write("data.abs", file(good));
     ASSERT_EQ(run(calculation), 0) << log;
