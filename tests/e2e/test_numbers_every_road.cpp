@@ -22,6 +22,7 @@
 #include "../common/absorption_file_cell.h"
 #include "../common/read_file.h"
 #include "../common/script_run.h"
+#include "../common/settings_text.h"
 
 namespace {
 
@@ -32,21 +33,6 @@ const char* const kRunOn[] = {"2..5", "7,5", "7e+", "0x10", "1_000", "2.5x", "3O
 const char* const kBetweenDigits[] = {"2..5", "7,5", "1_000", "1,000,000", "1'000", "3/4", "2*3", "10^3"};
 
 const std::string kShippedCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
-
-// The settings of an all-settings file, without the head that names the time it was saved.
-std::string Settings(const std::string& all)
-{
-    std::string kept;
-    std::size_t at = 0;
-    while (at < all.size()) {
-        std::size_t end = all.find('\n', at);
-        if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(at, end - at);
-        if (line.rfind(">", 0) != 0) kept += line + "\n";
-        at = end + 1;
-    }
-    return kept;
-}
 
 // Whether the log reports `what` with "line N" (N the given line) in the same report.
 bool ReportedAt(const std::string& log, const std::string& what, int line)

@@ -17,6 +17,7 @@
 #include "../common/read_file.h"
 #include "../common/absorption_file_cell.h"
 #include "../common/script_run.h"
+#include "../common/settings_text.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ double ValueOf(const std::string& text, const std::string& start)
     const std::string line = LineOf(text, start);
     const std::size_t colon = line.find(':');
     return colon == std::string::npos ? NAN : std::atof(line.c_str() + colon + 1);
-}
-
-// The settings of an all-settings file, without the head that names the time it was saved.
-std::string Settings(const std::string& all)
-{
-    std::string kept;
-    std::size_t at = 0;
-    while (at < all.size()) {
-        std::size_t end = all.find('\n', at);
-        if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(at, end - at);
-        if (line.rfind(">", 0) != 0) kept += line + "\n";
-        at = end + 1;
-    }
-    return kept;
 }
 
 double Labelled(const std::string& text, const std::string& label)

@@ -86,6 +86,22 @@ protected:
         };
     }
 
+    // The steps that start a new problem and open its first layer, the absorber, named `name` and
+    // `thickness` um thick; the layer editor stays open for the journey's own fields.
+    static void StartNewProblemWithAbsorber(Hand& hand, const char* name, const char* thickness)
+    {
+        const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+        const auto typeWhenUsable = TypingHand(hand);
+        hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
+                  [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
+        hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
+                  [cell] { Click(cell, PANEL_CELL_LAYER1); });
+        typeWhenUsable("name it", layer, PANEL_LAYERDEF_NAME, name);
+        hand.then("choose um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+                  [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
+        typeWhenUsable("type its thickness", layer, PANEL_LAYERDEF_THICKNESS, thickness);
+    }
+
     // The steps that add a buffer (ND 1e17, 0.05 um, and `fields` typed besides) beside the one layer a
     // new problem holds, save the problem as `saved`, accept the cell and set it from the action panel.
     void AddBufferSaveAndSet(Hand& hand, const fs::path& saved, const std::vector<TypedField>& fields)
@@ -1705,18 +1721,11 @@ std::string WithTrueDopingEnds(const std::string& definition)
 // converges, "Save problem" stored the doping's own end values, and the I-V panel shows to every printed digit
 // what a headless run of the same cell, written with the doping's true end values, prints.
 TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
-    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), grading = PanelHandle(PanelId::grading);
+    const int layer = PanelHandle(PanelId::layerdef), grading = PanelHandle(PanelId::grading);
     const fs::path saved = dir / "def" / "built.def";
     Hand hand;
     const auto typeWhenUsable = TypingHand(hand);
-    hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
-              [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
-    hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
-              [cell] { Click(cell, PANEL_CELL_LAYER1); });
-    typeWhenUsable("name it", layer, PANEL_LAYERDEF_NAME, "absorber");
-    hand.then("choose um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
-              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
-    typeWhenUsable("type its thickness", layer, PANEL_LAYERDEF_THICKNESS, "2");
+    StartNewProblemWithAbsorber(hand, "absorber", "2");
     hand.then("grade the composition", [layer] { return Usable(layer, PANEL_LAYERDEF_COMPOSITIONLAW); },
               [layer] { ChooseText(layer, PANEL_LAYERDEF_COMPOSITIONLAW, "linear"); });
     typeWhenUsable("type y at the left", grading, PANEL_GRADING_VALUEA, "1");
@@ -1787,18 +1796,11 @@ std::vector<std::string> CfRows(const std::string& file)
 // 1e-6 lies one bit below the 2.300e-06 m its file holds) is saved, set and calculated with a C-f sweep: the
 // first C-f table is, line by line, the one a headless run of the saved definition and action files gives.
 TEST_F(Journeys, AnEditorBuiltCellsFirstCfIsTheHeadlessCfOfItsSavedFiles) {
-    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+    const int layer = PanelHandle(PanelId::layerdef);
     const fs::path saved = dir / "def" / "built.def";
     Hand hand;
     const auto typeWhenUsable = TypingHand(hand);
-    hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
-              [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
-    hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
-              [cell] { Click(cell, PANEL_CELL_LAYER1); });
-    typeWhenUsable("name it", layer, PANEL_LAYERDEF_NAME, "CIGS absorber");
-    hand.then("choose um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
-              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
-    typeWhenUsable("type its thickness", layer, PANEL_LAYERDEF_THICKNESS, "2.3");
+    StartNewProblemWithAbsorber(hand, "CIGS absorber", "2.3");
     typeWhenUsable("type its gap", layer, PANEL_LAYERDEF_EGA, "1.15");
     typeWhenUsable("type ND", layer, PANEL_LAYERDEF_NDA, "0");
     typeWhenUsable("type NA", layer, PANEL_LAYERDEF_NAA, "2e16");
