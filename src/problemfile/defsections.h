@@ -59,7 +59,8 @@ class DefSectionWalker {
 public:
     // `path` names the file in the reports.
     DefSectionWalker(int file, std::string path, const DefLineStyle& style)
-        : file_(file), path_(std::move(path)), style_(style) {}
+        : file_(file), path_(std::move(path)), style_(style),
+          runOn_([this](const std::string& what) { Report(what); }) {}
     virtual ~DefSectionWalker() = default;
 
     // Reads from the first line to the line that ends the front contact (or the layer part of
@@ -125,6 +126,8 @@ private:
     long linesRead_ = 0;    // significant lines taken
     long lineNumber_ = 0;   // number of the current line in the file, for the reports
     std::vector<std::string>* remarks_ = nullptr;
+    // A value that runs into text ("d : 2.5e-06m") is the number it begins with, reported with the line.
+    RunOnNumbersTaken runOn_;
 };
 
 // Which reader of a cell record: the whole problem, or the cell part alone. The cell part
