@@ -151,6 +151,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     // cannot serve gives way to its line's end values now, on every road alike. The dialog's device is
     // checked when it is set, where the user chooses what takes the file's place.
     if (named) FallBackUnservedGradingFiles(zonnecel);
+    if (named) FallBackUnservedFilterFiles(zonnecel);
     if (named) BringContactsInLine(zonnecel);
     DeriveAndConvert(zonnecel);
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();

@@ -181,6 +181,7 @@ int DefinitionFiles(Batch* batch)
         // As every definition file loaded by name: a grading file that cannot serve gives way to its
         // line's end values.
         FallBackUnservedGradingFiles(zonnecel);
+        FallBackUnservedFilterFiles(zonnecel);
         if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
         if (IPV_Mode == 1) {
             Generation_Mode = 0;
