@@ -232,6 +232,13 @@ TEST_F(NumberChecks, AValueThatRunsIntoTextIsTheNumberItBeginsWithReportedOnce) 
         EXPECT_DOUBLE_EQ(c.read(part), c.taken);
         EXPECT_EQ(popups_.size(), 1u);
     }
+    // A line refused for another fault is reported for that alone, not as a number taken.
+    popups_.clear();
+    InputParameters target = Fresh();
+    const std::string path = Create("runon.def", Replaced(kProblem, "d : 2.000e-06 [m]", "d : 2.5e-06m [um]"));
+    EXPECT_EQ(LoadProblemDefinition(path, target), -1);
+    ASSERT_EQ(popups_.size(), 1u);
+    EXPECT_NE(popups_[0].message.find("is not its unit"), std::string::npos) << popups_[0].message;
 }
 
 // The batch readers of the cell part and of the short definition refuse the same lines.
