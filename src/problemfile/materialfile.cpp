@@ -587,7 +587,7 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     const int generationMode = Generation_Mode;
     const std::vector<std::string> remarks = GetRemarksBoxLines();
     // A key the file does not hold leaves the value the layer has, in the layer's own units.
-    MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
+    MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1, 0, false, {}, {}};
     r.mater.compositionMode = choice;
     std::string refused;   // why the file is not taken
     const RunOnNumbersTaken taking(
@@ -639,7 +639,8 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     layer = std::move(work);
     for (const MaterialReader::PassedOver& p : r.runOnTaken)
         VORNAErrorMessage("Material file: a value that runs into text",
-                          p.what + "\nFile: " + path + ", line " + std::to_string(p.number) + "\nLine: \"" + p.line + "\"");
+                          p.what + "\nFile: " + path + ", line " + std::to_string(p.number) + "\nLine: \"" + p.line +
+                              "\"");
     for (const MaterialReader::PassedOver& p : r.passedOver)
         VORNAErrorMessage("Material file line passed over",
                           p.what + "\nFile: " + path +

@@ -342,8 +342,8 @@ TEST_F(ValuesAsRead, FilesTakeTheNumberARunOnValueBeginsWith)
         const std::string quoted = "\"" + std::string(r.runOn).substr(0, std::string(r.runOn).find(' ')) + "\"";
         const std::string report = ReportWith(log, quoted);
         EXPECT_NE(report.find("the number it begins with is taken"), std::string::npos) << log;
-        EXPECT_NE(report.find(std::string(names[r.file]) + ", line " + std::to_string(number) + "\n"), std::string::npos)
-            << report;
+        const std::string place = std::string(names[r.file]) + ", line " + std::to_string(number) + "\n";
+        EXPECT_NE(report.find(place), std::string::npos) << report;
         EXPECT_EQ(log.find(quoted, log.find(quoted) + 1), std::string::npos) << "said more than once\n" << log;
 
         changed(r.between);

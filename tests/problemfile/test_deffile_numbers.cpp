@@ -444,8 +444,11 @@ TEST_F(NumberChecks, MaterialFilesRefuseDamagedNumbersAndKeepTheLayer) {
     }
     // A value that runs into text is the number it begins with: the file is taken, and that is said
     // with the file and the line.
-    for (const auto& [from, to, taken] : {std::tuple{"d :  2.000e+00 [um]", "d :  2.5um [um]", 2.5},
-                                          std::tuple{"sigma_p :  1.000e-15\t[cm^2]", "sigma_p : 3e-15x\t[cm^2]", 3e-15}}) {
+    const std::tuple<const char*, const char*, double> runOn[] = {
+        {"d :  2.000e+00 [um]", "d :  2.5um [um]", 2.5},
+        {"sigma_p :  1.000e-15\t[cm^2]", "sigma_p : 3e-15x\t[cm^2]", 3e-15},
+    };
+    for (const auto& [from, to, taken] : runOn) {
         SCOPED_TRACE(to);
         const std::string text = Replaced(material, from, to);
         const std::string path = Create("materials/runon.material", text);
