@@ -1109,6 +1109,29 @@ std::string Generate(const std::string& source, std::string* error, std::string*
           << " |\n";
     }
 
+    // The numbers of the key-line files, as the one number rule reads them.
+    o << "\n## Numbers in the files\n\n"
+         "A key line's value is read where it stands, after the key's colon. A number written against text\n"
+         "(`d : 2.5e-06m`, `Temperature : 310K`, `type : donor ( 1x level(s) )`) is the number it begins with,\n"
+         "reported once with the file and the line (the run ends with 1), in definition, material, action-list,\n"
+         "batch, recorder and all-settings files alike. A number with a mark between its digits (`1,5`,\n"
+         "`1'000`, `3/4`, `2*3`, `10^3`), one too large (`1e400`) and `nan` are refused with the file and the\n"
+         "line: a definition or material file is then not taken, an action-list line keeps its setting, and a\n"
+         "batch row or recorder item that holds one is not run. The guide has the table of every road\n"
+         "([guide.md](guide.md#the-definition-file)).\n";
+
+    // The filter file, read like a grading file's points.
+    o << "\n## Filter files\n\n"
+         "A filter file (folder `filter`) holds one point on every line that begins with two numbers: the\n"
+         "wavelength in nm and the transmission (or reflection) in percent, 0 to 100; the wavelengths rise.\n"
+         "The points are interpolated linearly at the spectrum's wavelengths. Past its first or last point the\n"
+         "file is carried along the straight line through its first or last two, held within 0 to 100 %, and\n"
+         "where the light is used that is said once, naming the file's wavelengths and the spectrum's (the run\n"
+         "ends with 1); a dark run uses no spectrum and says nothing of it. A filter file that is missing, holds\n"
+         "no point or whose wavelengths do not rise gives way to the contact's filter value wherever its cell\n"
+         "is loaded or checked, reported (1); a value outside 0 to 100 is reported and the file taken as it\n"
+         "stands.\n";
+
     // The spectrum file, whose format its readers alone define.
     o << "\n## Spectrum files\n\n"
          "A spectrum file (`.spe`, folder `spectrum`) is plain text. Every line that begins with two numbers is a\n"

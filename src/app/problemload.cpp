@@ -148,9 +148,11 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     // same cell in a batch step are one device; parameter set 1 then follows it.
     parameterset1_to_2(zonnecel, parameterset1);
     // A device loaded by name is calculated without a check of files in between: a grading file that
-    // cannot serve gives way to its line's end values now, on every road alike. The dialog's device is
-    // checked when it is set, where the user chooses what takes the file's place.
+    // cannot serve gives way to its line's end values now, and a filter file to its contact's filter
+    // value, on every road alike. The dialog's device is checked when it is set, where the user
+    // chooses what takes the file's place.
     if (named) FallBackUnservedGradingFiles(zonnecel);
+    if (named) FallBackUnservedFilterFiles(zonnecel);
     if (named) BringContactsInLine(zonnecel);
     DeriveAndConvert(zonnecel);
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();

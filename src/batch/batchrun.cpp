@@ -179,8 +179,9 @@ int DefinitionFiles(Batch* batch)
         ShowCellDefinitionInitialised();
         parameterset1_to_2(zonnecel, parameterset1);
         // As every definition file loaded by name: a grading file that cannot serve gives way to its
-        // line's end values.
+        // line's end values, a filter file to its contact's filter value.
         FallBackUnservedGradingFiles(zonnecel);
+        FallBackUnservedFilterFiles(zonnecel);
         if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
         if (IPV_Mode == 1) {
             Generation_Mode = 0;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "model/datafile_fault.h"
 #include "model/datafiles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -184,6 +185,9 @@ int ReadFilterValues(const std::string& file, double* out, int count, const doub
     std::vector<double> X, Y;
     const int m = lees_file(file, X, &Y, FILEKIND_FILTER);
     if (m <= 0) return 0;
+    // Interpolated between points that fall back, the file would give no light at all.
+    for (int j = 1; j < m; ++j)
+        if (!(X[static_cast<std::size_t>(j)] > X[static_cast<std::size_t>(j) - 1])) return -1;
     bool problem = false;
     bool held = false;
     for (int i = 0; i < count; ++i) {
@@ -224,10 +228,20 @@ bool ContactFilter(const ContactParameters& c, std::vector<double>& values, cons
         std::fill(values.begin(), values.end(), 100.0 * c.filterValue);
         return true;
     }
-    if (ReadFilterValues(c.filterfile, values.data(), n, gp.wavelengths.data(), lightUsed) == 0) {
+    const int read = ReadFilterValues(c.filterfile, values.data(), n, gp.wavelengths.data(), lightUsed);
+    if (read == 0) {
         VORNAErrorMessage("Error trying to read a filter file",
                           fmt::format("The filter file '{}' of a contact gives no data.", c.filterfile));
         return false;
+    }
+    if (read < 0) {
+        // As the check of files falls back for such a file: the contact's filter value.
+        std::fill(values.begin(), values.end(), 100.0 * c.filterValue);
+        if (lightUsed)
+            ReportFileFaultOnce("Error trying to read a filter file",
+                                fmt::format("The filter file '{}' of a contact cannot be used (its wavelengths do not "
+                                            "rise); the contact's filter value, {:g} %, is taken at every wavelength.",
+                                            c.filterfile, 100.0 * c.filterValue));
     }
     return true;
 }

@@ -26,7 +26,16 @@ constexpr const char* kNoLayer =
 
 // ---- the section frame -------------------------------------------------------------------------
 
+void DefSectionWalker::TellRunOnNumbers() {
+    for (const RunOnNote& n : runOnNotes_)
+        ReportProblemFileError(style_.contentErrorTitle, n.what + "\nFile: " + path_ + ", line " +
+                                                             std::to_string(n.number) + "\nLine: \"" + n.line + "\"");
+    runOnNotes_.clear();
+}
+
 void DefSectionWalker::Next(bool reportEof) {
+    // The line before this one was read whole.
+    TellRunOnNumbers();
     ++linesRead_;
     // One character more than a line may hold tells a line that is too long from one that fits.
     const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength + 1, style_.fileKind, 1, 0,
@@ -67,6 +76,7 @@ void DefSectionWalker::JudgeWord(KeywordKey key) {
 }
 
 void DefSectionWalker::Fail(const std::string& what) {
+    runOnNotes_.clear();
     Report(what);
     throw DefReadFailure{};
 }

@@ -59,8 +59,9 @@ class DefSectionWalker {
 public:
     // `path` names the file in the reports.
     DefSectionWalker(int file, std::string path, const DefLineStyle& style)
-        : file_(file), path_(std::move(path)), style_(style) {}
-    virtual ~DefSectionWalker() = default;
+        : file_(file), path_(std::move(path)), style_(style),
+          runOn_([this](const std::string& what) { runOnNotes_.push_back({what, lineNumber_, line_}); }) {}
+    virtual ~DefSectionWalker() { TellRunOnNumbers(); }
 
     // Reads from the first line to the line that ends the front contact (or the layer part of
     // a file without one). A file whose back contact is followed directly by its front contact
@@ -117,6 +118,8 @@ private:
     void InterfaceProperties();
     void InterfaceRecombination();
     void CheckInterfaceIndex();
+    // Reports the run-on numbers taken from the lines read whole so far.
+    void TellRunOnNumbers();
 
     int file_;
     std::string path_;
@@ -125,6 +128,15 @@ private:
     long linesRead_ = 0;    // significant lines taken
     long lineNumber_ = 0;   // number of the current line in the file, for the reports
     std::vector<std::string>* remarks_ = nullptr;
+    // A value that runs into text ("d : 2.5e-06m") is the number it begins with, reported with its line
+    // once the line is read whole: a line that fails the read is reported for that alone.
+    struct RunOnNote {
+        std::string what;
+        long number;
+        std::string line;
+    };
+    std::vector<RunOnNote> runOnNotes_;
+    RunOnNumbersTaken runOn_;
 };
 
 // Which reader of a cell record: the whole problem, or the cell part alone. The cell part

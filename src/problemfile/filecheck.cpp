@@ -403,6 +403,20 @@ void FallBackUnservedGradingFiles(CellParameters& cell) {
     }
 }
 
+void FallBackUnservedFilterFiles(CellParameters& cell) {
+    for (const bool left : {true, false}) {
+        ContactParameters& contact = left ? cell.leftContact : cell.rightContact;
+        if (contact.filterOn == 0 || contact.wavelengthIndependent != 0) continue;
+        std::string file = contact.filterfile;
+        DataFileFault fault;
+        if (Serves(file, FILEKIND_FILTER, fault)) continue;
+        // The check's fall-back and its words: the contact's filter value serves at every wavelength.
+        contact.wavelengthIndependent = 1;
+        ReportInputRefused(kCheckTitle, Fmt("%s[q]<Filter file (%s contact) %s[q] %s; switched to Filter from value",
+                                            left ? "left" : "right", contact.filterfile, FileStateText(fault)));
+    }
+}
+
 int CanAllFilesBeFound(int mode) {
     if (mode == CHECKFILES_INTERACTIVE && ErrorMessageMode != 0) mode = CHECKFILES_SILENT_FALLBACK;
     if (mode != CHECKFILES_INTERACTIVE && mode != CHECKFILES_SILENT_FALLBACK && mode != CHECKFILES_COUNT_ONLY) {

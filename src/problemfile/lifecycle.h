@@ -97,6 +97,10 @@ int CanAllFilesBeFound(int mode);
 // to linear grading between the end values of its line, as the check's silent fall-back gives it. Each
 // such file is reported once; the file's name stays in the device.
 void FallBackUnservedGradingFiles(CellParameters& cell);
+// The same for the filter file of a contact: one that is missing or cannot serve (no point, wavelengths
+// that do not rise) gives way to the contact's filter value at every wavelength, as the check's silent
+// fall-back gives it, reported; the file's name stays in the device.
+void FallBackUnservedFilterFiles(CellParameters& cell);
 
 // Callback of the action panel's status box: commit or double click runs the interactive check.
 int CheckUnfoundFiles(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -210,6 +210,9 @@ struct MaterialReader {
         std::string line;
     };
     std::vector<PassedOver> passedOver;
+    // The values that ran into text ("d : 2e-06m"), taken as the number they begin with: reported, like
+    // the lines passed over, once the file is taken.
+    std::vector<PassedOver> runOnTaken;
 
     // The next significant line; false at the end of the file or after a read error. A line too
     // long to be read whole throws LineTooLong.
@@ -584,9 +587,11 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     const int generationMode = Generation_Mode;
     const std::vector<std::string> remarks = GetRemarksBoxLines();
     // A key the file does not hold leaves the value the layer has, in the layer's own units.
-    MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
+    MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1, 0, false, {}, {}};
     r.mater.compositionMode = choice;
     std::string refused;   // why the file is not taken
+    const RunOnNumbersTaken taking(
+        [&r](const std::string& what) { r.runOnTaken.push_back({what, r.lineNumber, r.line}); });
     try {
         for (;;) {
             if (!r.Next()) break;
@@ -632,6 +637,10 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     }
     MaterialToLayer(work, r.mater, choice, thicknessFlag, dopingFlag, defectsFlag);
     layer = std::move(work);
+    for (const MaterialReader::PassedOver& p : r.runOnTaken)
+        VORNAErrorMessage("Material file: a value that runs into text",
+                          p.what + "\nFile: " + path + ", line " + std::to_string(p.number) + "\nLine: \"" + p.line +
+                              "\"");
     for (const MaterialReader::PassedOver& p : r.passedOver)
         VORNAErrorMessage("Material file line passed over",
                           p.what + "\nFile: " + path +

@@ -1,5 +1,6 @@
 #include "problemfile/scan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -100,6 +101,7 @@ namespace {
 // What stands at a place where a value may stand.
 enum class Item {
     Number,      // a number, read
+    RunOn,       // a number that runs into text, taken as the number it begins with (a reader asked)
     Word,        // a word or unit: not a value
     End,         // nothing but blanks
     Malformed,   // something that begins like a number but is none ("1e", "2.5.1", "3x")
@@ -119,12 +121,38 @@ struct NotRead {
     std::string why;
 };
 
+}  // namespace
+
+// The reader that takes the number a run-on value begins with, if any: the innermost one.
+struct RunOnNumberSink {
+    static thread_local RunOnNumbersTaken* current;
+    static bool Active() { return current != nullptr; }
+    static void Note(const std::string& what) { current->note_(what); }
+};
+thread_local RunOnNumbersTaken* RunOnNumberSink::current = nullptr;
+
+RunOnNumbersTaken::RunOnNumbersTaken(Note note) : note_(std::move(note)), outer_(RunOnNumberSink::current)
+{
+    RunOnNumberSink::current = this;
+}
+
+RunOnNumbersTaken::~RunOnNumbersTaken() { RunOnNumberSink::current = outer_; }
+
+namespace {
+
 // Reads the item at pos after blanks; a number read moves pos past it. `what` receives what stood
-// there when it is not a number.
+// there when it is not a number, and for a run-on number taken the text it stood in; pos then moves
+// past that text, which the report names whole.
 Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& what) {
     SkipBlanks(line, pos);
     if (pos >= line.size()) return Item::End;
     const WrittenNumber n = ReadWrittenNumber(line, pos);
+    if (n.Misspelt() && n.leading && RunOnNumberSink::Active()) {
+        what = {TokenAt(line, pos), n.problem};
+        value = n.value;
+        pos += what.text.size();
+        return Item::RunOn;
+    }
     if (n.Misspelt()) {
         const bool notFinite = n.problem == "not a finite number" || n.problem == "too large for a number";
         what = {n.text, notFinite ? std::string() : n.problem};
@@ -146,6 +174,22 @@ std::string NumberText(double v) {
     std::snprintf(buffer, sizeof buffer, "%g", v);
     return buffer;
 }
+
+// The run-on numbers a scan took from its line, told to the reader only once every value of the
+// line has passed its checks: a line refused is reported for what refused it alone.
+struct RunOnNotes {
+    std::vector<std::string> notes;
+    void Add(std::string_view line, double value, const NotRead& what) {
+        char taken[32];
+        std::snprintf(taken, sizeof taken, "%.10g", value);
+        notes.push_back(BadNumber{KeyOfLine(line), "is misspelt: \"" + what.text + "\" (" + what.why +
+                                                       "); the number it begins with is taken: " + taken}
+                            .What());
+    }
+    void Tell() const {
+        for (const std::string& note : notes) RunOnNumberSink::Note(note);
+    }
+};
 
 // Throws for an item that is not a usable number.
 [[noreturn]] void RefuseItem(std::string_view line, Item item, const NotRead& what) {
@@ -225,13 +269,11 @@ void CheckValueRange(std::string_view line, double value, const ValueCheck& chec
     }
 }
 
-int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, const ValueCheck& check) {
-    std::size_t end = 0;
-    return CheckedReals(line, afterPos, values, count, end, check);
-}
+namespace {
 
+// CheckedReals, the run-on numbers taken gathered in `runOn`.
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, std::size_t& end,
-                 const ValueCheck& check) {
+                 const ValueCheck& check, RunOnNotes& runOn) {
     end = line.size();
     if (count <= 0) return 0;
     std::size_t pos = ValuePlace(line, afterPos);
@@ -242,8 +284,9 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
         double v = 0.0;
         NotRead text;
         const Item item = ReadItem(line, pos, v, text);
-        if (item == Item::Number) {
+        if (item == Item::Number || item == Item::RunOn) {
             CheckValueRange(line, v, check);
+            if (item == Item::RunOn) runOn.Add(line, v, text);
             values[read++] = v;
             end = pos;
             continue;
@@ -256,11 +299,31 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
     return read;
 }
 
+}  // namespace
+
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, const ValueCheck& check) {
+    std::size_t end = 0;
+    return CheckedReals(line, afterPos, values, count, end, check);
+}
+
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, std::size_t& end,
+                 const ValueCheck& check) {
+    RunOnNotes runOn;
+    const int read = CheckedReals(line, afterPos, values, count, end, check, runOn);
+    runOn.Tell();
+    return read;
+}
+
 int CheckedInts(std::string_view line, std::size_t afterPos, int* values, int count) {
     if (count <= 0) return 0;
     std::vector<double> reals(static_cast<std::size_t>(count));
-    const int read = CheckedReals(line, afterPos, reals.data(), count);
-    for (int i = 0; i < read; ++i) values[i] = WholeNumber(line, reals[i]);
+    std::size_t end = 0;
+    RunOnNotes runOn;
+    const int read = CheckedReals(line, afterPos, reals.data(), count, end, ValueRange::Finite, runOn);
+    std::vector<int> whole(static_cast<std::size_t>(read));
+    for (int i = 0; i < read; ++i) whole[i] = WholeNumber(line, reals[i]);
+    std::copy(whole.begin(), whole.end(), values);
+    runOn.Tell();
     return read;
 }
 
@@ -294,7 +357,12 @@ bool CheckedEmbeddedInt(std::string_view line, int& value) {
     double v = 0.0;
     NotRead text;
     const Item item = ReadItem(line, pos, v, text);
-    if (item != Item::Number) RefuseItem(line, item, text);
+    if (item != Item::Number && item != Item::RunOn) RefuseItem(line, item, text);
     value = WholeNumber(line, v);
+    if (item == Item::RunOn) {
+        RunOnNotes runOn;
+        runOn.Add(line, v, text);
+        runOn.Tell();
+    }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/numbertext.h"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -53,8 +54,10 @@ bool ScanTextAfterNineNumbers(std::string_view line, std::string& text);
 // not reach the calculation. The checked scans read the value where it belongs and throw
 // BadNumber when
 //   - it cannot be read: a number misspelt as platform/numbertext.h says ("1,5", "1e", "2.5.1"),
-//     a number that runs into letters, a point or a sign ("3x"), a word where the value belongs, a fraction where a whole number belongs, a whole
-//     number beyond the int range, or no value at all after the key's colon;
+//     a number that runs into letters, a point or a sign ("3x") unless the reader takes the number
+//     it begins with (RunOnNumbersTaken below), a word where the value belongs, a fraction where a
+//     whole number belongs, a whole number beyond the int range, or no value at all after the key's
+//     colon;
 //   - it is not finite: "nan", "inf", "infinity" (any case, with a sign) or a number too large
 //     for a double;
 //   - it lies outside the range the caller asks for.
@@ -76,6 +79,27 @@ struct BadNumber {
     bool missing = false;  // no value stood where it belongs (the key alone, or its unit)
     // "The value of \"<key>\" <problem>."
     std::string What() const;
+};
+
+// A value written straight against text ("d : 2.5e-06m", "Temperature : 300K", "1x level(s)") is the
+// number it begins with, as the files' scan forms read it, and that is said, never taken in silence.
+// While a reader holds a RunOnNumbersTaken, the checked scans take that number (judged by the range
+// as any other) and hand the report, naming the key, the text and the number taken, to its `note`;
+// the reader adds its file and line. Without one they refuse such a value as misspelt. A number with
+// a mark between its digits ("1,5", "1'000") is refused either way: its first part is another number
+// than the one meant. A reader holds one for the time it reads; readers nest.
+class RunOnNumbersTaken {
+public:
+    using Note = std::function<void(const std::string& what)>;
+    explicit RunOnNumbersTaken(Note note);
+    ~RunOnNumbersTaken();
+    RunOnNumbersTaken(const RunOnNumbersTaken&) = delete;
+    RunOnNumbersTaken& operator=(const RunOnNumbersTaken&) = delete;
+
+private:
+    friend struct RunOnNumberSink;
+    Note note_;
+    RunOnNumbersTaken* outer_;
 };
 
 // The key of a line for a report: the text before its first colon without the blanks around

@@ -524,11 +524,19 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
                        line + "...");
                 break;
             }
+            // A value that runs into text ("300K") is the number it begins with, said with the line;
+            // a line refused for its value is reported once, for what refused it, naming the text.
+            std::string runOn;
             try {
+                const RunOnNumbersTaken taking([&](const std::string& what) { runOn += what + "\n"; });
                 ApplyRow(r, line, lineNumber, held);
             } catch (const BadNumber& bad) {
-                refuse(bad.What(), lineNumber, line);
+                refuse(runOn + bad.What(), lineNumber, line);
+                break;
             }
+            if (!runOn.empty())
+                ReportInputRefused(title, runOn + "File: " + path + ", line " + std::to_string(lineNumber) +
+                                              "\nLine: \"" + line + "\"");
             break;
         }
         if (known) {

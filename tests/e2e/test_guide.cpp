@@ -83,8 +83,36 @@ std::set<std::string> ColumnTitles(const std::string& file)
     return titles;
 }
 
+// Whether one line of the log holds the pieces of `shown` in order, where the guide writes "..." for
+// what differs from one program folder to the next (a path).
+bool LogHoldsLine(const std::string& log, const std::string& shown)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0;;) {
+        const std::size_t dots = shown.find("...", at);
+        pieces.push_back(shown.substr(at, dots == std::string::npos ? std::string::npos : dots - at));
+        if (dots == std::string::npos) break;
+        at = dots + 3;
+    }
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t from = 0;
+        bool all = true;
+        for (const std::string& piece : pieces) {
+            const std::size_t found = line.find(piece, from);
+            if (found == std::string::npos) {
+                all = false;
+                break;
+            }
+            from = found + piece.size();
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
 struct Block {
-    std::string kind;   // script, file, output, text
+    std::string kind;   // script, reported, file, output, log, text
     std::string name;
     std::string body;
 };
@@ -149,6 +177,7 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
     ASSERT_FALSE(guide.empty());
     const std::vector<Block> blocks = Blocks(guide);
     int scripts = 0, outputs = 0;
+    std::string lastReported;   // the reported script that ran last
     // The recipes of docs/recipes are laid out where the program looks for them first: the guide's
     // own scripts may load their cells too.
     const fs::path recipeFolder = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes";
@@ -182,6 +211,18 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
             std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
             EXPECT_EQ(Run(b.name), 1) << b.name << "\n" << Log() << ReadFile(program / "work" / "out.txt");
             EXPECT_NE(Log(), "") << b.name;
+            lastReported = b.name;
+        } else if (b.kind == "log") {
+            // What the reported script just above logged: each line of the block is a line of its log.
+            EXPECT_EQ(b.name, lastReported) << "a log block follows the script it shows";
+            const std::string log = Log();
+            std::istringstream lines(b.body);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_TRUE(LogHoldsLine(log, line)) << b.name << " logged no line\n" << line << "\n" << log;
+            // The log says it once: the block's first line (up to a "...") stands in it once.
+            const std::string first = b.body.substr(0, std::min(b.body.find('\n'), b.body.find("...")));
+            EXPECT_NE(log.find(first), std::string::npos) << b.name;
+            EXPECT_EQ(log.find(first), log.rfind(first)) << b.name << " logged twice\n" << first << "\n" << log;
         }
     }
     // The recipes' scripts: each runs with its files laid out, ends with 0 and logs nothing, and the

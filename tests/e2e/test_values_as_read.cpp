@@ -270,6 +270,76 @@ TEST_F(ValuesAsRead, FilesRefuseAMarkBetweenDigits)
     }
 }
 
+// The report of the log that holds `text`, or "" when none does.
+std::string ReportWith(const std::string& log, const std::string& text)
+{
+    const std::size_t at = log.find(text);
+    if (at == std::string::npos) return "";
+    const std::size_t from = log.rfind("\n\n", at);
+    const std::size_t to = log.find("\n\n", at);
+    return log.substr(from == std::string::npos ? 0 : from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Files read by their key lines take a value that runs into text as the number it begins with, on
+// every road: a definition file's layer and working-point lines, an action list's lines and the
+// definition, action and working-point lines of an all-settings file. Each is said once, with the file
+// and the line, and the run ends with 1. The same line with a mark between its digits is reported and
+// the setting stays as it was.
+TEST_F(ValuesAsRead, FilesTakeTheNumberARunOnValueBeginsWith)
+{
+    ASSERT_EQ(run(Prelude() + "save setting.action ./base.act\n" + Save("base.all")), 0) << log;
+    const std::string base = Saved("base.all");
+    const std::string files[] = {ReadFile(kCell), ReadFile(dir / "base.act"), base};
+    const char* const loads[] = {"load definition ./road.def", "load action ./road.act", "load allvorna ./road.all"};
+    const char* const names[] = {"road.def", "road.act", "road.all"};
+    const struct {
+        const char* what;
+        int file;            // of `files`
+        const char* key;     // the line that begins with it is changed
+        const char* runOn;   // its value then
+        double taken;
+        const char* between;
+    } roads[] = {
+        {"a definition file's layer line", 0, "d :", "3.5e-06m [m]", 3.5e-6, "3'5e-06 [m]"},
+        {"a definition file's working-point line", 0, "internal Tfront :", "0.75x", 0.75, "0,75"},
+        {"an action list's line", 1, "IV_stopV :", "0.8V", 0.8, "0/8 V"},
+        {"an action list's working-point line", 1, "Temperature :", "310K", 310.0, "3*10 K"},
+        {"an all-settings file's definition line", 2, "d :", "3.5e-06m [m]", 3.5e-6, "3^5e-06 [m]"},
+        {"an all-settings file's action line", 2, "IV_stopV :", "0.8V", 0.8, "0,8 V"},
+        {"an all-settings file's working-point line", 2, "Temperature :", "310K", 310.0, "3'10 K"},
+        {"an all-settings file's second working point", 2, "Secondworkpoint Voltage :", "0.1V", 0.1, "0,1 V"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.what);
+        const std::string line = LineOf(files[r.file], r.key);
+        ASSERT_FALSE(line.empty());
+        const double before = ValueOf(base, r.key);
+        const auto changed = [&](const char* value) {
+            std::string text = files[r.file];
+            text.replace(text.find(line), line.size(), std::string(r.key) + " " + value);
+            write(names[r.file], text);
+            return text;
+        };
+        // The line's number in the file as written.
+        const std::string text = changed(r.runOn);
+        const std::string written = std::string(r.key) + " " + r.runOn;
+        const long number = 1 + std::count(text.begin(), text.begin() + static_cast<long>(text.find(written)), '\n');
+        EXPECT_EQ(run(Prelude() + loads[r.file] + "\n" + Save("after.all")), 1) << log;
+        EXPECT_DOUBLE_EQ(ValueOf(Saved("after.all"), r.key), r.taken);
+        const std::string quoted = "\"" + std::string(r.runOn).substr(0, std::string(r.runOn).find(' ')) + "\"";
+        const std::string report = ReportWith(log, quoted);
+        EXPECT_NE(report.find("the number it begins with is taken"), std::string::npos) << log;
+        const std::string place = std::string(names[r.file]) + ", line " + std::to_string(number) + "\n";
+        EXPECT_NE(report.find(place), std::string::npos) << report;
+        EXPECT_EQ(log.find(quoted, log.find(quoted) + 1), std::string::npos) << "said more than once\n" << log;
+
+        changed(r.between);
+        EXPECT_EQ(run(Prelude() + loads[r.file] + "\n" + Save("kept.all")), 1) << log;
+        EXPECT_DOUBLE_EQ(ValueOf(Saved("kept.all"), r.key), before);
+        EXPECT_NE(log.find("cannot be read as a number"), std::string::npos) << log;
+    }
+}
+
 // Data lines: a value with a mark between digits, or one that is no number at all, is reported and
 // the line not taken, as a misspelt one is; the cell calculates as without those lines.
 TEST_F(ValuesAsRead, DataLinesWhoseValueIsNoNumber)

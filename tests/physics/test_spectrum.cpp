@@ -285,6 +285,47 @@ TEST(Filters, NoLightNoReportOfTheSpectrumsWavelengths)
     EXPECT_EQ(reports.titles.size(), 1u);
 }
 
+// A filter file whose wavelengths fall back, or stand twice, describes no curve: interpolated it gave no
+// light at all. The contact's filter value serves at every wavelength instead, said once in a run where
+// the light is used, and not at all in the dark.
+TEST(Filters, AFileWhoseWavelengthsDoNotRiseGivesWayToTheFilterValue)
+{
+    TempFolder dir;
+    const struct {
+        const char* name;
+        const char* points;
+        bool lightUsed;
+    } cases[] = {
+        {"falls.ftr", "300 90\n2000 80\n1000 85\n", true},
+        {"twice.ftr", "300 90\n300 80\n2000 85\n", true},
+        {"dark.ftr", "300 90\n2000 80\n1000 85\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportCapture reports;
+        SlabDevice dev(1e-6, 11);
+        dev.SetSpectrum({400.0, 500.0, 600.0}, {1.0, 1.0, 1.0});
+        dev.gp.illuminationSide = 1;
+        ContactParameters& right = parameterset1.cellParas.rightContact;
+        right.filterOn = 1;
+        right.filterTransmission = 1;
+        right.wavelengthIndependent = 0;
+        right.filterValue = 0.25;
+        right.filterfile = dir.Write(c.name, c.points);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(BerekenFilterSpectra(dev.gp, parameterset1, c.lightUsed), 1);
+            for (double v : dev.gp.rightFilter) EXPECT_DOUBLE_EQ(v, 0.25);
+        }
+        right.filterOn = 0;
+        EXPECT_EQ(reports.titles.size(), c.lightUsed ? 1u : 0u);
+        if (c.lightUsed) {
+            EXPECT_TRUE(reports.Contains(c.name));
+            EXPECT_TRUE(reports.Contains("its wavelengths do not rise"));
+            EXPECT_TRUE(reports.Contains("25 %"));
+        }
+    }
+}
+
 TEST(Filters, MissingFilterFileStopsTheStageWithoutPercentages)
 {
     ReportCapture reports;

@@ -25,7 +25,8 @@ struct Mutant {
 };
 
 // What can stand where a number was. Of these, Unreadable() tells which no reader may take as
-// a number; the rest are numbers, some of which a quantity cannot have.
+// a number; the rest are numbers, some of which a quantity cannot have, or numbers that run into
+// text ("3x", "1e"), which the readers of key lines take as the number they begin with, reported.
 inline const std::vector<std::string>& NumberGarbage() {
     static const std::vector<std::string> g = {
         "nan", "NaN", "inf", "-inf", "Infinity", "1e999", "-1e999", "", "abc", "1e", "2.5.1", "3x", "+", "-",
@@ -34,7 +35,7 @@ inline const std::vector<std::string>& NumberGarbage() {
 }
 
 inline bool Unreadable(const std::string& garbage) {
-    for (const char* number : {"1e308", "-1e308", "1e-320", "-1", "-0", "0", "99999999999999999999"})
+    for (const char* number : {"1e308", "-1e308", "1e-320", "-1", "-0", "0", "99999999999999999999", "1e", "3x"})
         if (garbage == number) return false;
     return true;
 }

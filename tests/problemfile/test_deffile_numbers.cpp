@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/deffile_panels.h"
@@ -15,6 +16,7 @@
 #include "model/conversion.h"
 #include "problemfile/celldef_reader.h"
 #include "problemfile/material.h"
+#include "problemfile/scan.h"
 #include "model/globals.h"
 
 namespace {
@@ -97,7 +99,7 @@ struct DamagedLine {
 // The damaged lines, each refused on its own.
 std::vector<DamagedLine> DamagedLines() {
     return {
-        {"an exponent without digits", "sigma_p : 1.000e-19\t[m^2]", "sigma_p : 1e\t[m^2]", "sigma_p",
+        {"an apostrophe between digits", "sigma_p : 1.000e-19\t[m^2]", "sigma_p : 1'000e-22\t[m^2]", "sigma_p",
          "cannot be read"},
         {"nan", "d : 2.000e-06 [m]", "d : nan [m]", "d", "not a finite"},
         {"inf before a unit with a digit", "sigma_p : 1.000e-19\t[m^2]", "sigma_p : inf [m^2]", "sigma_p",
@@ -120,12 +122,12 @@ std::vector<DamagedLine> DamagedLines() {
         {"a zero density of states", "Nc :\t2.2e24\t2.2e24\t2.2e24\t1\t1\t2.2e24\t2.2e24\t0\t2\t[/m^3]",
          "Nc :\t0\t0\t0\t1\t1\t0\t0\t0\t2\t[/m^3]", "Nc", "greater than 0"},
         {"an unreadable number inside a profile", "Eg :\t1.15\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]",
-         "Eg :\t1.15\t1.15\t1e\t1\t1\t1.15\t1.15\t0\t2\t[eV]", "Eg", "cannot be read"},
+         "Eg :\t1.15\t1.15\t1/2\t1\t1\t1.15\t1.15\t0\t2\t[eV]", "Eg", "cannot be read"},
         {"a word for a number", "Sp :  1.000e+05 [m/s]", "Sp :  fast [m/s]", "Sp", "cannot be read"},
         // (A numerical setting given a fraction is refused by its row's range: tests/e2e/test_numerical_settings.cpp.)
         {"a fraction for a whole number", "flatband : 1 (1: flatband contact imposed; 0: fixed Phi_m value)",
          "flatband : 1.5 (1: flatband contact imposed; 0: fixed Phi_m value)", "flatband", "whole number"},
-        {"a level count that runs into letters", "type : donor ( 1 level(s) )", "type : donor ( 1x level(s) )", "type",
+        {"a level count with a decimal comma", "type : donor ( 1 level(s) )", "type : donor ( 1,0 level(s) )", "type",
          "cannot be read"},
         {"a working-point value", "Rs [Ohm.m2] :   5.000000e-04", "Rs [Ohm.m2] :   5.0e-04.1", "Rs [Ohm.m2]",
          "cannot be read"},
@@ -173,6 +175,72 @@ TEST_F(NumberChecks, DamagedLinesAreRefusedNamingFileLineAndKeyAndKeepThePreviou
     }
 }
 
+// A value that runs into text ("2.5e-06m", "1.2eV", "1x") is the number it begins with, as the file's
+// scan reads it: the problem is taken with that number, and the one report of it names the file, the
+// line, the key and the text. A number with a mark between its digits is refused (above).
+struct RunOnLine {
+    const char* what;
+    std::string from;
+    std::string to;
+    const char* key;
+    const char* text;   // the text the report quotes
+    double taken;
+    double (*read)(const InputParameters& set);
+};
+
+std::vector<RunOnLine> RunOnLines() {
+    return {
+        {"a thickness with a glued unit", "d : 2.000e-06 [m]", "d : 2.5e-06m [m]", "d", "2.5e-06m", 2.5e-6,
+         [](const InputParameters& s) { return s.cellParas.layer[0].material.thickness; }},
+        {"a cross section running into letters", "sigma_p : 1.000e-19\t[m^2]", "sigma_p : 3e-19cm\t[m^2]",
+         "sigma_p", "3e-19cm", 3e-19, [](const InputParameters& s) { return s.cellParas.layer[0].srh[0][0].sigma_p; }},
+        {"a profile value whose exponent has no digits", "Eg :\t1.15\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]",
+         "Eg :\t1.2eV\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]", "Eg", "1.2eV", 1.2,
+         [](const InputParameters& s) { return s.cellParas.layer[0].material.Eg.valueA; }},
+        {"a level count running into letters", "type : donor ( 1 level(s) )", "type : donor ( 1x level(s) )", "type",
+         "1x", 1.0, [](const InputParameters& s) { return double(s.cellParas.layer[0].srh[0][0].numberOfLevels); }},
+        {"a working-point value", "Rs [Ohm.m2] :   5.000000e-04", "Rs [Ohm.m2] :   7.5e-04Ohm", "Rs [Ohm.m2]",
+         "7.5e-04Ohm", 7.5e-4, [](const InputParameters&) { return wp.seriesResistance; }},
+    };
+}
+
+TEST_F(NumberChecks, AValueThatRunsIntoTextIsTheNumberItBeginsWithReportedOnce) {
+    for (const RunOnLine& c : RunOnLines()) {
+        SCOPED_TRACE(c.what);
+        ResetFileGlobals();
+        const std::string text = Replaced(kProblem, c.from, c.to);
+        const std::string path = Create("runon.def", text);
+        popups_.clear();
+        InputParameters target = Fresh();
+        ASSERT_EQ(LoadProblemDefinition(path, target), 1);
+        EXPECT_DOUBLE_EQ(c.read(target), c.taken);
+        ASSERT_EQ(popups_.size(), 1u);
+        const std::string& report = popups_[0].message;
+        EXPECT_NE(report.find("\"" + std::string(c.key) + "\" is misspelt: \"" + c.text + "\""), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("the number it begins with is taken"), std::string::npos) << report;
+        EXPECT_NE(report.find("File: " + path + ", line " + std::to_string(LineNumberOf(text, c.to)) + "\n"),
+                  std::string::npos)
+            << report;
+        // The cell part of a batch reads the same line the same way.
+        if (std::string(c.key) == "Rs [Ohm.m2]") continue;
+        popups_.clear();
+        CellParameters cell;
+        EXPECT_EQ(ReadCeldefVariableFromDefFile(path, cell), 1);
+        InputParameters part = Fresh();
+        part.cellParas = cell;
+        EXPECT_DOUBLE_EQ(c.read(part), c.taken);
+        EXPECT_EQ(popups_.size(), 1u);
+    }
+    // A line refused for another fault is reported for that alone, not as a number taken.
+    popups_.clear();
+    InputParameters target = Fresh();
+    const std::string path = Create("runon.def", Replaced(kProblem, "d : 2.000e-06 [m]", "d : 2.5e-06m [um]"));
+    EXPECT_EQ(LoadProblemDefinition(path, target), -1);
+    ASSERT_EQ(popups_.size(), 1u);
+    EXPECT_NE(popups_[0].message.find("is not its unit"), std::string::npos) << popups_[0].message;
+}
+
 // The batch readers of the cell part and of the short definition refuse the same lines.
 TEST_F(NumberChecks, BatchReadersRefuseTheDamagedLines) {
     for (const DamagedLine& c : DamagedLines()) {
@@ -195,7 +263,7 @@ TEST_F(NumberChecks, BatchReadersRefuseTheDamagedLines) {
     }
     // The short definition reads counts, switches and laws: a profile it reads for its law is
     // refused as a whole, and so is a level count that cannot be read.
-    for (const char* what : {"an unreadable number inside a profile", "a level count that runs into letters"}) {
+    for (const char* what : {"an unreadable number inside a profile", "a level count with a decimal comma"}) {
         SCOPED_TRACE(what);
         for (const DamagedLine& c : DamagedLines()) {
             if (std::string(c.what) != what) continue;
@@ -346,7 +414,7 @@ TEST_F(NumberChecks, MaterialFilesRefuseDamagedNumbersAndKeepTheLayer) {
     } cases[] = {
         {"d :  2.000e+00 [um]", "d :  nan [um]", "d"},
         {"d :  2.000e+00 [um]", "d :  -2 [um]", "d"},
-        {"sigma_p :  1.000e-15\t[cm^2]", "sigma_p : 1e\t[cm^2]", "sigma_p"},
+        {"sigma_p :  1.000e-15\t[cm^2]", "sigma_p : 1'000e-18\t[cm^2]", "sigma_p"},
         {"Nd(uniform) :\t1e15\t1e15\t1e15\t1\t1\t1e15\t1e15\t0\t2\t[/cm^3]",
          "Nd(uniform) :\t-1e15\t-1e15\t-1e15\t1\t1\t-1e15\t-1e15\t0\t2\t[/cm^3]", "Nd(uniform)"},
     };
@@ -373,6 +441,28 @@ TEST_F(NumberChecks, MaterialFilesRefuseDamagedNumbersAndKeepTheLayer) {
         EXPECT_EQ(target.material.thickness, 1.5);
         EXPECT_EQ(target.srh[0][0].sigma_p, layer.srh[0][0].sigma_p);
         EXPECT_EQ(target.material.Nd.valueA, layer.material.Nd.valueA);
+    }
+    // A value that runs into text is the number it begins with: the file is taken, and that is said
+    // with the file and the line.
+    const std::tuple<const char*, const char*, double> runOn[] = {
+        {"d :  2.000e+00 [um]", "d :  2.5um [um]", 2.5},
+        {"sigma_p :  1.000e-15\t[cm^2]", "sigma_p : 3e-15x\t[cm^2]", 3e-15},
+    };
+    for (const auto& [from, to, taken] : runOn) {
+        SCOPED_TRACE(to);
+        const std::string text = Replaced(material, from, to);
+        const std::string path = Create("materials/runon.material", text);
+        LayerParameters target = layer;
+        popups_.clear();
+        EXPECT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), 1);
+        ASSERT_EQ(popups_.size(), 1u);
+        const std::string& report = popups_[0].message;
+        EXPECT_NE(report.find("the number it begins with is taken"), std::string::npos) << report;
+        EXPECT_NE(report.find("File: " + path + ", line " + std::to_string(LineNumberOf(text, to))), std::string::npos)
+            << report;
+        // The layer holds a material's values in the file's units.
+        const double read = KeyOfLine(to) == "d" ? target.material.thickness : target.srh[0][0].sigma_p;
+        EXPECT_DOUBLE_EQ(read, taken);
     }
     // A graded line that gives its quantity no value damages nothing else: the file is taken, the
     // line reported with the file, and the quantity keeps the value the layer had.

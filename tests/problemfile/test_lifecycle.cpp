@@ -150,12 +150,16 @@ TEST_F(LifecycleTest, LoadByBareNameInstallsTheProblemEverywhere) {
     // Controls that need a solution are dimmed (those the panels have).
     EXPECT_EQ(IntAttr(PanelHandle(PanelId::actie), 58, CtrlAttr::Dimmed), 1);
     EXPECT_EQ(IntAttr(PanelHandle(PanelId::actie), 63, CtrlAttr::Dimmed), 1);
-    // Missing referenced files do not stop a load. A grading file is the one it reports, once: a device
-    // loaded by name is calculated with no check of files in between, and the absorber's composition
-    // takes its line's end values.
-    ASSERT_EQ(popups_.size(), 1u);
+    // Missing referenced files do not stop a load. A grading file and a filter file are the ones it
+    // reports, once each: a device loaded by name is calculated with no check of files in between, so
+    // the absorber's composition takes its line's end values and the left contact its filter value.
+    ASSERT_EQ(popups_.size(), 2u);
     EXPECT_NE(popups_[0].message.find("ga profile.grd not found; grading set to Linear"), std::string::npos)
         << popups_[0].message;
+    EXPECT_NE(popups_[1].message.find("Filter file (left contact) "), std::string::npos) << popups_[1].message;
+    EXPECT_NE(popups_[1].message.find("glass.flt not found; switched to Filter from value"), std::string::npos)
+        << popups_[1].message;
+    EXPECT_EQ(zonnecel.leftContact.wavelengthIndependent, 1);
     EXPECT_EQ(zonnecel.layer[1].composition.law, 1);
     EXPECT_EQ(zonnecel.layer[1].composition.left, 0.25);
     EXPECT_EQ(zonnecel.layer[1].composition.right, 0.5);

@@ -117,7 +117,7 @@ TEST_F(MaterialMutants, DamagedMaterialFilesAreReadWithinTheRecordsOrRefusedNami
 TEST_F(MaterialMutants, AValueThatIsNoNumberIsRefusedNamingFileLineAndKey) {
     const std::string seed = SeedOf(0);
     int checked = 0;
-    for (const mutants::Mutant& m : mutants::Make(seed, 20261305u, 400)) {
+    for (const mutants::Mutant& m : mutants::Make(seed, 20261305u, 800)) {
         if (m.valueLine == 0 || !mutants::Unreadable(m.valueText)) continue;
         const std::string line = mutants::Lines(m.text)[static_cast<std::size_t>(m.valueLine) - 1];
         // A level type is a word of its table ("0/-"), told by its first character.

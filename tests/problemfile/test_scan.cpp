@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "model/defects.h"
 #include "model/keywords.h"
@@ -139,6 +140,51 @@ TEST(CheckedNumbers, ListsEndAtAWordAndRefuseWhatLooksLikeANumber) {
         EXPECT_THROW(CheckedReals(bad, 0, slots.data(), 9), BadNumber);
     }
     EXPECT_THROW(CheckedReals("Nt :\t1e20\t-1e20\t[/m^3]", 0, slots.data(), 9, ValueRange::NotNegative), BadNumber);
+}
+
+// A reader that takes the number a run-on value begins with gets it, judged like any other, and one
+// report per value naming the key and the text; a mark between digits is refused all the same, and
+// without such a reader a run-on value is refused as before.
+TEST(CheckedNumbers, ARunOnValueIsTheNumberItBeginsWithWhereTheReaderTakesIt) {
+    std::vector<std::string> notes;
+    {
+        const RunOnNumbersTaken taking([&](const std::string& what) { notes.push_back(what); });
+        double d = 0.0;
+        EXPECT_TRUE(CheckedReal("d : 2.5e-06m [m]", d));
+        EXPECT_DOUBLE_EQ(d, 2.5e-6);
+        EXPECT_TRUE(CheckedReal("Ekar : 0.1eV", d));
+        EXPECT_DOUBLE_EQ(d, 0.1);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0], "The value of \"d\" is misspelt: \"2.5e-06m\" (no blank between the number and what "
+                            "follows it); the number it begins with is taken: 2.5e-06.");
+        EXPECT_NE(notes[1].find("\"0.1eV\" (an exponent without digits)"), std::string::npos) << notes[1];
+
+        // In a list the run-on text is passed whole and the list goes on after it.
+        std::array<double, 9> slots;
+        slots.fill(-2.0);
+        EXPECT_EQ(CheckedReals("Eg :\t1.5x\t1.5\t0\t1\t1\t1.5\t1.5\t0\t2\t[eV]", 0, slots.data(), 9), 9);
+        EXPECT_DOUBLE_EQ(slots[0], 1.5);
+        EXPECT_DOUBLE_EQ(slots[8], 2.0);
+        int count = 0;
+        EXPECT_TRUE(CheckedEmbeddedInt("type : donor ( 2x level(s) )", count));
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(notes.size(), 4u);
+
+        // A value refused for its range or its form is reported for that alone.
+        notes.clear();
+        d = 7.0;
+        EXPECT_THROW(CheckedReal("d : -2e-6m [m]", d, ValueRange::Positive), BadNumber);
+        int whole = 5;
+        EXPECT_THROW(CheckedInt("maxiter : 2.5x", whole), BadNumber);
+        for (const char* between : {"d : 1,5e-6m", "d : 1'000x", "d : 3/4x", "d : 2.5.1"})
+            EXPECT_THROW(CheckedReal(between, d), BadNumber) << between;
+        EXPECT_EQ(d, 7.0);
+        EXPECT_EQ(whole, 5);
+        EXPECT_TRUE(notes.empty()) << notes[0];
+    }
+    double d = 7.0;
+    EXPECT_THROW(CheckedReal("d : 2.5e-06m [m]", d), BadNumber);
+    EXPECT_EQ(d, 7.0);
 }
 
 TEST(ScanAfterSeparators, Texts) {

@@ -221,8 +221,8 @@ TEST_F(SettingsMutants, DamagedInitialStateFilesLeaveFiniteValuesAndReportDamage
     DamagedFilesOf(false, 20261307u);
 }
 
-// The faults the damaged files showed, one line each: a value that runs into letters was read as
-// its digits, a number too large for a double reached the panel as infinity, a line cut at the
+// The faults the damaged files showed, one line each: a value with a mark between its digits was
+// read as its first digits, a number too large for a double reached the panel as infinity, a line cut at the
 // line limit was read as a shorter number, and a byte-order mark hid the first line's key.
 TEST_F(SettingsMutants, DamagedKeyLinesAreReportedAndKeepTheirSetting)
 {
@@ -234,7 +234,7 @@ TEST_F(SettingsMutants, DamagedKeyLinesAreReportedAndKeepTheirSetting)
         int control;
         const char* reason;
     } cases[] = {
-        {"digits running into letters", "QE_calculate :  3x", PANEL_ACTIE_QE_ON, "\"QE_calculate\""},
+        {"a mark between digits", "QE_calculate :  1'0", PANEL_ACTIE_QE_ON, "\"QE_calculate\""},
         {"a number too large for a double", "Voltage :  1e999 V", PANEL_ACTIE_VOLTAGE, "\"Voltage\""},
         {"a line beyond the line limit", longStop, PANEL_ACTIE_IV_STOP, "longer than 119 characters"},
     };
