@@ -28,6 +28,7 @@
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
 #include "solver/tunnelling.h"
+#include "solver/wide_product.h"
 
 namespace {
 
@@ -132,6 +133,16 @@ void clear(ContinuityRowDerivatives& d)
     d.excess = 0.0;
 }
 
+// The row factor of point j, eps_j = boltz_j / coef_j, times k x, given as `plain`, that product
+// formed the ordinary way: `plain` where it is finite, else the product formed wide. Where the
+// carrier is scarce eps_j alone exceeds the largest double, while its products with the rates and
+// their derivatives, which scale with the carrier's density, lie well inside the range (or are
+// zero, where a layer has no rate at all, which the plain product turns into infinity times zero).
+double row_factor_times(const Carrier& c, int j, double plain, double k, double x)
+{
+    return FiniteOrWide(plain, {k, c.boltz[j], x}, {c.coef[j]});
+}
+
 // The generation and recombination of the half interval next to a contact or interface row b
 // (b2 the other point of that interval): the recombination weighted 3/8 at b and 1/8 at b2, the
 // generation that of b's half box (G the rows' generation, RowGeneration):
@@ -144,16 +155,23 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
     const double g_b = G ? G[b] : 0.0;
     const double bracket = kHalfBoxOwnWeight * R.R[b] + kHalfBoxOtherWeight * R.R[b2] - 0.5 * g_b;
     const double f = w * h * eps_b;
-    if (F) F[b] -= f * bracket;
+    // f weight x, formed wide where the plain product is not finite (see row_factor_times).
+    auto term = [&](double plain, double weight, double x) {
+        return FiniteOrWide(plain, {w, h, weight, c.boltz[b], x}, {c.coef[b]});
+    };
+    if (F) F[b] -= term(f * bracket, 1.0, bracket);
     if (!d) return;
-    d->own[1] -= f * kHalfBoxOwnWeight * c.R_own[b];
-    d->own[k2] -= f * kHalfBoxOtherWeight * c.R_own[b2];
-    d->excess += f * (kHalfBoxOwnWeight * c.R_own[b] + kHalfBoxOtherWeight * c.R_own[b2]);
-    d->other[1] -= f * kHalfBoxOwnWeight * (c.R_oth[b] * other_scale(c, b));
-    d->other[k2] -= f * kHalfBoxOtherWeight * (c.R_oth[b2] * other_scale(c, b2));
+    d->own[1] -= term(f * kHalfBoxOwnWeight * c.R_own[b], kHalfBoxOwnWeight, c.R_own[b]);
+    d->own[k2] -= term(f * kHalfBoxOtherWeight * c.R_own[b2], kHalfBoxOtherWeight, c.R_own[b2]);
+    const double own = kHalfBoxOwnWeight * c.R_own[b] + kHalfBoxOtherWeight * c.R_own[b2];
+    d->excess += term(f * own, 1.0, own);
+    const double other_b = c.R_oth[b] * other_scale(c, b), other_b2 = c.R_oth[b2] * other_scale(c, b2);
+    d->other[1] -= term(f * kHalfBoxOwnWeight * other_b, kHalfBoxOwnWeight, other_b);
+    d->other[k2] -= term(f * kHalfBoxOtherWeight * other_b2, kHalfBoxOtherWeight, other_b2);
     // eps_b = boltz / coef changes with psi_b by -s eps_b.
-    d->psi[1] -= w * h * (-c.s * eps_b) * bracket + f * kHalfBoxOwnWeight * R.R_psi[b];
-    d->psi[k2] -= f * kHalfBoxOtherWeight * R.R_psi[b2];
+    d->psi[1] -= term(w * h * (-c.s * eps_b) * bracket, -c.s, bracket) +
+                 term(f * kHalfBoxOwnWeight * R.R_psi[b], kHalfBoxOwnWeight, R.R_psi[b]);
+    d->psi[k2] -= term(f * kHalfBoxOtherWeight * R.R_psi[b2], kHalfBoxOtherWeight, R.R_psi[b2]);
 }
 
 // sqrt(a b) of two positive numbers, formed as the interval loops form it (GeometricMean).
@@ -225,8 +243,8 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     auto btb_boundary = [&](int b, double w, double e) {
         const double g = btb(b);
         if (g == 0.0) return;
-        if (F) F[b] += w * e * g;
-        if (d) d[b].psi[1] += -s * w * e * g;
+        if (F) F[b] += row_factor_times(c, b, w * e * g, w, g);
+        if (d) d[b].psi[1] += row_factor_times(c, b, -s * w * e * g, -s * w, g);
     };
     // A contact path that ends on a contact or interface point takes its share from that point's
     // half box, as the difference of the intervals' currents takes it from a point inside a layer:
@@ -234,8 +252,8 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     auto tunnel_end = [&](int b, double w, double e) {
         const double t = c.Jt_end[b];
         if (t == 0.0) return;
-        if (F) F[b] -= w * e * t;
-        if (d) d[b].psi[1] += s * w * e * t;
+        if (F) F[b] -= row_factor_times(c, b, w * e * t, w, t);
+        if (d) d[b].psi[1] += row_factor_times(c, b, s * w * e * t, s * w, t);
     };
     // An interface rate depends on the potential of both interface points through their carrier
     // densities (n = coef e^psi U, p = coef e^-psi V at fixed U, V):
@@ -296,11 +314,13 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     // The size of the half box's generation and recombination (box_weighting) and of its band-to-band
     // generation (btb_boundary) at a contact or interface row b.
     auto boundary_size = [&](int b, int b2, double w, double hb, double e) {
-        double size = std::fabs(w * e) * (std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]) + std::fabs(c.Jt_end[b]));
+        const double sources = std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]) + std::fabs(c.Jt_end[b]);
+        double size = row_factor_times(c, b, std::fabs(w * e) * sources, w, sources);
         if (box) {
             const double g_b = G ? G[b] : 0.0, g_b2 = G ? G[b2] : 0.0;
-            size += std::fabs(w * hb * e) * (kHalfBoxOwnWeight * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
-                                             kHalfBoxOtherWeight * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2)));
+            const double rates = kHalfBoxOwnWeight * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
+                                 kHalfBoxOtherWeight * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2));
+            size += row_factor_times(c, b, std::fabs(w * hb * e) * rates, w * hb, rates);
         }
         return size;
     };
@@ -339,28 +359,30 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             const double e = eps(f);
             const double K = (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
             const double dd = diff(f + 1, f);
+            // w e x of this row, formed wide where the plain product is not finite.
+            auto we = [&](double x) { return row_factor_times(c, f, w * e * x, w, x); };
             if (F)
-                F[f] = c.Br[f + 1] * dd + K * (diff(p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
+                F[f] = c.Br[f + 1] * dd + K * (diff(p, f) + c.Jt_first[l]) - we(c.R_first[k]);
             if (M)
                 M[f] = flux_size(c.Br[f + 1], dd, f + 1, f) + flux_size(K, diff(p, f), p, f) +
                        std::fabs(K * c.Jt_first[l]) + boundary_size(f, f + 1, w, h[f], e) +
-                       std::fabs(w * e) * (std::fabs(c.R_first[k]) +
-                                           interface_rate_size(c.R_first_own_L[k], c.R_first_own_R[k],
-                                                               c.R_first_oth_L[k], c.R_first_oth_R[k], p));
+                       std::fabs(we(std::fabs(c.R_first[k]) +
+                                    interface_rate_size(c.R_first_own_L[k], c.R_first_own_R[k],
+                                                        c.R_first_oth_L[k], c.R_first_oth_R[k], p)));
             if (d) {
                 ContinuityRowDerivatives& r = d[f];
-                r.own[0] = K - w * e * c.R_first_own_L[k];
-                r.own[1] = -c.Br[f + 1] - K - w * e * c.R_first_own_R[k];
+                r.own[0] = K - we(c.R_first_own_L[k]);
+                r.own[1] = -c.Br[f + 1] - K - we(c.R_first_own_R[k]);
                 r.own[2] = c.Br[f + 1];
-                r.excess = w * e * (c.R_first_own_L[k] + c.R_first_own_R[k]);
-                r.other[0] = -w * e * (c.R_first_oth_L[k] * other_scale(c, p));
-                r.other[1] = -w * e * (c.R_first_oth_R[k] * other_scale(c, f));
-                r.psi[1] = s * c.dBr[f + 1] * dd + s * w * e * c.R_first[k];
+                r.excess = we(c.R_first_own_L[k] + c.R_first_own_R[k]);
+                r.other[0] = -we(c.R_first_oth_L[k] * other_scale(c, p));
+                r.other[1] = -we(c.R_first_oth_R[k] * other_scale(c, f));
+                r.psi[1] = s * c.dBr[f + 1] * dd + s * we(c.R_first[k]);
                 r.psi[2] = -s * c.dBr[f + 1] * dd;
                 double dL = 0.0, dR = 0.0;
                 interface_psi(c.R_first_own_L[k], c.R_first_own_R[k], c.R_first_oth_L[k], c.R_first_oth_R[k], p, dL, dR);
-                r.psi[0] -= w * e * dL;
-                r.psi[1] -= w * e * dR;
+                r.psi[0] -= we(dL);
+                r.psi[1] -= we(dR);
             }
             if (box) box_weighting(cv, c, G, f, f + 1, 2, w, h[f], e, F, d ? &d[f] : nullptr);
             btb_boundary(f, w, e);
@@ -416,22 +438,30 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             const double dl = diff(j - 1, j);
             const double dr = diff(j + 1, j);
             const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) + btb(j);
-            if (F) F[j] = (H * e / Dbar) * source + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
+            const double a = H * e / Dbar;
+            // a x and a H x, formed wide where the plain product is not finite.
+            auto ax = [&](double plain, double x) { return FiniteOrWide(plain, {H, c.boltz[j], x}, {c.coef[j], Dbar}); };
+            auto aHx = [&](double plain, double x) {
+                return FiniteOrWide(plain, {H, H, c.boltz[j], x}, {c.coef[j], Dbar});
+            };
+            const double source_term = ax(a * source, source);
+            if (F) F[j] = source_term + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
             if (d) {
                 ContinuityRowDerivatives& r = d[j];
-                const double a = H * e / Dbar;
+                const double rate_term = aHx(a * H * c.R_own[j], c.R_own[j]);
                 r.own[0] = cL * c.Bl[j];
                 r.own[2] = cR * c.Br[j + 1];
-                r.own[1] = -r.own[0] - r.own[2] - a * H * c.R_own[j];
-                r.excess = a * H * c.R_own[j];
+                r.own[1] = -r.own[0] - r.own[2] - rate_term;
+                r.excess = rate_term;
                 if constexpr (couplings) {
-                    r.other[1] = -a * H * (c.R_oth[j] * other_scale(c, j));
+                    const double other = c.R_oth[j] * other_scale(c, j);
+                    r.other[1] = -aHx(a * H * other, other);
                     // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
                     // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
                     r.psi[0] = -s * cL * c.dBl[j] * dl;
                     r.psi[2] = -s * cR * c.dBr[j + 1] * dr;
-                    r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * a * source
-                             - a * H * R.R_psi[j];
+                    r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * source_term
+                             - aHx(a * H * R.R_psi[j], R.R_psi[j]);
                 }
             }
         }
@@ -442,29 +472,31 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             const double w = w_of(p - 1);
             const double e = eps(p);
             const double dd = diff(p - 1, p);
+            // w e x of this row, formed wide where the plain product is not finite.
+            auto we = [&](double x) { return row_factor_times(c, p, w * e * x, w, x); };
             if (F)
                 F[p] = c.Bl[p] * dd - w * c.vth[l] * (diff(p, fp) + c.Jt_last[l])
-                     - w * e * c.R_last[l];
+                     - we(c.R_last[l]);
             if (M)
                 M[p] = flux_size(c.Bl[p], dd, p - 1, p) + flux_size(w * c.vth[l], diff(p, fp), p, fp) +
                        std::fabs(w * c.vth[l] * c.Jt_last[l]) + boundary_size(p, p - 1, w, h[p - 1], e) +
-                       std::fabs(w * e) * (std::fabs(c.R_last[l]) +
-                                           interface_rate_size(c.R_last_own_L[l], c.R_last_own_R[l],
-                                                               c.R_last_oth_L[l], c.R_last_oth_R[l], p));
+                       std::fabs(we(std::fabs(c.R_last[l]) +
+                                    interface_rate_size(c.R_last_own_L[l], c.R_last_own_R[l],
+                                                        c.R_last_oth_L[l], c.R_last_oth_R[l], p)));
             if (d) {
                 ContinuityRowDerivatives& r = d[p];
                 r.own[0] = c.Bl[p];
-                r.own[1] = -c.Bl[p] - w * c.vth[l] - w * e * c.R_last_own_L[l];
-                r.own[2] = w * c.vth[l] - w * e * c.R_last_own_R[l];
-                r.excess = w * e * (c.R_last_own_L[l] + c.R_last_own_R[l]);
-                r.other[1] = -w * e * (c.R_last_oth_L[l] * other_scale(c, p));
-                r.other[2] = -w * e * (c.R_last_oth_R[l] * other_scale(c, fp));
+                r.own[1] = -c.Bl[p] - w * c.vth[l] - we(c.R_last_own_L[l]);
+                r.own[2] = w * c.vth[l] - we(c.R_last_own_R[l]);
+                r.excess = we(c.R_last_own_L[l] + c.R_last_own_R[l]);
+                r.other[1] = -we(c.R_last_oth_L[l] * other_scale(c, p));
+                r.other[2] = -we(c.R_last_oth_R[l] * other_scale(c, fp));
                 r.psi[0] = -s * c.dBl[p] * dd;
-                r.psi[1] = s * c.dBl[p] * dd + s * w * e * c.R_last[l];
+                r.psi[1] = s * c.dBl[p] * dd + s * we(c.R_last[l]);
                 double dL = 0.0, dR = 0.0;
                 interface_psi(c.R_last_own_L[l], c.R_last_own_R[l], c.R_last_oth_L[l], c.R_last_oth_R[l], p, dL, dR);
-                r.psi[1] -= w * e * dL;
-                r.psi[2] -= w * e * dR;
+                r.psi[1] -= we(dL);
+                r.psi[2] -= we(dR);
             }
             if (box) box_weighting(cv, c, G, p, p - 1, 0, w, h[p - 1], e, F, d ? &d[p] : nullptr);
             btb_boundary(p, w, e);
@@ -843,12 +875,22 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
     const int box = cv.cp->convergence.boxWeights;
     auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
     auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
+    // Coefficient k of row j: `plain`, or where that is not finite the same product formed wide.
+    auto put = [&](int j, int k, double plain, std::initializer_list<double> factors, double divisor) {
+        if (std::fabs(plain) <= DBL_MAX) {
+            out[j].coef[k] = plain;
+            return;
+        }
+        const WideNumber wide = WideForm(factors, {c.coef[j], divisor});
+        out[j].coef[k] = wide.mantissa;
+        out[j].exponent[k] = wide.exponent;
+    };
     // As box_weighting: 3/8 of the half interval at b, 1/8 at its other point (index k2).
     auto boundary = [&](int b, int k2, double w, double hb) {
         if (!box) return;
         const double f = w * hb * eps(b);
-        out[b].coef[1] -= kHalfBoxOwnWeight * f;
-        out[b].coef[k2] -= kHalfBoxOtherWeight * f;
+        put(b, 1, out[b].coef[1] - kHalfBoxOwnWeight * f, {-kHalfBoxOwnWeight, w, hb, c.boltz[b]}, 1.0);
+        put(b, k2, out[b].coef[k2] - kHalfBoxOtherWeight * f, {-kHalfBoxOtherWeight, w, hb, c.boltz[b]}, 1.0);
     };
     boundary(0, 2, w_of(0), h[0]);
     for (int l = 0; l < L; ++l) {
@@ -858,7 +900,7 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
         if (l >= 1) boundary(first, 2, w_of(first), h[first]);
         for (int j = first + 1; j < last; ++j) {
             const double H = 0.5 * (h[j - 1] + h[j]);
-            out[j].coef[1] = -(H * eps(j) / Dbar) * H;
+            put(j, 1, -(H * eps(j) / Dbar) * H, {-H, H, c.boltz[j]}, Dbar);
         }
         if (l <= L - 2) boundary(last, 0, w_of(last - 1), h[last - 1]);
     }
