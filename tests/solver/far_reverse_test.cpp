@@ -1,6 +1,6 @@
 // VORNA - one-dimensional thin-film device simulator
-// A CdTe cell (CdTe 8 um at 1e16 cm-3, CdS, SnO2 400 nm) in the dark, stepped to -15 V in steps of
-// 0.5 V as an I-V sweep steps it. Near -15 V the potential of the SnO2 layer stands some 620 kT/q
+// A CdTe cell (CdTe 8 um at 1e16 cm-3, CdS, SnO2 400 nm), dark and under AM1.5G, stepped to -15 V in
+// steps of 0.5 V as an I-V sweep steps it. Near -15 V the potential of the SnO2 layer stands some 620 kT/q
 // above the back contact, where the hole rows' factor e^psi / p_coef of that wide-gap layer is
 // beyond the largest double: formed plainly, its products with the layer's rates (none: infinity
 // times zero) lost those rows, and the last point did not converge. Each state is the device's:
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "definition_file.h"
+#include "shipped_cdte.h"
 #include "model/calcrecords.h"
 #include "model/generation_record.h"
 #include "model/parameters.h"
@@ -29,28 +29,37 @@ namespace {
 constexpr double kStep = 0.5, kLast = -15.0;   // V
 constexpr int kPoints = 31;                    // 0 V to -15 V
 
-// The cell in parameter sets of the test's own, dark at 300 K, and its state.
+// The cell in parameter sets of the test's own at 300 K, dark or under the shipped AM1.5G spectrum,
+// and its state at 0 V.
 struct Cell {
     std::unique_ptr<InputParameters> set1 = std::make_unique<InputParameters>();
     std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
 
-    bool load()
+    bool load(bool lit)
     {
         if (LoadProblemDefinition(std::string(VORNA_TEST_DATA) + "/def/reverse_cdte.def", *set1) != DEFFILE_READ_OK)
             return false;
         testdevice::update_contacts(*set1);
         SolveSettings& settings = set3->settings;
         settings = SolveSettings{};
-        settings.workPoint.dark = 1;
+        settings.workPoint.dark = lit ? 0 : 1;
         settings.workPoint.generationFromFile = 0;
         settings.workPoint.temperature = 300.0;
+        settings.workPoint.spectrumFile = testdevice::program_root() + "/data/spectrum/AM1_5G 1 sun.spe";
         InitialiseGenerationParameters(*gp, nullptr);
-        parameterset1_to_3(*set1, *set3, 300.0, nullptr, 0);
+        if (lit) {
+            gp->numberOfWavelengths = bepaal_spectrum(settings.workPoint, gp->wavelengths, gp->power);
+            BerekenFilterSpectra(*gp, *set1);
+            parameterset1_to_3(*set1, *set3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        } else {
+            parameterset1_to_3(*set1, *set3, 300.0, nullptr, 0);
+        }
         CreateCalculationVariables(*cv, gp.get(), set3.get(), 1, 0);
-        cv->gp = gp.get();
-        return equilibrium(*cv).converged();
+        if (lit) shippedcdte::illuminate(*cv, *gp);
+        else cv->gp = gp.get();
+        return equilibrium(*cv).converged() && (!lit || onder_belichting(*cv).converged());
     }
 };
 
@@ -68,13 +77,13 @@ bool AllFinite(const std::vector<double>& v)
     return true;
 }
 
-class FarReverseCdTe : public ::testing::Test {
+class FarReverseCdTe : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { ASSERT_TRUE(cell.load()); }
+    void SetUp() override { ASSERT_TRUE(cell.load(GetParam())); }
     Cell cell;
 };
 
-TEST_F(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFineFixedMesh)
+TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFineFixedMesh)
 {
     CalculationVariables& cv = *cell.cv;
     std::vector<double> current(kPoints);
@@ -113,19 +122,24 @@ TEST_F(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFi
     }
 
     // Back from -15 V to 0 V on the mesh of -15 V (fine where the field is, and the mesh of the
-    // sweep from where it filled up), kept fixed, at terminations of 1e-7 kT: the same currents.
+    // sweep from where it filled up), kept fixed, at terminations of 1e-7 kT: the same currents,
+    // within 1e-4 of the largest current of the sweep. Under light back to -10 V only (each point
+    // takes some 0.4 s at those terminations).
     FixedMeshScope fixed(cell.set3.get());
     ConvergenceParameters& c = cell.set3->convergence;
     c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-7;
+    const int lowest = GetParam() ? 20 : 1;
     ASSERT_TRUE(volgende_iv_punt(cv, kLast, kLast, 2).converged());
-    for (int k = kPoints - 1; k >= 1; --k) {
+    for (int k = kPoints - 1; k >= lowest; --k) {
         const double at = -kStep * k;
         if (k < kPoints - 1) {
             ASSERT_TRUE(volgende_iv_punt(cv, at - kStep, at, 2).converged()) << "at " << at << " V";
         }
-        // Within 1e-4 of the largest current of the sweep.
         EXPECT_NEAR(current[k], Current(cv), 1e-4 * std::fabs(current[kPoints - 1])) << "at " << at << " V";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DarkAndLit, FarReverseCdTe, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Lit" : "Dark"; });
 
 }  // namespace
