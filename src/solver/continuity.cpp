@@ -138,9 +138,9 @@ void clear(ContinuityRowDerivatives& d)
 // carrier is scarce eps_j alone exceeds the largest double, while its products with the rates and
 // their derivatives, which scale with the carrier's density, lie well inside the range (or are
 // zero, where a layer has no rate at all, which the plain product turns into infinity times zero).
-double row_factor_times(const Carrier& c, int j, double plain, double k, double x)
+[[gnu::always_inline]] inline double row_factor_times(const Carrier& c, int j, double plain, double k, double x)
 {
-    return FiniteOrWide(plain, {k, c.boltz[j], x}, {c.coef[j]});
+    return FiniteOr(plain, [&] { return WideProduct({k, c.boltz[j], x}, {c.coef[j]}); });
 }
 
 // The generation and recombination of the half interval next to a contact or interface row b
@@ -157,7 +157,7 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
     const double f = w * h * eps_b;
     // f weight x, formed wide where the plain product is not finite (see row_factor_times).
     auto term = [&](double plain, double weight, double x) {
-        return FiniteOrWide(plain, {w, h, weight, c.boltz[b], x}, {c.coef[b]});
+        return FiniteOr(plain, [&] { return WideProduct({w, h, weight, c.boltz[b], x}, {c.coef[b]}); });
     };
     if (F) F[b] -= term(f * bracket, 1.0, bracket);
     if (!d) return;
@@ -440,9 +440,11 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) + btb(j);
             const double a = H * e / Dbar;
             // a x and a H x, formed wide where the plain product is not finite.
-            auto ax = [&](double plain, double x) { return FiniteOrWide(plain, {H, c.boltz[j], x}, {c.coef[j], Dbar}); };
+            auto ax = [&](double plain, double x) {
+                return FiniteOr(plain, [&] { return WideProduct({H, c.boltz[j], x}, {c.coef[j], Dbar}); });
+            };
             auto aHx = [&](double plain, double x) {
-                return FiniteOrWide(plain, {H, H, c.boltz[j], x}, {c.coef[j], Dbar});
+                return FiniteOr(plain, [&] { return WideProduct({H, H, c.boltz[j], x}, {c.coef[j], Dbar}); });
             };
             const double source_term = ax(a * source, source);
             if (F) F[j] = source_term + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
@@ -875,22 +877,25 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
     const int box = cv.cp->convergence.boxWeights;
     auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
     auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
-    // Coefficient k of row j: `plain`, or where that is not finite the same product formed wide.
-    auto put = [&](int j, int k, double plain, std::initializer_list<double> factors, double divisor) {
-        if (std::fabs(plain) <= DBL_MAX) {
+    // Coefficient k of row j: `plain`, or where that is not finite the same product formed wide
+    // (what `wide` gives).
+    auto put = [&](int j, int k, double plain, auto&& wide) {
+        if (std::fabs(plain) <= DBL_MAX) [[likely]] {
             out[j].coef[k] = plain;
             return;
         }
-        const WideNumber wide = WideForm(factors, {c.coef[j], divisor});
-        out[j].coef[k] = wide.mantissa;
-        out[j].exponent[k] = wide.exponent;
+        const WideNumber w = wide();
+        out[j].coef[k] = w.mantissa;
+        out[j].exponent[k] = w.exponent;
     };
     // As box_weighting: 3/8 of the half interval at b, 1/8 at its other point (index k2).
     auto boundary = [&](int b, int k2, double w, double hb) {
         if (!box) return;
         const double f = w * hb * eps(b);
-        put(b, 1, out[b].coef[1] - kHalfBoxOwnWeight * f, {-kHalfBoxOwnWeight, w, hb, c.boltz[b]}, 1.0);
-        put(b, k2, out[b].coef[k2] - kHalfBoxOtherWeight * f, {-kHalfBoxOtherWeight, w, hb, c.boltz[b]}, 1.0);
+        put(b, 1, out[b].coef[1] - kHalfBoxOwnWeight * f,
+            [&] { return WideForm({-kHalfBoxOwnWeight, w, hb, c.boltz[b]}, {c.coef[b]}); });
+        put(b, k2, out[b].coef[k2] - kHalfBoxOtherWeight * f,
+            [&] { return WideForm({-kHalfBoxOtherWeight, w, hb, c.boltz[b]}, {c.coef[b]}); });
     };
     boundary(0, 2, w_of(0), h[0]);
     for (int l = 0; l < L; ++l) {
@@ -900,7 +905,7 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
         if (l >= 1) boundary(first, 2, w_of(first), h[first]);
         for (int j = first + 1; j < last; ++j) {
             const double H = 0.5 * (h[j - 1] + h[j]);
-            put(j, 1, -(H * eps(j) / Dbar) * H, {-H, H, c.boltz[j]}, Dbar);
+            put(j, 1, -(H * eps(j) / Dbar) * H, [&] { return WideForm({-H, H, c.boltz[j]}, {c.coef[j], Dbar}); });
         }
         if (l <= L - 2) boundary(last, 0, w_of(last - 1), h[last - 1]);
     }

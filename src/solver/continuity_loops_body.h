@@ -91,8 +91,9 @@ __attribute__((target_clones("avx2", "default"))) std::int64_t InteriorRowsOf(
         J[3 * j + 1] = -own1;
         J[3 * j + 2] = -own2;
         excess[j] = x;
-        const bool kept = (!residual || Finite(f)) & Finite(own1) & Finite(x);
-        lost += kept ? 0 : 1;
+        // What the rate products can lose: a sum that is not finite where either is not (a sum
+        // that overflows on its own only sends the rows to be looked at once more).
+        lost += Finite(residual ? f + x : x) ? 0 : 1;
     }
     return lost;
 }
@@ -172,7 +173,7 @@ __attribute__((target_clones("avx2", "default"))) std::int64_t InteriorRowSizesO
                     std::fabs(off) + std::fabs(x[j]), std::fabs(off) + std::fabs(x[j + 1]), resolution, &size, rate);
         F[j] = f;
         M[j] = size;
-        lost += Finite(f) & Finite(size) ? 0 : 1;
+        lost += Finite(f + size) ? 0 : 1;
     }
     return lost;
 }

@@ -14,7 +14,7 @@
 // and only the result is scaled back. Scaling by a power of two rounds nothing, so each step
 // rounds as the plain one would: wherever the plain product's intermediates are all normal
 // numbers the two agree to the bit. The callers form the plain product first and take this one
-// only where that is not finite.
+// only where that is not finite (FiniteOr).
 #pragma once
 
 #include <cfloat>
@@ -79,10 +79,22 @@ inline double Times(const WideNumber& w, double x)
 // The product of `factors` over the product of `divisors` (WideForm) as a double: infinite only
 // where the result itself is beyond the largest double, subnormal or zero only where it is below
 // the smallest normal one.
-inline double WideProduct(std::initializer_list<double> factors, std::initializer_list<double> divisors = {})
+[[gnu::cold]] inline double WideProduct(std::initializer_list<double> factors,
+                                        std::initializer_list<double> divisors = {})
 {
     const WideNumber w = WideForm(factors, divisors);
     return std::ldexp(w.mantissa, w.exponent);
+}
+
+// `plain` where it is a finite number, else what `wide` gives, the same product formed wide: the
+// callers' products are finite nearly always, and `wide` is called (its operands gathered) only
+// where they are not.
+template <class Wide>
+[[gnu::always_inline]] inline double FiniteOr(double plain, Wide&& wide)
+{
+    if (std::fabs(plain) <= DBL_MAX) [[likely]]
+        return plain;
+    return wide();
 }
 
 // `plain` where it is a finite number, else the same product formed wide: `plain` is the product
@@ -90,5 +102,5 @@ inline double WideProduct(std::initializer_list<double> factors, std::initialize
 inline double FiniteOrWide(double plain, std::initializer_list<double> factors,
                            std::initializer_list<double> divisors = {})
 {
-    return std::fabs(plain) <= DBL_MAX ? plain : WideProduct(factors, divisors);
+    return FiniteOr(plain, [&] { return WideProduct(factors, divisors); });
 }
