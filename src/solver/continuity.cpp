@@ -28,6 +28,7 @@
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
 #include "solver/tunnelling.h"
+#include "solver/wide_product.h"
 
 namespace {
 
@@ -132,6 +133,16 @@ void clear(ContinuityRowDerivatives& d)
     d.excess = 0.0;
 }
 
+// The row factor of point j, eps_j = boltz_j / coef_j, times k x, given as `plain`, that product
+// formed the ordinary way: `plain` where it is finite, else the product formed wide. Where the
+// carrier is scarce eps_j alone exceeds the largest double, while its products with the rates and
+// their derivatives, which scale with the carrier's density, lie well inside the range (or are
+// zero, where a layer has no rate at all, which the plain product turns into infinity times zero).
+[[gnu::always_inline]] inline double row_factor_times(const Carrier& c, int j, double plain, double k, double x)
+{
+    return FiniteOr(plain, [&] { return WideProduct({k, c.boltz[j], x}, {c.coef[j]}); });
+}
+
 // The generation and recombination of the half interval next to a contact or interface row b
 // (b2 the other point of that interval): the recombination weighted 3/8 at b and 1/8 at b2, the
 // generation that of b's half box (G the rows' generation, RowGeneration):
@@ -144,16 +155,23 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
     const double g_b = G ? G[b] : 0.0;
     const double bracket = kHalfBoxOwnWeight * R.R[b] + kHalfBoxOtherWeight * R.R[b2] - 0.5 * g_b;
     const double f = w * h * eps_b;
-    if (F) F[b] -= f * bracket;
+    // f weight x, formed wide where the plain product is not finite (see row_factor_times).
+    auto term = [&](double plain, double weight, double x) {
+        return FiniteOr(plain, [&] { return WideProduct({w, h, weight, c.boltz[b], x}, {c.coef[b]}); });
+    };
+    if (F) F[b] -= term(f * bracket, 1.0, bracket);
     if (!d) return;
-    d->own[1] -= f * kHalfBoxOwnWeight * c.R_own[b];
-    d->own[k2] -= f * kHalfBoxOtherWeight * c.R_own[b2];
-    d->excess += f * (kHalfBoxOwnWeight * c.R_own[b] + kHalfBoxOtherWeight * c.R_own[b2]);
-    d->other[1] -= f * kHalfBoxOwnWeight * (c.R_oth[b] * other_scale(c, b));
-    d->other[k2] -= f * kHalfBoxOtherWeight * (c.R_oth[b2] * other_scale(c, b2));
+    d->own[1] -= term(f * kHalfBoxOwnWeight * c.R_own[b], kHalfBoxOwnWeight, c.R_own[b]);
+    d->own[k2] -= term(f * kHalfBoxOtherWeight * c.R_own[b2], kHalfBoxOtherWeight, c.R_own[b2]);
+    const double own = kHalfBoxOwnWeight * c.R_own[b] + kHalfBoxOtherWeight * c.R_own[b2];
+    d->excess += term(f * own, 1.0, own);
+    const double other_b = c.R_oth[b] * other_scale(c, b), other_b2 = c.R_oth[b2] * other_scale(c, b2);
+    d->other[1] -= term(f * kHalfBoxOwnWeight * other_b, kHalfBoxOwnWeight, other_b);
+    d->other[k2] -= term(f * kHalfBoxOtherWeight * other_b2, kHalfBoxOtherWeight, other_b2);
     // eps_b = boltz / coef changes with psi_b by -s eps_b.
-    d->psi[1] -= w * h * (-c.s * eps_b) * bracket + f * kHalfBoxOwnWeight * R.R_psi[b];
-    d->psi[k2] -= f * kHalfBoxOtherWeight * R.R_psi[b2];
+    d->psi[1] -= term(w * h * (-c.s * eps_b) * bracket, -c.s, bracket) +
+                 term(f * kHalfBoxOwnWeight * R.R_psi[b], kHalfBoxOwnWeight, R.R_psi[b]);
+    d->psi[k2] -= term(f * kHalfBoxOtherWeight * R.R_psi[b2], kHalfBoxOtherWeight, R.R_psi[b2]);
 }
 
 // sqrt(a b) of two positive numbers, formed as the interval loops form it (GeometricMean).
@@ -197,51 +215,86 @@ namespace {
 // With M (and then F) given, and neither d nor J, the rows' residuals go to F and the sums of the
 // magnitudes of their terms to M (see continuity_residual_sizes); every difference of the carrier
 // variables is counted there with `resolution` times the densities at its ends.
+//
+// The rows are formed in mesh order, contact, then per layer its first point, its inner points and
+// its last point, then the other contact: neighbouring rows share the difference of their interval.
 template <bool couplings>
-void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d, double* J = nullptr,
-          double* excess = nullptr, double* M = nullptr, double resolution = 0.0, const double* oth_scale = nullptr)
-{
-    const CalculationParameters& cp = *cv.cp;
-    const int N = cv.mesh.n_points;
-    const int L = layers_of(cv);
-    if (N < 2 || L < 1) return;
-    Carrier c = carrier_of(cv, carrier);
-    c.oth_scale = oth_scale;
-    const double* h = cv.mesh.h.data();
-    const double* D = c.D;
-    // Each box's generation: the photons it absorbs where they are known, else the rates at the points.
-    std::array<double, MAX_MESH_POINTS> pointBoxes;
-    const double* G = cv.gp ? RowGeneration(cv, *cv.gp, pointBoxes) : nullptr;
-    const RecDCTerms& R = cv.rec_total;
-    const int box = cp.convergence.boxWeights;
-    const double s = c.s;
-    auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
-    auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
+class RowForm {
+public:
+    RowForm(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d, double* J,
+            double* excess, double* M, double resolution, const double* oth_scale)
+        : cv(cv), c(carrier_of(cv, carrier)), F(F), d(d), J(J), excess(excess), M(M), resolution(resolution),
+          h(cv.mesh.h.data()), D(c.D), R(cv.rec_total), box(cv.cp->convergence.boxWeights), s(c.s)
+    {
+        c.oth_scale = oth_scale;
+    }
+
+    void form()
+    {
+        const int N = cv.mesh.n_points;
+        const int L = layers_of(cv);
+        if (N < 2 || L < 1) return;
+        // Each box's generation: the photons it absorbs where they are known, else the rates at the points.
+        G = cv.gp ? RowGeneration(cv, *cv.gp, pointBoxes) : nullptr;
+        // Where the layers tile the mesh every row is written, and the derivatives by the own
+        // variable and the excess are all set before anything is added to them: the rows need
+        // clearing only for the couplings, which inside the layers are left out of the short form.
+        if (d && (couplings || !LayersTileMesh(cv)))
+            for (int j = 0; j < N; ++j) clear(d[j]);
+        left_contact();
+        for (int l = 0; l < L; ++l) {
+            if (l >= 1) first_point(l);
+            if constexpr (couplings) inner_points(l);
+            else inner_points_short(l);
+            if (l <= L - 2) last_point(l);
+        }
+        right_contact();
+    }
+
+private:
+    double eps(int j) const { return c.boltz[j] / c.coef[j]; }
+    double w_of(int i) const { return 2.0 * h[i] / (D[i] + D[i + 1]); }
+    double Dbar(int l) const { return 0.5 * (D[cv.mesh.first_point[l]] + D[cv.mesh.last_point[l]]); }
     // Net band-to-band generation of the carrier at point j (per area).
-    auto btb = [&](int j) { return c.btb_add[j] - c.btb_sub[j]; };
+    double btb(int j) const { return c.btb_add[j] - c.btb_sub[j]; }
+
     // A band-to-band pair may start or end on a contact or interface point; its generation then
     // enters that point's half box like its other sources, so that the current stays continuous:
     //     F_b += w eps_b Gbtb_b   (eps_b changes with psi_b by -s eps_b).
-    auto btb_boundary = [&](int b, double w, double e) {
+    void btb_boundary(int b, double w, double e)
+    {
         const double g = btb(b);
         if (g == 0.0) return;
-        if (F) F[b] += w * e * g;
-        if (d) d[b].psi[1] += -s * w * e * g;
-    };
+        if (F) F[b] += row_factor_times(c, b, w * e * g, w, g);
+        if (d) d[b].psi[1] += row_factor_times(c, b, -s * w * e * g, -s * w, g);
+    }
+
     // A contact path that ends on a contact or interface point takes its share from that point's
     // half box, as the difference of the intervals' currents takes it from a point inside a layer:
     //     F_b -= w eps_b Jt_end_b.
-    auto tunnel_end = [&](int b, double w, double e) {
+    void tunnel_end(int b, double w, double e)
+    {
         const double t = c.Jt_end[b];
         if (t == 0.0) return;
-        if (F) F[b] -= w * e * t;
-        if (d) d[b].psi[1] += s * w * e * t;
-    };
+        if (F) F[b] -= row_factor_times(c, b, w * e * t, w, t);
+        if (d) d[b].psi[1] += row_factor_times(c, b, s * w * e * t, s * w, t);
+    }
+
+    // What a contact or interface row b takes from its half box (b2 the other point of that
+    // interval, k2 its column): generation and recombination, band-to-band generation, tunnelling.
+    void half_box(int b, int b2, int k2, double w, double hb, double e)
+    {
+        if (box) box_weighting(cv, c, G, b, b2, k2, w, hb, e, F, d ? &d[b] : nullptr);
+        btb_boundary(b, w, e);
+        tunnel_end(b, w, e);
+    }
+
     // An interface rate depends on the potential of both interface points through their carrier
     // densities (n = coef e^psi U, p = coef e^-psi V at fixed U, V):
     //     dR/dpsi = U dR/dU - V dR/dV at either point.
     // own and oth hold the derivatives against this carrier's and the other carrier's variable.
-    auto interface_psi = [&](double ownL, double ownR, double othL, double othR, int Lp, double& dL, double& dR) {
+    void interface_psi(double ownL, double ownR, double othL, double othR, int Lp, double& dL, double& dR) const
+    {
         const int Rp = Lp + 1;
         const double UL = cv.u0 + cv.u[Lp], UR = cv.u0 + cv.u[Rp];
         const double VL = cv.v0 + cv.v[Lp], VR = cv.v0 + cv.v[Rp];
@@ -249,63 +302,64 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         const double dvL = c.electrons ? othL : ownL, dvR = c.electrons ? othR : ownR;
         dL = UL * duL - VL * dvL;
         dR = UR * duR - VR * dvR;
-    };
-    // Where the layers tile the mesh every row is written, and the derivatives by the own variable
-    // and the excess are all set before anything is added to them: the rows need clearing only
-    // for the couplings, which inside the layers are left out of the short form.
-    if (d && (couplings || !LayersTileMesh(cv)))
-        for (int j = 0; j < N; ++j) clear(d[j]);
+    }
+
     // Neighbouring rows share their interval: the difference of one row, asked the other way
     // round by the next, is the same formula on exchanged points and so exactly its negative
     // (the product under the root is symmetric and sinh is odd). A zero, whose sign could differ,
     // and anything not a number are formed afresh.
-    int last_i = -1, last_j = -1;
-    double last_difference = 0.0;
-    std::array<double, couplings ? 1 : MAX_MESH_POINTS> dls, drs;  // the short form's differences
-    std::array<double, couplings ? 1 : MAX_MESH_POINTS> products, steps;  // ... and their working arrays
-    // The short form's rows inside the layers when they are not put into J.
-    std::array<double, couplings ? 1 : 3 * MAX_MESH_POINTS> own_matrix;
-    std::array<double, couplings ? 1 : MAX_MESH_POINTS> own_excess;
-    auto diff = [&](int i, int j) {
+    double diff(int i, int j)
+    {
         const bool reversed = i == last_j && j == last_i && (last_difference < 0.0 || last_difference > 0.0);
         last_difference = reversed ? -last_difference : difference(cv, c, i, j);
         last_i = i;
         last_j = j;
         return last_difference;
-    };
+    }
+
     // The size of a term coefficient x (var_i - var_j) whose difference is dd.
-    auto flux_size = [&](double coefficient, double dd, int i, int j) {
+    double flux_size(double coefficient, double dd, int i, int j) const
+    {
         return std::fabs(coefficient) *
                (std::fabs(dd) + resolution * (2.0 * std::fabs(c.off) + std::fabs(c.var[i]) + std::fabs(c.var[j])));
-    };
+    }
+
     // What the carrier variables at point j resolve of its bulk rate.
-    auto rate_size = [&](int j) {
+    double rate_size(int j) const
+    {
         const double other_off = c.electrons ? cv.v0 : cv.u0;
         return resolution * (std::fabs(c.R_own[j]) * (std::fabs(c.off) + std::fabs(c.var[j])) +
                              std::fabs(c.R_oth[j]) * (std::fabs(other_off) + std::fabs(c.other[j])));
-    };
+    }
+
     // The same of an interface rate, from its derivatives by this carrier's (own) and the other
     // carrier's variable at the interface's left point p and right point p + 1.
-    auto interface_rate_size = [&](double ownL, double ownR, double othL, double othR, int p) {
+    double interface_rate_size(double ownL, double ownR, double othL, double othR, int p) const
+    {
         const double other_off = c.electrons ? cv.v0 : cv.u0;
         return resolution * (std::fabs(ownL) * (std::fabs(c.off) + std::fabs(c.var[p])) +
                              std::fabs(ownR) * (std::fabs(c.off) + std::fabs(c.var[p + 1])) +
                              std::fabs(othL) * (std::fabs(other_off) + std::fabs(c.other[p])) +
                              std::fabs(othR) * (std::fabs(other_off) + std::fabs(c.other[p + 1])));
-    };
+    }
+
     // The size of the half box's generation and recombination (box_weighting) and of its band-to-band
     // generation (btb_boundary) at a contact or interface row b.
-    auto boundary_size = [&](int b, int b2, double w, double hb, double e) {
-        double size = std::fabs(w * e) * (std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]) + std::fabs(c.Jt_end[b]));
+    double boundary_size(int b, int b2, double w, double hb, double e) const
+    {
+        const double sources = std::fabs(c.btb_add[b]) + std::fabs(c.btb_sub[b]) + std::fabs(c.Jt_end[b]);
+        double size = row_factor_times(c, b, std::fabs(w * e) * sources, w, sources);
         if (box) {
             const double g_b = G ? G[b] : 0.0, g_b2 = G ? G[b2] : 0.0;
-            size += std::fabs(w * hb * e) * (kHalfBoxOwnWeight * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
-                                             kHalfBoxOtherWeight * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2)));
+            const double rates = kHalfBoxOwnWeight * (std::fabs(R.R[b]) + std::fabs(g_b) + rate_size(b)) +
+                                 kHalfBoxOtherWeight * (std::fabs(R.R[b2]) + std::fabs(g_b2) + rate_size(b2));
+            size += row_factor_times(c, b, std::fabs(w * hb * e) * rates, w * hb, rates);
         }
         return size;
-    };
+    }
 
     // Row 0, left contact: F_0 = Br[1] (var_1 - var_0) - w_0 S_L (off + var_0 - 1 + Jt_left).
+    void left_contact()
     {
         const double w = w_of(0);
         const double dd = diff(1, 0);
@@ -322,92 +376,95 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             d[0].psi[1] = s * c.dBr[1] * dd;
             d[0].psi[2] = -s * c.dBr[1] * dd;
         }
-        if (box) box_weighting(cv, c, G, 0, 1, 2, w, h[0], eps(0), F, d ? &d[0] : nullptr);
-        btb_boundary(0, w, eps(0));
-        tunnel_end(0, w, eps(0));
+        half_box(0, 1, 2, w, h[0], eps(0));
     }
 
-    for (int l = 0; l < L; ++l) {
+    // The first point f of layer l (l >= 1); p = f - 1 is the other point of the interface.
+    void first_point(int l)
+    {
+        const int f = cv.mesh.first_point[l], p = f - 1, k = l - 1;
+        const double w = w_of(f);
+        const double e = eps(f);
+        const double K = (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
+        const double dd = diff(f + 1, f);
+        // w e x of this row, formed wide where the plain product is not finite.
+        auto we = [&](double x) { return row_factor_times(c, f, w * e * x, w, x); };
+        if (F)
+            F[f] = c.Br[f + 1] * dd + K * (diff(p, f) + c.Jt_first[l]) - we(c.R_first[k]);
+        if (M)
+            M[f] = flux_size(c.Br[f + 1], dd, f + 1, f) + flux_size(K, diff(p, f), p, f) +
+                   std::fabs(K * c.Jt_first[l]) + boundary_size(f, f + 1, w, h[f], e) +
+                   std::fabs(we(std::fabs(c.R_first[k]) +
+                                interface_rate_size(c.R_first_own_L[k], c.R_first_own_R[k],
+                                                    c.R_first_oth_L[k], c.R_first_oth_R[k], p)));
+        if (d) {
+            ContinuityRowDerivatives& r = d[f];
+            r.own[0] = K - we(c.R_first_own_L[k]);
+            r.own[1] = -c.Br[f + 1] - K - we(c.R_first_own_R[k]);
+            r.own[2] = c.Br[f + 1];
+            r.excess = we(c.R_first_own_L[k] + c.R_first_own_R[k]);
+            r.other[0] = -we(c.R_first_oth_L[k] * other_scale(c, p));
+            r.other[1] = -we(c.R_first_oth_R[k] * other_scale(c, f));
+            r.psi[1] = s * c.dBr[f + 1] * dd + s * we(c.R_first[k]);
+            r.psi[2] = -s * c.dBr[f + 1] * dd;
+            double dL = 0.0, dR = 0.0;
+            interface_psi(c.R_first_own_L[k], c.R_first_own_R[k], c.R_first_oth_L[k], c.R_first_oth_R[k], p, dL, dR);
+            r.psi[0] -= we(dL);
+            r.psi[1] -= we(dR);
+        }
+        half_box(f, f + 1, 2, w, h[f], e);
+    }
+
+    // The inner points of layer l in the short form: the differences of the layer's intervals
+    // first, all at once; then the rows, by the vectorised loops.
+    void inner_points_short(int l)
+    {
         const int first = cv.mesh.first_point[l];
         const int last = cv.mesh.last_point[l];
-        const double Dbar = 0.5 * (D[first] + D[last]);
-
-        if (l >= 1) {
-            // First point f of the layer; p = f - 1 is the other point of the interface.
-            const int f = first, p = f - 1, k = l - 1;
-            const double w = w_of(f);
-            const double e = eps(f);
-            const double K = (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
-            const double dd = diff(f + 1, f);
-            if (F)
-                F[f] = c.Br[f + 1] * dd + K * (diff(p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
-            if (M)
-                M[f] = flux_size(c.Br[f + 1], dd, f + 1, f) + flux_size(K, diff(p, f), p, f) +
-                       std::fabs(K * c.Jt_first[l]) + boundary_size(f, f + 1, w, h[f], e) +
-                       std::fabs(w * e) * (std::fabs(c.R_first[k]) +
-                                           interface_rate_size(c.R_first_own_L[k], c.R_first_own_R[k],
-                                                               c.R_first_oth_L[k], c.R_first_oth_R[k], p));
-            if (d) {
-                ContinuityRowDerivatives& r = d[f];
-                r.own[0] = K - w * e * c.R_first_own_L[k];
-                r.own[1] = -c.Br[f + 1] - K - w * e * c.R_first_own_R[k];
-                r.own[2] = c.Br[f + 1];
-                r.excess = w * e * (c.R_first_own_L[k] + c.R_first_own_R[k]);
-                r.other[0] = -w * e * (c.R_first_oth_L[k] * other_scale(c, p));
-                r.other[1] = -w * e * (c.R_first_oth_R[k] * other_scale(c, f));
-                r.psi[1] = s * c.dBr[f + 1] * dd + s * w * e * c.R_first[k];
-                r.psi[2] = -s * c.dBr[f + 1] * dd;
-                double dL = 0.0, dR = 0.0;
-                interface_psi(c.R_first_own_L[k], c.R_first_own_R[k], c.R_first_oth_L[k], c.R_first_oth_R[k], p, dL, dR);
-                r.psi[0] -= w * e * dL;
-                r.psi[1] -= w * e * dR;
-            }
-            if (box) box_weighting(cv, c, G, f, f + 1, 2, w, h[f], e, F, d ? &d[f] : nullptr);
-            btb_boundary(f, w, e);
-            tunnel_end(f, w, e);
-        }
-
-        if constexpr (!couplings) {
-            // The differences of the layer's intervals first, all at once; then the rows.
-            if (first + 1 < last) {
-                // Row j takes its left difference (j-1, j) as the negative of row j-1's right one,
-                // formed afresh where that is zero or not a number.
-                const double* level = c.electrons ? cv.phi_n.data() : cv.phi_p.data();
-                if (continuity_loops::IntervalDifferences(c.electrons, c.var, level, c.off, first, last,
-                                                          drs.data(), dls.data(), products.data(),
-                                                          steps.data()) > 0)
-                    for (int j = first + 1; j < last; ++j) {
-                        const double before = drs[j - 1];
-                        if (!(before < 0.0 || before > 0.0)) dls[j] = difference(cv, c, j - 1, j);
-                    }
-                last_i = last;
-                last_j = last - 1;
-                last_difference = drs[last - 1];
-            }
-            const InteriorRowInputs in{h,         D,    c.boltz, c.coef,  G,          R.R.data(), c.Jt, c.btb_add,
-                                       c.btb_sub, c.Bl, c.Br,    c.R_own, dls.data(), drs.data(), Dbar};
-            if (M) {
-                InteriorRowInputs sized = in;
-                sized.var = c.var;
-                sized.off = c.off;
-                sized.resolution = resolution;
-                sized.R_oth = c.R_oth;
-                sized.other = c.other;
-                sized.other_off = c.electrons ? cv.v0 : cv.u0;
-                continuity_loops::InteriorRowSizes(sized, first + 1, last - 1, F, M);
-            } else if (J) {
-                continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, J, excess);
-            } else if (first + 1 < last) {
-                // Into d by way of a matrix of their own: a negated negation is exact.
-                continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, own_matrix.data(),
-                                                       own_excess.data());
+        if (first + 1 < last) {
+            // Row j takes its left difference (j-1, j) as the negative of row j-1's right one,
+            // formed afresh where that is zero or not a number.
+            const double* level = c.electrons ? cv.phi_n.data() : cv.phi_p.data();
+            if (continuity_loops::IntervalDifferences(c.electrons, c.var, level, c.off, first, last, drs.data(),
+                                                      dls.data(), products.data(), steps.data()) > 0)
                 for (int j = first + 1; j < last; ++j) {
-                    for (int k = 0; k < 3; ++k) d[j].own[k] = -own_matrix[3 * j + k];
-                    d[j].excess = own_excess[j];
+                    const double before = drs[j - 1];
+                    if (!(before < 0.0 || before > 0.0)) dls[j] = difference(cv, c, j - 1, j);
                 }
+            last_i = last;
+            last_j = last - 1;
+            last_difference = drs[last - 1];
+        }
+        const InteriorRowInputs in{h,         D,    c.boltz, c.coef,  G,          R.R.data(), c.Jt, c.btb_add,
+                                   c.btb_sub, c.Bl, c.Br,    c.R_own, dls.data(), drs.data(), Dbar(l)};
+        if (M) {
+            InteriorRowInputs sized = in;
+            sized.var = c.var;
+            sized.off = c.off;
+            sized.resolution = resolution;
+            sized.R_oth = c.R_oth;
+            sized.other = c.other;
+            sized.other_off = c.electrons ? cv.v0 : cv.u0;
+            continuity_loops::InteriorRowSizes(sized, first + 1, last - 1, F, M);
+        } else if (J) {
+            continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, J, excess);
+        } else if (first + 1 < last) {
+            // Into d by way of a matrix of their own: a negated negation is exact.
+            continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, own_matrix.data(), own_excess.data());
+            for (int j = first + 1; j < last; ++j) {
+                for (int k = 0; k < 3; ++k) d[j].own[k] = -own_matrix[3 * j + k];
+                d[j].excess = own_excess[j];
             }
         }
-        for (int j = first + 1; couplings && j < last; ++j) {
+    }
+
+    // The inner points of layer l with their couplings to the potential and the other carrier.
+    void inner_points(int l)
+    {
+        const int first = cv.mesh.first_point[l];
+        const int last = cv.mesh.last_point[l];
+        const double Dbar = this->Dbar(l);
+        for (int j = first + 1; j < last; ++j) {
             const double H = 0.5 * (h[j - 1] + h[j]);
             const double e = eps(j);
             const double g = G ? G[j] : 0.0;
@@ -416,64 +473,74 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             const double dl = diff(j - 1, j);
             const double dr = diff(j + 1, j);
             const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) + btb(j);
-            if (F) F[j] = (H * e / Dbar) * source + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
-            if (d) {
-                ContinuityRowDerivatives& r = d[j];
-                const double a = H * e / Dbar;
-                r.own[0] = cL * c.Bl[j];
-                r.own[2] = cR * c.Br[j + 1];
-                r.own[1] = -r.own[0] - r.own[2] - a * H * c.R_own[j];
-                r.excess = a * H * c.R_own[j];
-                if constexpr (couplings) {
-                    r.other[1] = -a * H * (c.R_oth[j] * other_scale(c, j));
-                    // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
-                    // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
-                    r.psi[0] = -s * cL * c.dBl[j] * dl;
-                    r.psi[2] = -s * cR * c.dBr[j + 1] * dr;
-                    r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * a * source
-                             - a * H * R.R_psi[j];
-                }
-            }
-        }
-
-        if (l <= L - 2) {
-            // Last point p of the layer; fp = p + 1 is the first point of the next layer.
-            const int p = last, fp = p + 1;
-            const double w = w_of(p - 1);
-            const double e = eps(p);
-            const double dd = diff(p - 1, p);
-            if (F)
-                F[p] = c.Bl[p] * dd - w * c.vth[l] * (diff(p, fp) + c.Jt_last[l])
-                     - w * e * c.R_last[l];
-            if (M)
-                M[p] = flux_size(c.Bl[p], dd, p - 1, p) + flux_size(w * c.vth[l], diff(p, fp), p, fp) +
-                       std::fabs(w * c.vth[l] * c.Jt_last[l]) + boundary_size(p, p - 1, w, h[p - 1], e) +
-                       std::fabs(w * e) * (std::fabs(c.R_last[l]) +
-                                           interface_rate_size(c.R_last_own_L[l], c.R_last_own_R[l],
-                                                               c.R_last_oth_L[l], c.R_last_oth_R[l], p));
-            if (d) {
-                ContinuityRowDerivatives& r = d[p];
-                r.own[0] = c.Bl[p];
-                r.own[1] = -c.Bl[p] - w * c.vth[l] - w * e * c.R_last_own_L[l];
-                r.own[2] = w * c.vth[l] - w * e * c.R_last_own_R[l];
-                r.excess = w * e * (c.R_last_own_L[l] + c.R_last_own_R[l]);
-                r.other[1] = -w * e * (c.R_last_oth_L[l] * other_scale(c, p));
-                r.other[2] = -w * e * (c.R_last_oth_R[l] * other_scale(c, fp));
-                r.psi[0] = -s * c.dBl[p] * dd;
-                r.psi[1] = s * c.dBl[p] * dd + s * w * e * c.R_last[l];
-                double dL = 0.0, dR = 0.0;
-                interface_psi(c.R_last_own_L[l], c.R_last_own_R[l], c.R_last_oth_L[l], c.R_last_oth_R[l], p, dL, dR);
-                r.psi[1] -= w * e * dL;
-                r.psi[2] -= w * e * dR;
-            }
-            if (box) box_weighting(cv, c, G, p, p - 1, 0, w, h[p - 1], e, F, d ? &d[p] : nullptr);
-            btb_boundary(p, w, e);
-            tunnel_end(p, w, e);
+            const double a = H * e / Dbar;
+            // a x and a H x, formed wide where the plain product is not finite.
+            auto ax = [&](double plain, double x) {
+                return FiniteOr(plain, [&] { return WideProduct({H, c.boltz[j], x}, {c.coef[j], Dbar}); });
+            };
+            auto aHx = [&](double plain, double x) {
+                return FiniteOr(plain, [&] { return WideProduct({H, H, c.boltz[j], x}, {c.coef[j], Dbar}); });
+            };
+            const double source_term = ax(a * source, source);
+            if (F) F[j] = source_term + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
+            if (!d) continue;
+            ContinuityRowDerivatives& r = d[j];
+            const double rate_term = aHx(a * H * c.R_own[j], c.R_own[j]);
+            r.own[0] = cL * c.Bl[j];
+            r.own[2] = cR * c.Br[j + 1];
+            r.own[1] = -r.own[0] - r.own[2] - rate_term;
+            r.excess = rate_term;
+            const double other = c.R_oth[j] * other_scale(c, j);
+            r.other[1] = -aHx(a * H * other, other);
+            // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j with s
+            // and on psi_(j+1) with -s; the row factor on psi_j with -s.
+            r.psi[0] = -s * cL * c.dBl[j] * dl;
+            r.psi[2] = -s * cR * c.dBr[j + 1] * dr;
+            r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * source_term
+                     - aHx(a * H * R.R_psi[j], R.R_psi[j]);
         }
     }
 
-    // Row N-1, right contact.
+    // The last point p of layer l (l below the last layer); fp = p + 1 is the first point of the next.
+    void last_point(int l)
     {
+        const int p = cv.mesh.last_point[l], fp = p + 1;
+        const double w = w_of(p - 1);
+        const double e = eps(p);
+        const double dd = diff(p - 1, p);
+        // w e x of this row, formed wide where the plain product is not finite.
+        auto we = [&](double x) { return row_factor_times(c, p, w * e * x, w, x); };
+        if (F)
+            F[p] = c.Bl[p] * dd - w * c.vth[l] * (diff(p, fp) + c.Jt_last[l])
+                 - we(c.R_last[l]);
+        if (M)
+            M[p] = flux_size(c.Bl[p], dd, p - 1, p) + flux_size(w * c.vth[l], diff(p, fp), p, fp) +
+                   std::fabs(w * c.vth[l] * c.Jt_last[l]) + boundary_size(p, p - 1, w, h[p - 1], e) +
+                   std::fabs(we(std::fabs(c.R_last[l]) +
+                                interface_rate_size(c.R_last_own_L[l], c.R_last_own_R[l],
+                                                    c.R_last_oth_L[l], c.R_last_oth_R[l], p)));
+        if (d) {
+            ContinuityRowDerivatives& r = d[p];
+            r.own[0] = c.Bl[p];
+            r.own[1] = -c.Bl[p] - w * c.vth[l] - we(c.R_last_own_L[l]);
+            r.own[2] = w * c.vth[l] - we(c.R_last_own_R[l]);
+            r.excess = we(c.R_last_own_L[l] + c.R_last_own_R[l]);
+            r.other[1] = -we(c.R_last_oth_L[l] * other_scale(c, p));
+            r.other[2] = -we(c.R_last_oth_R[l] * other_scale(c, fp));
+            r.psi[0] = -s * c.dBl[p] * dd;
+            r.psi[1] = s * c.dBl[p] * dd + s * we(c.R_last[l]);
+            double dL = 0.0, dR = 0.0;
+            interface_psi(c.R_last_own_L[l], c.R_last_own_R[l], c.R_last_oth_L[l], c.R_last_oth_R[l], p, dL, dR);
+            r.psi[1] -= we(dL);
+            r.psi[2] -= we(dR);
+        }
+        half_box(p, p - 1, 0, w, h[p - 1], e);
+    }
+
+    // Row N-1, right contact.
+    void right_contact()
+    {
+        const int N = cv.mesh.n_points;
         const int b = N - 1;
         const double w = w_of(N - 2);
         const double dd = diff(N - 2, N - 1);
@@ -490,10 +557,39 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             d[b].psi[0] = -s * c.dBl[b] * dd;
             d[b].psi[1] = s * c.dBl[b] * dd;
         }
-        if (box) box_weighting(cv, c, G, b, b - 1, 0, w, h[N - 2], eps(b), F, d ? &d[b] : nullptr);
-        btb_boundary(b, w, eps(b));
-        tunnel_end(b, w, eps(b));
+        half_box(b, b - 1, 0, w, h[N - 2], eps(b));
     }
+
+    const CalculationVariables& cv;
+    Carrier c;
+    double* F;
+    ContinuityRowDerivatives* d;
+    double* J;
+    double* excess;
+    double* M;
+    double resolution;
+    const double* h;
+    const double* D;
+    const RecDCTerms& R;
+    int box;
+    double s;
+    std::array<double, MAX_MESH_POINTS> pointBoxes;
+    const double* G = nullptr;
+    // The interval asked last (diff).
+    int last_i = -1, last_j = -1;
+    double last_difference = 0.0;
+    std::array<double, couplings ? 1 : MAX_MESH_POINTS> dls, drs;  // the short form's differences
+    std::array<double, couplings ? 1 : MAX_MESH_POINTS> products, steps;  // ... and their working arrays
+    // The short form's rows inside the layers when they are not put into J.
+    std::array<double, couplings ? 1 : 3 * MAX_MESH_POINTS> own_matrix;
+    std::array<double, couplings ? 1 : MAX_MESH_POINTS> own_excess;
+};
+
+template <bool couplings>
+void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d, double* J = nullptr,
+          double* excess = nullptr, double* M = nullptr, double resolution = 0.0, const double* oth_scale = nullptr)
+{
+    RowForm<couplings>(cv, carrier, F, d, J, excess, M, resolution, oth_scale).form();
 }
 
 }  // namespace
@@ -843,12 +939,25 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
     const int box = cv.cp->convergence.boxWeights;
     auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
     auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
+    // Coefficient k of row j: `plain`, or where that is not finite the same product formed wide
+    // (what `wide` gives).
+    auto put = [&](int j, int k, double plain, auto&& wide) {
+        if (std::fabs(plain) <= DBL_MAX) [[likely]] {
+            out[j].coef[k] = plain;
+            return;
+        }
+        const WideNumber w = wide();
+        out[j].coef[k] = w.mantissa;
+        out[j].exponent[k] = w.exponent;
+    };
     // As box_weighting: 3/8 of the half interval at b, 1/8 at its other point (index k2).
     auto boundary = [&](int b, int k2, double w, double hb) {
         if (!box) return;
         const double f = w * hb * eps(b);
-        out[b].coef[1] -= kHalfBoxOwnWeight * f;
-        out[b].coef[k2] -= kHalfBoxOtherWeight * f;
+        put(b, 1, out[b].coef[1] - kHalfBoxOwnWeight * f,
+            [&] { return WideForm({-kHalfBoxOwnWeight, w, hb, c.boltz[b]}, {c.coef[b]}); });
+        put(b, k2, out[b].coef[k2] - kHalfBoxOtherWeight * f,
+            [&] { return WideForm({-kHalfBoxOtherWeight, w, hb, c.boltz[b]}, {c.coef[b]}); });
     };
     boundary(0, 2, w_of(0), h[0]);
     for (int l = 0; l < L; ++l) {
@@ -858,7 +967,7 @@ void continuity_rate_couplings(const CalculationVariables& cv, int carrier, Cont
         if (l >= 1) boundary(first, 2, w_of(first), h[first]);
         for (int j = first + 1; j < last; ++j) {
             const double H = 0.5 * (h[j - 1] + h[j]);
-            out[j].coef[1] = -(H * eps(j) / Dbar) * H;
+            put(j, 1, -(H * eps(j) / Dbar) * H, [&] { return WideForm({-H, H, c.boltz[j]}, {c.coef[j], Dbar}); });
         }
         if (l <= L - 2) boundary(last, 0, w_of(last - 1), h[last - 1]);
     }

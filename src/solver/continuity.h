@@ -78,12 +78,16 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
 // doubles each).
 void continuity_residual_sizes(const CalculationVariables& cv, int carrier, double resolution, double* F, double* M);
 
-// How the bulk rate enters the continuity rows: row j holds coef[k] R at the points j-1, j, j+1
-// (k = 0, 1, 2), the generation with the opposite sign. A change in time of the carrier density
-// enters the same places as the rate does (the box of the point, or the weighted half box next to
-// a contact or an interface). All zero in MIS mode, whose rows hold no rates.
+// How the bulk rate enters the continuity rows: row j holds coef[k] 2^exponent[k] R at the points
+// j-1, j, j+1 (k = 0, 1, 2), the generation with the opposite sign. A change in time of the carrier
+// density enters the same places as the rate does (the box of the point, or the weighted half box
+// next to a contact or an interface). All zero in MIS mode, whose rows hold no rates. The exponent
+// is 0 but where the coefficient, which holds the row factor, is beyond the largest double (the
+// carrier scarce); coef[k] is then its mantissa (WideForm), and its products with the rates are
+// formed as Times forms them.
 struct ContinuityRateCoupling {
     double coef[3];
+    int exponent[3] = {0, 0, 0};
 };
 void continuity_rate_couplings(const CalculationVariables& cv, int carrier, ContinuityRateCoupling* out);
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "solver/wide_product.h"
+
 namespace continuity_loops {
 #include "solver/continuity_loops_body.h"
 }  // namespace continuity_loops

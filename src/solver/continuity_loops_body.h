@@ -1,7 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 // The definitions of continuity_loops.h, included inside a namespace by each build of them:
 // continuity_loops.cpp (the program's, vectorised) and the scalar build of the tests. It includes
-// nothing itself: its includer has <bit>, <cmath>, <cstdint> and continuity_loops.h in place. Each
+// nothing itself: its includer has <bit>, <cmath>, <cstdint>, continuity_loops.h and
+// solver/wide_product.h in place. Each
 // loop's arrays are __restrict parameters: with that many arrays the compiler gives up on run-time
 // overlap checks and leaves the loop as it is.
 
@@ -21,6 +22,12 @@
 // by it): the generation, the recombination, both tunnel currents, both band-to-band rates and the
 // two fluxes, each flux counted with what the carrier variables at its ends resolve
 // (`resolution` times their densities Ul + Uj, Uj + Ur), so that rounding is never a departure.
+// `wide` forms the products of the row factor boltz / coef with the rates wide where their plain
+// form is not finite (FiniteOrWide): where the carrier is scarce the factor alone exceeds the
+// largest double, while its products with the rates, which scale with the carrier's density, do
+// not. That form is a library call a product, so the loops take it only for the rows the plain
+// one lost.
+template <bool wide = false>
 [[gnu::always_inline]] inline void InteriorRow(double hl, double hr, double Dl, double Dj, double Dr, double boltz,
                                                double coef, double g, double R, double Jtl, double Jtj,
                                                double btb_add, double btb_sub, double Bl, double Br, double R_own,
@@ -34,25 +41,40 @@
     const double cL = 0.25 * ((Dl + Dj) / Dbar) * ((hl + hr) / hl);
     const double cR = 0.25 * ((Dj + Dr) / Dbar) * ((hl + hr) / hr);
     const double source = H * (g - R) - (Jtj - Jtl) + (btb_add - btb_sub);
-    F = (H * e / Dbar) * source + cL * Bl * dl + cR * Br * dr;
     const double a = H * e / Dbar;
+    double source_term = a * source, rate_term = a * H * R_own;
+    if constexpr (wide) {
+        source_term = FiniteOrWide(source_term, {H, boltz, source}, {coef, Dbar});
+        rate_term = FiniteOrWide(rate_term, {H, H, boltz, R_own}, {coef, Dbar});
+    }
+    F = source_term + cL * Bl * dl + cR * Br * dr;
     own0 = cL * Bl;
     own2 = cR * Br;
-    own1 = -own0 - own2 - a * H * R_own;
-    excess = a * H * R_own;
+    own1 = -own0 - own2 - rate_term;
+    excess = rate_term;
     if (size) {
         const double sources = H * (std::fabs(g) + std::fabs(R) + rate_resolution) + std::fabs(Jtj) + std::fabs(Jtl) +
                                std::fabs(btb_add) + std::fabs(btb_sub);
-        *size = std::fabs(a) * sources + std::fabs(own0) * (std::fabs(dl) + resolution * (std::fabs(Ul) + std::fabs(Uj))) +
+        double sources_size = std::fabs(a) * sources;
+        if constexpr (wide) sources_size = FiniteOrWide(sources_size, {H, boltz, sources}, {coef, Dbar});
+        *size = sources_size + std::fabs(own0) * (std::fabs(dl) + resolution * (std::fabs(Ul) + std::fabs(Uj))) +
                 std::fabs(own2) * (std::fabs(dr) + resolution * (std::fabs(Uj) + std::fabs(Ur)));
     }
 }
 
+// Whether x is a finite number, by its magnitude (a form the loops vectorise).
+[[gnu::always_inline]] inline bool Finite(double x)
+{
+    return std::fabs(x) <= 1.7976931348623157e308;
+}
+
+// The rows as InteriorRowsOf forms them; how many of them are not all finite.
 template <bool generation, bool residual>
-__attribute__((target_clones("avx2", "default"))) void InteriorRowsOf(
+__attribute__((target_clones("avx2", "default"))) std::int64_t InteriorRowsOf(
     const InteriorRowInputs& in, int first, int last, double* __restrict F, double* __restrict J,
     double* __restrict excess)
 {
+    std::int64_t lost = 0;
     const double *__restrict h = in.h, *__restrict D = in.D, *__restrict boltz = in.boltz,
                  *__restrict coef = in.coef, *__restrict G = in.G, *__restrict R = in.R, *__restrict Jt = in.Jt,
                  *__restrict btb_add = in.btb_add, *__restrict btb_sub = in.btb_sub, *__restrict Bl = in.Bl,
@@ -69,25 +91,71 @@ __attribute__((target_clones("avx2", "default"))) void InteriorRowsOf(
         J[3 * j + 1] = -own1;
         J[3 * j + 2] = -own2;
         excess[j] = x;
+        // What the rate products can lose: a sum that is not finite where either is not (a sum
+        // that overflows on its own only sends the rows to be looked at once more).
+        lost += Finite(residual ? f + x : x) ? 0 : 1;
+    }
+    return lost;
+}
+
+// What the carrier variables at point j resolve of its rate (InteriorRowSizes).
+[[gnu::always_inline]] inline double RateResolution(const InteriorRowInputs& in, int j)
+{
+    return in.resolution * (std::fabs(in.R_own[j]) * (std::fabs(in.off) + std::fabs(in.var[j])) +
+                            std::fabs(in.R_oth[j]) * (std::fabs(in.other_off) + std::fabs(in.other[j])));
+}
+
+// Row j of the inputs with its rate products wide (InteriorRow); with `size`, the sum of the
+// magnitudes of its terms too (InteriorRowSizes: the inputs then hold what that reads).
+inline void WideInteriorRow(const InteriorRowInputs& in, int j, double& F, double& own0, double& own1, double& own2,
+                            double& excess, double* size = nullptr)
+{
+    const double off = std::fabs(in.off);
+    InteriorRow<true>(in.h[j - 1], in.h[j], in.D[j - 1], in.D[j], in.D[j + 1], in.boltz[j], in.coef[j],
+                      in.G ? in.G[j] : 0.0, in.R[j], in.Jt[j - 1], in.Jt[j], in.btb_add[j], in.btb_sub[j], in.Bl[j],
+                      in.Br[j + 1], in.R_own[j], in.dl[j], in.dr[j], in.Dbar, F, own0, own1, own2, excess,
+                      size ? off + std::fabs(in.var[j - 1]) : 0.0, size ? off + std::fabs(in.var[j]) : 0.0,
+                      size ? off + std::fabs(in.var[j + 1]) : 0.0, in.resolution, size,
+                      size ? RateResolution(in, j) : 0.0);
+}
+
+// The rows of first..last that InteriorRowsOf lost (a residual, main entry or excess not finite)
+// formed again with the rate products wide; F may be null.
+void WidenLostRows(const InteriorRowInputs& in, int first, int last, double* F, double* J, double* excess)
+{
+    for (int j = first; j <= last; ++j) {
+        if ((!F || Finite(F[j])) && Finite(J[3 * j + 1]) && Finite(excess[j])) continue;
+        double f, own0, own1, own2, x;
+        WideInteriorRow(in, j, f, own0, own1, own2, x);
+        if (F) F[j] = f;
+        J[3 * j] = -own0;
+        J[3 * j + 1] = -own1;
+        J[3 * j + 2] = -own2;
+        excess[j] = x;
     }
 }
 
 void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, double* F, double* J, double* excess)
 {
+    std::int64_t lost = 0;
     if (in.G) {
-        if (F) InteriorRowsOf<true, true>(in, first, last, F, J, excess);
-        else InteriorRowsOf<true, false>(in, first, last, F, J, excess);
+        if (F) lost = InteriorRowsOf<true, true>(in, first, last, F, J, excess);
+        else lost = InteriorRowsOf<true, false>(in, first, last, F, J, excess);
     } else {
-        if (F) InteriorRowsOf<false, true>(in, first, last, F, J, excess);
-        else InteriorRowsOf<false, false>(in, first, last, F, J, excess);
+        if (F) lost = InteriorRowsOf<false, true>(in, first, last, F, J, excess);
+        else lost = InteriorRowsOf<false, false>(in, first, last, F, J, excess);
     }
+    if (lost > 0) WidenLostRows(in, first, last, F, J, excess);
 }
 
+// The row sizes as InteriorRowSizes forms them; how many rows' residual or size is not finite.
 template <bool generation>
-__attribute__((target_clones("avx2", "default"))) void InteriorRowSizesOf(const InteriorRowInputs& in, int first,
-                                                                          int last, double* __restrict F,
-                                                                          double* __restrict M)
+__attribute__((target_clones("avx2", "default"))) std::int64_t InteriorRowSizesOf(const InteriorRowInputs& in,
+                                                                                  int first, int last,
+                                                                                  double* __restrict F,
+                                                                                  double* __restrict M)
 {
+    std::int64_t lost = 0;
     const double *__restrict h = in.h, *__restrict D = in.D, *__restrict boltz = in.boltz,
                  *__restrict coef = in.coef, *__restrict G = in.G, *__restrict R = in.R, *__restrict Jt = in.Jt,
                  *__restrict btb_add = in.btb_add, *__restrict btb_sub = in.btb_sub, *__restrict Bl = in.Bl,
@@ -105,13 +173,22 @@ __attribute__((target_clones("avx2", "default"))) void InteriorRowSizesOf(const 
                     std::fabs(off) + std::fabs(x[j]), std::fabs(off) + std::fabs(x[j + 1]), resolution, &size, rate);
         F[j] = f;
         M[j] = size;
+        lost += Finite(f + size) ? 0 : 1;
     }
+    return lost;
 }
 
 void InteriorRowSizes(const InteriorRowInputs& in, int first, int last, double* F, double* M)
 {
-    if (in.G) InteriorRowSizesOf<true>(in, first, last, F, M);
-    else InteriorRowSizesOf<false>(in, first, last, F, M);
+    const std::int64_t lost =
+        in.G ? InteriorRowSizesOf<true>(in, first, last, F, M) : InteriorRowSizesOf<false>(in, first, last, F, M);
+    if (lost == 0) return;
+    // The rows lost formed again with the rate products wide (InteriorRow).
+    for (int j = first; j <= last; ++j) {
+        if (Finite(F[j]) && Finite(M[j])) continue;
+        double own0, own1, own2, excess;
+        WideInteriorRow(in, j, F[j], own0, own1, own2, excess, &M[j]);
+    }
 }
 
 // One row's scale: its largest entry (F included) in size, std::max's way (a NaN met after the

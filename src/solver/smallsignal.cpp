@@ -21,6 +21,7 @@
 #include "solver/steady_state.h"
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
+#include "solver/wide_product.h"
 
 // The scratch of the solves into one result (nothing is allocated per solve, but for the
 // linearisation of tunnelling, made once and grown when its paths grow).
@@ -97,9 +98,19 @@ void unknown_scales(const CalculationVariables& cv, Scratch& sc)
     }
 }
 
+// x times a wide number (WideForm), each part scaled back after its product.
+Complex WideTimes(const WideNumber& w, const Complex& x)
+{
+    return Complex(Times(w, x.real()), Times(w, x.imag()));
+}
+
 // The time terms and the dynamic trap terms. A continuity row holds coef (R + dn/dt) where it
 // holds its rate, so its linearisation gains coef (j omega dn + dR_dynamic); the Jacobian being
-// minus the derivative, both are subtracted. Poisson rows hold coef times the charge.
+// minus the derivative, both are subtracted. Poisson rows hold coef times the charge. Where the
+// carrier is scarce coef, which holds the row's factor, is beyond the largest double (its
+// exponent not 0): its products with the carrier's density and rates, which are not, are formed
+// wide, the density's own product with the factor first (it may be below the smallest normal
+// double where the factor is beyond the largest).
 void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecACTerms& bulk,
                          const InterfaceACTerms& it, double omega, bool dc_charge_held, SmallSignalSystem& s)
 {
@@ -121,6 +132,22 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
                 const double n = dn_dU * (cv.u0 + cv.u[i]);
                 const double p = dp_dV * (cv.v0 + cv.v[i]);
                 const auto& dyn = electrons ? bulk.dRn[i] : bulk.dRp[i];
+                if (const int exponent = coupling[j].exponent[k]; exponent != 0) {
+                    const WideNumber w{coef, exponent};
+                    // coef dn/dU (electrons) or coef dp/dV (holes), the product with the factor first.
+                    if (electrons) {
+                        const double coef_dn = Times(w, cv.mat.n_coef_x[i]) * cv.exp_psi[i];
+                        (*B)[row][0] -= jw * (coef_dn * (cv.u0 + cv.u[i])) + WideTimes(w, dyn[0]);
+                        (*B)[row][1] -= jw * coef_dn + WideTimes(w, dyn[1]);
+                        (*B)[row][2] -= WideTimes(w, dyn[2] * sc.scale_v[i]);
+                    } else {
+                        const double coef_dp = Times(w, cv.mat.p_coef_x[i]) * cv.exp_min_psi[i];
+                        (*B)[row][0] -= -jw * (coef_dp * (cv.v0 + cv.v[i])) + WideTimes(w, dyn[0]);
+                        (*B)[row][1] -= WideTimes(w, dyn[1] * sc.scale_u[i]);
+                        (*B)[row][2] -= jw * coef_dp + WideTimes(w, dyn[2]);
+                    }
+                    continue;
+                }
                 // The cross entries scaled (CarrierCrossEntry).
                 if (electrons) {
                     (*B)[row][0] -= coef * (jw * n + dyn[0]);
@@ -149,23 +176,34 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
             s.a[L][0][c] -= factor * it.dQ[k][c];
             s.c[L][0][c] -= factor * it.dQ[k][3 + c];
         }
-        const double wnL = 2.0 * h[L - 1] / (cv.mat.Dn_x[L - 1] + cv.mat.Dn_x[L]) * cv.exp_min_psi[L] / cv.mat.n_coef_x[L];
-        const double wpL = 2.0 * h[L - 1] / (cv.mat.Dp_x[L - 1] + cv.mat.Dp_x[L]) * cv.exp_psi[L] / cv.mat.p_coef_x[L];
-        const double wnR = 2.0 * h[R] / (cv.mat.Dn_x[R] + cv.mat.Dn_x[R + 1]) * cv.exp_min_psi[R] / cv.mat.n_coef_x[R];
-        const double wpR = 2.0 * h[R] / (cv.mat.Dp_x[R] + cv.mat.Dp_x[R + 1]) * cv.exp_psi[R] / cv.mat.p_coef_x[R];
+        // w eps' of a side: the plain product, and where that is beyond the largest double (the
+        // carrier scarce at the point) the wide one its products with the rates are formed from.
+        struct Weight {
+            double plain;
+            WideNumber wide;
+        };
+        auto weight = [](double h_, double D0, double D1, double boltz, double coef) {
+            const double plain = 2.0 * h_ / (D0 + D1) * boltz / coef;
+            return Weight{plain, std::fabs(plain) <= DBL_MAX ? WideNumber{} : WideForm({2.0, h_, boltz}, {D0 + D1, coef})};
+        };
+        auto times = [](const Weight& w, const Complex& d) { return std::fabs(w.plain) <= DBL_MAX ? w.plain * d : WideTimes(w.wide, d); };
+        const Weight wnL = weight(h[L - 1], cv.mat.Dn_x[L - 1], cv.mat.Dn_x[L], cv.exp_min_psi[L], cv.mat.n_coef_x[L]);
+        const Weight wpL = weight(h[L - 1], cv.mat.Dp_x[L - 1], cv.mat.Dp_x[L], cv.exp_psi[L], cv.mat.p_coef_x[L]);
+        const Weight wnR = weight(h[R], cv.mat.Dn_x[R], cv.mat.Dn_x[R + 1], cv.exp_min_psi[R], cv.mat.n_coef_x[R]);
+        const Weight wpR = weight(h[R], cv.mat.Dp_x[R], cv.mat.Dp_x[R + 1], cv.exp_psi[R], cv.mat.p_coef_x[R]);
         // Entry (r, c) of the column at point j: the cross entries scaled (CarrierCrossEntry).
         auto at = [&](int r, int c, int j, const Complex& d) {
             return CarrierCrossEntry(r, c) ? d * sc.column_scale[j][c] : d;
         };
         for (int c = 0; c < 3; ++c) {
-            s.a[L][1][c] += wnL * at(1, c, L, it.dRnL[k][c]);
-            s.c[L][1][c] += wnL * at(1, c, R, it.dRnL[k][3 + c]);
-            s.a[L][2][c] += wpL * at(2, c, L, it.dRpL[k][c]);
-            s.c[L][2][c] += wpL * at(2, c, R, it.dRpL[k][3 + c]);
-            s.b[R][1][c] += wnR * at(1, c, L, it.dRnR[k][c]);
-            s.a[R][1][c] += wnR * at(1, c, R, it.dRnR[k][3 + c]);
-            s.b[R][2][c] += wpR * at(2, c, L, it.dRpR[k][c]);
-            s.a[R][2][c] += wpR * at(2, c, R, it.dRpR[k][3 + c]);
+            s.a[L][1][c] += times(wnL, at(1, c, L, it.dRnL[k][c]));
+            s.c[L][1][c] += times(wnL, at(1, c, R, it.dRnL[k][3 + c]));
+            s.a[L][2][c] += times(wpL, at(2, c, L, it.dRpL[k][c]));
+            s.c[L][2][c] += times(wpL, at(2, c, R, it.dRpL[k][3 + c]));
+            s.b[R][1][c] += times(wnR, at(1, c, L, it.dRnR[k][c]));
+            s.a[R][1][c] += times(wnR, at(1, c, R, it.dRnR[k][3 + c]));
+            s.b[R][2][c] += times(wpR, at(2, c, L, it.dRpR[k][c]));
+            s.a[R][2][c] += times(wpR, at(2, c, R, it.dRpR[k][3 + c]));
         }
     }
     const int couplings = PoissonChargeCouplings(cv, sc.charge.data(), static_cast<int>(sc.charge.size()));

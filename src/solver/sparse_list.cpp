@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "solver/wide_product.h"
+
 namespace {
 
 bool key_less(const SparseElement& a, int row, int column)
@@ -66,19 +68,29 @@ void AdjustScalingSparseDiagonalElements(const CalculationVariables& cv, int car
         while (l < L && !(cv.mesh.first_point[l] <= d && d <= cv.mesh.last_point[l])) ++l;
         if (l >= L) continue;  // a row outside every layer keeps its value (factor 1)
         double f = 1.0;
+        double g = 1.0;  // f without the row's factor 1 / (Nc e)
         switch (EquationPosition(cv, d, l)) {
         case 0:
-        case 1: f = -(2.0 / (D[d] + D[d + 1])) * (1.0 / Nc[d]) * (1.0 / e[d]) * h[d]; break;
+        case 1:
+            f = -(2.0 / (D[d] + D[d + 1])) * (1.0 / Nc[d]) * (1.0 / e[d]) * h[d];
+            g = -(2.0 / (D[d] + D[d + 1])) * h[d];
+            break;
         case 3:
-        case 4: f = -(2.0 / (D[d] + D[d - 1])) * (1.0 / Nc[d]) * (1.0 / e[d]) * h[d - 1]; break;
+        case 4:
+            f = -(2.0 / (D[d] + D[d - 1])) * (1.0 / Nc[d]) * (1.0 / e[d]) * h[d - 1];
+            g = -(2.0 / (D[d] + D[d - 1])) * h[d - 1];
+            break;
         case 2: {
             const int first = cv.mesh.first_point[l], last = cv.mesh.last_point[l];
             f = 0.5 * (-(2.0 / (D[first] + D[last])) * (1.0 / Nc[d]) * (1.0 / e[d])) * (h[d - 1] + h[d]);
+            g = 0.5 * (-(2.0 / (D[first] + D[last]))) * (h[d - 1] + h[d]);
             break;
         }
-        default: break;
+        default: continue;
         }
-        el.value *= f;
+        // The row's factor is beyond the largest double where the carrier is scarce; the element,
+        // a derivative of a tunnel current, scales with the carrier's density (wide_product.h).
+        el.value = FiniteOrWide(el.value * f, {g, el.value}, {Nc[d], e[d]});
     }
 }
 
