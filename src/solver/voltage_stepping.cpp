@@ -127,7 +127,10 @@ namespace {
 //    their final values from the first step;
 // 2. from the state the failed solve ended on, when it is finite, with the reaching settings;
 // 3. from there (or from the state before the step) with the fully coupled scheme;
-// 4. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps.
+// 4. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps;
+// 5. the same with the fully coupled scheme, its clamps final from the first step: where the
+//    separate loops cycle, the coupled loop may take in parts a step it cannot take whole (a lit
+//    CIGS cell whose back contact blocks holes by 0.65 eV, at 250 K and 1 V, far past its Voc).
 // The state before the step is a solution one step away: the wide clamps that the first
 // iterations of a loop allow (clampInitial) serve a first estimate far from any solution, and from
 // an estimate within a step of one they throw the coupled Newton steps out of reach of it (a CIGS
@@ -250,22 +253,27 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
         if (reached(solve_once(cv))) return last;
         if (timed_out()) return last;
     }
-    // 4. In smaller steps from the state before the step.
-    c.iterationMethod = scheme;
-    for (const int steps : {kReachSubSteps, kReachFinerSubSteps}) {
-        back_to(cv, before, V1);
-        cv.iter_total = 0;
-        const double dV = (V2 - V1) / steps;
-        bool stalled = false;
-        for (int k = 1; k <= steps; ++k) {
-            volgende_schatting(cv, V1 + (V2 - V1) * k / steps, dV);
-            if (reached(solve_once(cv))) continue;
-            // A first sub-step that fails says that finer ones will not help either.
-            stalled = k == 1;
-            break;
+    // 4-5. In smaller steps from the state before the step: with the settings' scheme, then coupled
+    // with the clamps final from the first step.
+    for (const bool coupled : {false, true}) {
+        c.iterationMethod = coupled ? int(ITERATION_COUPLED) : scheme;
+        c.clampRamp = coupled ? 0 : ramp;
+        for (const int steps : {kReachSubSteps, kReachFinerSubSteps}) {
+            back_to(cv, before, V1);
+            cv.iter_total = 0;
+            const double dV = (V2 - V1) / steps;
+            bool stalled = false;
+            for (int k = 1; k <= steps; ++k) {
+                volgende_schatting(cv, V1 + (V2 - V1) * k / steps, dV);
+                if (reached(solve_once(cv))) continue;
+                // A first sub-step that fails says that finer ones will not help either.
+                stalled = k == 1;
+                break;
+            }
+            if (last.converged()) return last;
+            if (timed_out()) return last;
+            if (stalled) break;
         }
-        if (last.converged()) return last;
-        if (stalled || timed_out()) break;
     }
     return last;
 }
