@@ -214,6 +214,7 @@ TEST_F(BlockingBackContact, ShippedCellHoleBarrier065eVAt250K)
     const SweepRun g = given.get(), x = fixed.get(), xt = fixedTight.get(), f = fine.get();
 
     ASSERT_EQ(g.status, 0) << g.log;
+    EXPECT_EQ(g.log.find("Mesh full"), std::string::npos) << g.log;
     ASSERT_EQ(int(g.rows.size()), Points(start, stop, step)) << g.log;
     for (std::size_t k = 0; k < g.rows.size(); ++k) EXPECT_NEAR(g.rows[k].v, start + step * double(k), 1e-9);
     // Past the open-circuit voltage (near 0.54 V) the current saturates: forward, and it rises by
