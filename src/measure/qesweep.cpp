@@ -638,6 +638,7 @@ private:
     // The current profiles of each point: the sweep's own, freed when it ends.
     CurrentProfiles currents_;
     Reference first_, last_;
+    const std::unique_ptr<Mesh> probeMesh_ = std::make_unique<Mesh>();   // where a probe's re-mesh put it
     std::array<double, MAX_MESH_POINTS> work_{};
 };
 
@@ -669,8 +670,13 @@ ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool on
         } else if (last_.known && SameMesh(cv_.mesh, last_.state->mesh)) {
             reference = &last_;
         } else {
-            // The reference on the probe's mesh: from the probe's state carried there, the
-            // bias light alone.
+            // The reference on the probe's mesh, under the bias light alone, starts from the
+            // first reference carried onto that mesh: the probe's own state may lie far from any
+            // state of the bias light alone (a strong probe in the dark floods the layer that
+            // absorbs it with carriers), and a solve started there can lose the solution.
+            *probeMesh_ = cv_.mesh;
+            StartFrom(cv_, *first_.state, total_, probe_);
+            CarryStateToMesh(cv_, *probeMesh_);
             AddPower(probe_, lambda, -P);
             p.report = solveReference(last_, false).report;
             AddPower(probe_, lambda, P);

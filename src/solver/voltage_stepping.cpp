@@ -127,7 +127,10 @@ namespace {
 //    their final values from the first step;
 // 2. from the state the failed solve ended on, when it is finite, with the reaching settings;
 // 3. from there (or from the state before the step) with the fully coupled scheme;
-// 4. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps.
+// 4. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps;
+// 5. the same with the fully coupled scheme, its clamps final from the first step: where the
+//    separate loops cycle, the coupled loop may take in parts a step it cannot take whole (a lit
+//    CIGS cell whose back contact blocks holes by 0.65 eV, at 250 K and 1 V, far past its Voc).
 // The state before the step is a solution one step away: the wide clamps that the first
 // iterations of a loop allow (clampInitial) serve a first estimate far from any solution, and from
 // an estimate within a step of one they throw the coupled Newton steps out of reach of it (a CIGS
@@ -204,7 +207,10 @@ bool worth_reaching(const SolveReport& r)
 }
 
 // The ways of reaching the state at V2 above; `ended` is the state the failed solve left: the
-// report of the first that converged, else of the last tried.
+// report of the first that converged, else of the last tried. A way that starts again from the
+// state before the step, on its own mesh, leaves behind the meshes of the ways before it: the
+// state it reaches reports where its own solves found the mesh full, not where a way taken back
+// did.
 SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const StateUnknowns& ended, double V1,
                   double V2, const SolveReport& failed)
 {
@@ -218,9 +224,16 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     ++reach->attemptsUnreported;
     SettingsScope scope(cv, reach.get());
     SolveReport last = failed;
+    MeshFull wayFull;   // where the mesh was full on the way under way
     auto reached = [&](const SolveReport& r) {
         last = Followed(last, r);
+        wayFull.note(r.meshFull);
         return r.converged();
+    };
+    const auto by_way = [&] {
+        SolveReport r = last;
+        r.meshFull = wayFull;
+        return r;
     };
     const auto timed_out = [&] { return last.outcome == SolveOutcome::TimeLimit; };
 
@@ -231,10 +244,12 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     back_to(cv, before, V1);
     volgende_schatting(cv, V2, V2 - V1);
     cv.iter_total = 0;
-    if (reached(solve_once(cv))) return last;
+    if (reached(solve_once(cv))) return by_way();
     if (timed_out()) return last;
     c.clampRamp = ramp;
     back_to(cv, ended, V2);
+    // The failed solve's mesh goes on with the state it ended on.
+    wayFull = failed.meshFull;
 
     // 2-3. From the state the failed solve ended on.
     for (const int method : {scheme, int(ITERATION_COUPLED)}) {
@@ -247,25 +262,31 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
             volgende_schatting(cv, V2, V2 - V1);
         }
         cv.iter_total = 0;
-        if (reached(solve_once(cv))) return last;
+        if (reached(solve_once(cv))) return by_way();
         if (timed_out()) return last;
     }
-    // 4. In smaller steps from the state before the step.
-    c.iterationMethod = scheme;
-    for (const int steps : {kReachSubSteps, kReachFinerSubSteps}) {
-        back_to(cv, before, V1);
-        cv.iter_total = 0;
-        const double dV = (V2 - V1) / steps;
-        bool stalled = false;
-        for (int k = 1; k <= steps; ++k) {
-            volgende_schatting(cv, V1 + (V2 - V1) * k / steps, dV);
-            if (reached(solve_once(cv))) continue;
-            // A first sub-step that fails says that finer ones will not help either.
-            stalled = k == 1;
-            break;
+    // 4-5. In smaller steps from the state before the step: with the settings' scheme, then coupled
+    // with the clamps final from the first step.
+    for (const bool coupled : {false, true}) {
+        c.iterationMethod = coupled ? int(ITERATION_COUPLED) : scheme;
+        c.clampRamp = coupled ? 0 : ramp;
+        for (const int steps : {kReachSubSteps, kReachFinerSubSteps}) {
+            back_to(cv, before, V1);
+            wayFull = MeshFull{};
+            cv.iter_total = 0;
+            const double dV = (V2 - V1) / steps;
+            bool stalled = false;
+            for (int k = 1; k <= steps; ++k) {
+                volgende_schatting(cv, V1 + (V2 - V1) * k / steps, dV);
+                if (reached(solve_once(cv))) continue;
+                // A first sub-step that fails says that finer ones will not help either.
+                stalled = k == 1;
+                break;
+            }
+            if (last.converged()) return by_way();
+            if (timed_out()) return last;
+            if (stalled) break;
         }
-        if (last.converged()) return last;
-        if (stalled || timed_out()) break;
     }
     return last;
 }
