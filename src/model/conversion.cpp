@@ -119,6 +119,7 @@ double QuotientGivingBack(double si, double factor)
 // "2.123456e-06" and which reads back as 2.123456 um.
 double ToSI(double user, double factor)
 {
+    if (factor == 1.0) return user;
     const std::optional<int> k = PowerOfTen(factor);
     if (!k || !std::isfinite(user)) return user * factor;
     return PowerOfTenToSI(user, *k);
@@ -130,6 +131,7 @@ double ToSI(double user, double factor)
 // the file saved, read and saved again holds the same numbers.
 double FromSI(double si, double factor)
 {
+    if (factor == 1.0) return si;
     const std::optional<int> k = PowerOfTen(factor);
     if (!k) return QuotientGivingBack(si, factor);
     const std::optional<double> start = MovedDecimal(si, -*k);
