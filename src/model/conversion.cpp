@@ -113,8 +113,8 @@ double QuotientGivingBack(double si, double factor)
 
 }  // namespace
 
-// A factor that is a power of ten converts on the decimal form of the value, so that the two ways
-// are inverses on what a person types and a file holds: 2.123456 um is the double nearest
+// A factor that is a power of ten converts a value of up to ten digits on its decimal form, so that the
+// two ways are inverses on what a person types and a file holds: 2.123456 um is the double nearest
 // 2.123456e-06 m (the product 2.123456 * 1e-6 lies one bit below it), which a file writes as
 // "2.123456e-06" and which reads back as 2.123456 um.
 double ToSI(double user, double factor)
