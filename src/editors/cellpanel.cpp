@@ -12,7 +12,9 @@
 #include "editors/navigation.h"
 #include "editors/structureops.h"
 #include "model/errors.h"
+#include "model/conversion.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -481,8 +483,8 @@ void ShowSplit(double d, double dleft)
     const double dright = d - dleft;
     SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTUM, dleft);
     SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTUM, dright);
-    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTNM, 1000.0 * dleft);
-    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTNM, 1000.0 * dright);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTNM, FromSI(dleft, kNanometreToMicrometre));
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTNM, FromSI(dright, kNanometreToMicrometre));
     SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTFRACTION, dleft / d);
     SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTFRACTION, dright / d);
 }
@@ -552,8 +554,8 @@ int SplitThickness(int panel, int control, int event, void*, int, int)
     switch (control) {
     case PANEL_SPLIT_LEFTUM: dleft = v; break;
     case PANEL_SPLIT_RIGHTUM: dleft = d - v; break;
-    case PANEL_SPLIT_LEFTNM: dleft = v / 1000.0; break;
-    case PANEL_SPLIT_RIGHTNM: dleft = d - v / 1000.0; break;
+    case PANEL_SPLIT_LEFTNM: dleft = ToSI(v, kNanometreToMicrometre); break;
+    case PANEL_SPLIT_RIGHTNM: dleft = d - ToSI(v, kNanometreToMicrometre); break;
     case PANEL_SPLIT_LEFTFRACTION: dleft = v * d; break;
     case PANEL_SPLIT_RIGHTFRACTION: dleft = (1.0 - v) * d; break;
     default: return 0;

@@ -13,6 +13,7 @@
 #include "editors/editors.h"
 #include "editors/gradingeditor.h"
 #include "editors/navigation.h"
+#include "model/conversion.h"
 #include "model/defects.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
@@ -129,7 +130,7 @@ void SetThicknessToInterface(int panel, int valueControl, int unitControl, doubl
     if (factor == 0.0) factor = UnitFactorFor(thickness);
     current_layer.material.thicknessUnit = factor;
     ApplyUnitLook(panel, valueControl, unitControl, factor);
-    SetCtrlVal(panel, valueControl, thickness / factor);
+    SetCtrlVal(panel, valueControl, FromSI(thickness, factor));
 }
 
 void GetThicknessFromInterface(int panel, int valueControl, int unitControl, double* thickness)
@@ -137,7 +138,7 @@ void GetThicknessFromInterface(int panel, int valueControl, int unitControl, dou
     double value = 0.0, factor = 1.0;
     GetCtrlVal(panel, valueControl, &value);
     GetCtrlVal(panel, unitControl, &factor);
-    *thickness = value * factor;
+    *thickness = ToSI(value, factor);
 }
 
 int ThicknessUnit(int panel, int, int event, void*, int, int)
@@ -146,12 +147,12 @@ int ThicknessUnit(int panel, int, int event, void*, int, int)
     double value = 0.0, factor = 1.0;
     GetCtrlVal(panel, PANEL_LAYERDEF_THICKNESS, &value);
     const double old = current_layer.material.thicknessUnit > 0.0 ? current_layer.material.thicknessUnit : 1.0;
-    const double thickness = value * old;
+    const double thickness = ToSI(value, old);
     GetCtrlVal(panel, PANEL_LAYERDEF_THICKNESSUNIT, &factor);
     if (!(factor > 0.0)) return 0;
     current_layer.material.thicknessUnit = factor;
     ApplyUnitLook(panel, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, factor);
-    SetCtrlVal(panel, PANEL_LAYERDEF_THICKNESS, thickness / factor);
+    SetCtrlVal(panel, PANEL_LAYERDEF_THICKNESS, FromSI(thickness, factor));
     return 0;
 }
 

@@ -7,8 +7,13 @@
 #include "model/records.h"
 
 void parameterset2_to_1(const CellParameters& device);
-// A value in SI units (`si`) in the user unit whose factor to SI is `factor`: the value whose
-// conversion back (value * factor) is `si` exactly, where one is; else the nearest quotient.
+// A value between a unit and a larger or smaller one (a user unit and SI, nm and um): `factor`
+// takes a value in the first to the second. Every road that converts a value between units does it
+// through these two, which are inverses: where the factor is a power of ten, a value typed with up to
+// ten significant digits converts to the double nearest its decimal moved and back to the very double
+// typed, and a value read in SI converts back to the very number read wherever a value of the user
+// unit converts to it.
+double ToSI(double user, double factor);
 double FromSI(double si, double factor);
 void parameterset1_to_2(CellParameters& device, const InputParameters& set);
 void InitialiseParameterset2(CellParameters& device);

@@ -39,6 +39,7 @@ inline constexpr double kSquareCentimetreToSquareMetre = 1e-4;         // cm^2 -
 inline constexpr double kCubicMetreToCubicCentimetre = 1e6;          // m^3 -> cm^3 (also m^3/s -> cm^3/s)
 inline constexpr double kSixthPowerMetreToCentimetre = 1e12;         // m^6 -> cm^6 (also m^6/s -> cm^6/s)
 inline constexpr double kCentimetreToMicrometre = 1e4;
+inline constexpr double kNanometreToMicrometre = 1e-3;
 inline constexpr double kSecondToNanosecond = 1e9;
 inline constexpr double kFaradToNanofarad = 1e9;
 inline constexpr double kWattPerSquareMetreToMilliwattPerSquareCentimetre = 0.1;

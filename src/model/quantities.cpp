@@ -662,7 +662,7 @@ namespace {
 
 std::optional<std::string> Refusal(const DeviceQuantity& q, double value, ValueRange range, std::string_view field)
 {
-    if (InValueRange(value, range) && std::isfinite(value * q.userToSI)) return std::nullopt;
+    if (InValueRange(value, range) && std::isfinite(ToSI(value, q.userToSI))) return std::nullopt;
     std::string text = field.empty() ? std::string(q.name) : std::string(field);
     text += ": " + Number(value) + " lies outside its range (" + ValueRangeText(range);
     if (q.userUnit[0]) text += std::string(" ") + q.userUnit;
@@ -725,7 +725,7 @@ NumberFormat CarryingFormat(NumberFormat format, double value)
 
 double AsSavedInSI(const DeviceQuantity& q, double value)
 {
-    const double si = value * q.userToSI;
+    const double si = ToSI(value, q.userToSI);
     if (q.userToSI == 1.0 || q.fileLine == nullptr || !std::isfinite(si)) return si;
     const NumberFormat f = CarryingFormat(FileNumberFormat(q, QuantityWriter::SavedProblem), si);
     const std::string text = FmtRealThatReadsBack(si, f.width, f.precision, f.exponent, q.userToSI);

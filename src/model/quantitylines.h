@@ -56,8 +56,8 @@ NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bo
 NumberFormat CarryingFormat(NumberFormat format, double value);
 // The number a saved definition file holds, in SI units, for the row's value kept in the user's unit:
 // its text read back. A device the editors made calculates with the very numbers its saved file gives
-// a later run (2.3 um is the file's 2.300e-06 m, where 2.3 times 1e-6 rounds one bit below it); a value
-// read from a file is given back as the file's number.
+// a later run (a thickness worked out as 0.1 + 0.2 um is the file's 3.000e-07 m); a value read from a
+// file is given back as the file's number.
 double AsSavedInSI(const DeviceQuantity& q, double value);
 // The format as the file layer writes it: "%f[w9p3e2]", "%f[w7p3]".
 std::string NumberFormatText(NumberFormat format);

@@ -964,9 +964,9 @@ std::string FmtRealThatReadsBack(double value, int width, int precision, bool ex
     std::string text = Fmt(form, width, precision, value);
     if (!std::isfinite(value)) return text;
     const auto readsBack = [&](const std::string& t) { return std::strtod(t.c_str(), nullptr) == value; };
-    // A value converted from the unit it was given in is rounded by that conversion itself (4 um is
-    // 4.000000000000001e-06 m): the form's own digits stand for it when they read back to within the
-    // last bit or two that the conversion rounds. Past the form's digits the text reads back as this
+    // A value worked out in the unit the program keeps it in carries the rounding of that sum in its
+    // last bits (0.1 + 0.2 um is 0.30000000000000004 um): the form's own digits stand for it when, in
+    // that unit, they read back to within the last bit or two. Past the form's digits the text reads back as this
     // very number, to the bit: a number one unit off in its last digit would be another value, and
     // the next save another file.
     const bool converted = unit != 1.0 && unit != 0.0 && std::isfinite(unit);

@@ -152,9 +152,9 @@ std::string Fmt(std::string_view format, const Args&... args) {
 // the precision holds is written exactly as the form writes it). A reader that takes the text finds the
 // value that was written, to the bit; a value no fixed text of 20 decimals holds is written in its
 // shortest exact form. With `unit` other than 1 the value is one converted from another unit (value =
-// kept * unit): the form's own digits stand for it when they read back to within the last bits that
-// the conversion itself rounds (4 um is written 4.000e-06 m, not 4.000000000000001e-06); more digits
-// are written only where they read back exactly.
+// kept * unit): the form's own digits stand for it when they read back to within the last bits of the
+// kept value (0.30000000000000004 um is written 3.000e-07 m); more digits are written only where they
+// read back exactly.
 std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent = false, double unit = 1.0);
 
 // Formats into a text buffer: replaces its content, or appends with "%s[a]<".

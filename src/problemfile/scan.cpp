@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/conversion.h"
 #include "platform/util.h"
 
 namespace {
@@ -260,7 +261,7 @@ void CheckValueRange(std::string_view line, double value, const ValueCheck& chec
         !InValueRange(value, range))
         RefuseValue(line, "must lie in its range, " + ValueRangeText(range) + " (read " + NumberText(value) + ")");
     // The size of a quantity's value, judged in its user unit as every other way in judges it.
-    const double user = value / check.userToSI;
+    const double user = FromSI(value, check.userToSI);
     if (!InValueRange(user, range)) {
         const std::string unit = check.userUnit[0] ? std::string(" ") + check.userUnit : std::string();
         std::string read = NumberText(user) + unit;

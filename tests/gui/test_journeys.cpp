@@ -1842,4 +1842,95 @@ TEST_F(Journeys, AnEditorBuiltCellsFirstCfIsTheHeadlessCfOfItsSavedFiles) {
     EXPECT_EQ(shown, CfRows(Bytes(folder / "results" / "cell.cf")));
 }
 
+// The "d" lines of a settings or definition file, in their order: the layers' thicknesses as written.
+std::vector<std::string> ThicknessTexts(const std::string& file)
+{
+    std::istringstream in(file);
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("d : ", 0) == 0) {
+            std::istringstream rest(line.substr(4));
+            std::string token;
+            rest >> token;
+            texts.push_back(token);
+        }
+    return texts;
+}
+
+// Thicknesses typed into the layer editor in um, nm and 0.1 nm come back from "Save all" and "Load all" as
+// typed: the settings file holds the typed digits in metres, and the layer holds, and its editor shows, the
+// very double typed (in um). The product of 2.123456 and 1e-6 lies a bit below the double nearest
+// 2.123456e-06, and the file showed 2.1234559999999997e-06.
+TEST_F(Journeys, ThicknessesTypedInTheirUnitsComeBackFromSaveAllAndLoadAllAsTyped) {
+    struct Typed {
+        int button;      // the layer's button on the cell panel
+        int unit;        // index of the unit ring
+        const char* text;
+        const char* inMetres;
+        const char* inUm;
+    };
+    const Typed typed[] = {{PANEL_CELL_LAYER1, 2, "2.123456", "2.123456e-06", "2.123456"},
+                           {PANEL_CELL_LAYER2, 1, "12.3457", "1.23457e-08", "0.0123457"},
+                           {PANEL_CELL_LAYER3, 0, "4321.7", "4.3217e-07", "0.43217"}};
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+    const int actie = PanelHandle(PanelId::actie), comment = PanelHandle(PanelId::AddComment);
+    Hand edit;
+    for (const Typed& t : typed) {
+        edit.then(std::string("open the layer for ") + t.text, [cell, layer, t] { return !Shown(layer) && Usable(cell, t.button); },
+                  [cell, t] { Click(cell, t.button); });
+        edit.then("choose its unit", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+                  [layer, t] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, t.unit); });
+        edit.then(std::string("type ") + t.text, [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESS); },
+                  [layer, t] { Type(layer, PANEL_LAYERDEF_THICKNESS, t.text); });
+        edit.then("accept the layer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+                  [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    }
+    edit.then("accept the cell", [cell, layer] { return !Shown(layer) && Usable(cell, PANEL_CELL_ACCEPT); },
+              [cell] { Click(cell, PANEL_CELL_ACCEPT); });
+    Click(actie, PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(edit.left().empty()) << edit.left().front() << " was never possible";
+
+    const fs::path saved = dir / "def" / "typed thicknesses.vorna";
+    Hand save;
+    save.then("confirm the comment", [comment] { return Usable(comment, PANEL_ADDCOMMENT_CONFIRM); },
+              [comment] { Click(comment, PANEL_ADDCOMMENT_CONFIRM); });
+    chosenFile = saved.string();
+    Click(actie, PANEL_ACTIE_SAVEALLSETTINGS);
+    Settle();
+    ASSERT_TRUE(save.left().empty()) << save.left().front() << " was never possible";
+    const std::vector<std::string> written = ThicknessTexts(Bytes(saved));
+    ASSERT_EQ(written.size(), std::size(typed)) << Bytes(saved);
+    for (std::size_t i = 0; i < std::size(typed); ++i) EXPECT_EQ(written[i], typed[i].inMetres);
+
+    // Other thicknesses, then the file loaded again with "Load all".
+    for (int i = 0; i < 3; ++i) zonnecel.layer[i].material.thickness = 1.0;
+    Click(actie, PANEL_ACTIE_LOADALLSETTINGS);
+    Settle();
+    chosenFile.clear();
+    std::vector<double> shown;
+    Hand look;
+    for (const Typed& t : typed) {
+        look.then("open the layer", [cell, layer, t] { return !Shown(layer) && Usable(cell, t.button); },
+                  [cell, t] { Click(cell, t.button); });
+        look.then("read its thickness in um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+                  [layer, &shown] {
+                      Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2);
+                      shown.push_back(Value(layer, PANEL_LAYERDEF_THICKNESS));
+                      Click(layer, PANEL_LAYERDEF_CANCEL);
+                  });
+    }
+    look.then("close the cell", [cell, layer] { return !Shown(layer) && Usable(cell, PANEL_CELL_CANCEL); },
+              [cell] { Click(cell, PANEL_CELL_CANCEL); });
+    Click(actie, PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(look.left().empty()) << look.left().front() << " was never possible";
+    ASSERT_EQ(shown.size(), std::size(typed));
+    for (std::size_t i = 0; i < std::size(typed); ++i) {
+        SCOPED_TRACE(typed[i].text);
+        EXPECT_EQ(zonnecel.layer[i].material.thickness, std::strtod(typed[i].inUm, nullptr));
+        EXPECT_EQ(shown[i], std::strtod(typed[i].inUm, nullptr));
+    }
+}
+
 }  // namespace

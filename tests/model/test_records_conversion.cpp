@@ -2,8 +2,13 @@
 // set 1, and the choice of the Mott-Schottky permittivity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "model/conversion.h"
 #include "model/parameters.h"
@@ -260,3 +265,90 @@ TEST(NumericalSettings, DefaultsAndFlags)
 }
 
 } // namespace
+
+// ---- the rule of a unit conversion ------------------------------------------------------------------------
+
+namespace {
+
+// `typed` with its decimal point moved by k places (the number a file of the other unit holds), read.
+double MovedTyped(const std::string& typed, int k)
+{
+    const std::size_t e = typed.find('e');
+    const int exponent = (e == std::string::npos ? 0 : std::atoi(typed.c_str() + e + 1)) + k;
+    return std::strtod((typed.substr(0, e) + "e" + std::to_string(exponent)).c_str(), nullptr);
+}
+
+}  // namespace
+
+// A value typed with 1 to 7 significant digits in a unit a power of ten from the other converts to the
+// double nearest its decimal moved (the number a file writes with the typed digits) and back to the very
+// double typed: the products (2.123456 * 1e-6, 0.0123457 * 1e-3, ...) lie a bit off that number.
+TEST(UnitRule, TypedDigitsConvertOnTheirDecimalForm)
+{
+    const struct {
+        const char* unit;
+        double factor;
+        int k;
+    } units[] = {{"um", 1e-6, -6}, {"nm in um", 1e-3, -3}, {"cm2", 1e-4, -4}, {"cm/s", 0.01, -2},
+                 {"/cm3", 1e6, 6}, {"/cm2", 1e4, 4},      {"cm6/s", 1e-12, -12}, {"1/cm", 100.0, 2}};
+    const char* typed[] = {"3", "2.5", "1.23", "4.321", "7.6543", "2.12345", "2.123456", "0.0123457",
+                           "9.999999", "1.1", "0.3", "123.4567", "5e-7", "-4.7", "1e17", "3.000001e-15"};
+    int productsOff = 0;
+    for (const auto& u : units)
+        for (const char* t : typed) {
+            SCOPED_TRACE(std::string(t) + " " + u.unit);
+            const double user = std::strtod(t, nullptr);
+            const double si = ToSI(user, u.factor);
+            EXPECT_EQ(si, MovedTyped(t, u.k));
+            EXPECT_EQ(FromSI(si, u.factor), user);
+            if (user * u.factor != si) ++productsOff;
+        }
+    // The table holds values whose plain product is off the typed number, or it shows nothing.
+    EXPECT_GT(productsOff, 10);
+}
+
+// A number a file gives in SI units, of 15 to 17 digits, is kept as the user value that converts back to
+// it: saved again it is the number read. Where no user value converts to it, the one kept converts to a
+// number that, read again, gives the same user value: a second save is the first.
+TEST(UnitRule, FileValuesComeBackToTheBitOrSettleAtTheFirstSave)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30), digits(15, 17);
+    int exact = 0, total = 0;
+    for (const double factor : {1e-6, 1e-4, 0.01, 1e6, 1e4, 1e-12, 100.0})
+        for (int i = 0; i < 20000; ++i) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.*e", digits(random) - 1, mantissa(random) * std::pow(10.0, exponent(random)));
+            const double read = std::strtod(text, nullptr);
+            const double kept = FromSI(read, factor);
+            const double saved = ToSI(kept, factor);
+            ++total;
+            if (saved == read) {
+                ++exact;
+                continue;
+            }
+            SCOPED_TRACE(std::string(text) + " with factor " + std::to_string(factor));
+            ASSERT_EQ(FromSI(saved, factor), kept);
+            ASSERT_EQ(ToSI(FromSI(saved, factor), factor), saved);
+        }
+    // The user unit's doubles are as dense as SI's over half of each binade: most numbers come back.
+    EXPECT_GT(exact, total / 2);
+}
+
+// A value of many digits (the program's own sums) converts as the exact product rounded once, and a
+// factor that is no power of ten by the product.
+TEST(UnitRule, ValuesOfManyDigitsAndOtherFactorsConvertByTheProduct)
+{
+    const double sum = 0.1 + 0.2;  // 0.30000000000000004
+    EXPECT_EQ(ToSI(sum, 1e-6), sum / 1e6);
+    EXPECT_EQ(ToSI(sum, 1e6), sum * 1e6);
+    EXPECT_EQ(FromSI(ToSI(sum, 1e-6), 1e-6), sum);
+    EXPECT_EQ(ToSI(2.5, 2.54), 2.5 * 2.54);
+    EXPECT_EQ(ToSI(2.123456, 2.54), 2.123456 * 2.54);
+    EXPECT_EQ(FromSI(2.123456 * 2.54, 2.54) * 2.54, 2.123456 * 2.54);
+    EXPECT_EQ(ToSI(0.0, 1e-6), 0.0);
+    EXPECT_EQ(FromSI(0.0, 1e-6), 0.0);
+    EXPECT_TRUE(std::isinf(ToSI(HUGE_VAL, 1e-6)));
+    EXPECT_TRUE(std::isnan(FromSI(std::nan(""), 1e-6)));
+}

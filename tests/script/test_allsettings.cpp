@@ -6,6 +6,9 @@
 #include <array>
 #include <set>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
 #include <string>
 
 #include "app/sweep_record.h"
@@ -599,4 +602,88 @@ TEST_F(AllSettingsTest, AFitOverABatchLoadedSinceComesBackAsSaved)
     EXPECT_EQ(SetAllVORNASettingsFromFile(p), 0);
     EXPECT_TRUE(reports.empty()) << allReports();
     EXPECT_EQ(WithoutComments(saveAll("second.vorna")), WithoutComments(first));
+}
+
+namespace {
+
+// A decimal's significant digits and the power of ten of its first one: "0.0123457" and "1.23457e-02" are
+// both {"123457", -2}.
+std::pair<std::string, int> DecimalDigits(const std::string& text)
+{
+    const std::size_t e = text.find_first_of("eE");
+    const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    const std::string mantissa = text.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    const int whole = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
+    std::string digits;
+    for (char c : mantissa)
+        if (c >= '0' && c <= '9') digits += c;
+    const std::size_t lead = digits.find_first_not_of('0');
+    if (lead == std::string::npos) return {"0", 0};
+    digits = digits.substr(lead);
+    while (digits.back() == '0') digits.pop_back();
+    return {digits, whole - 1 - static_cast<int>(lead) + exponent};
+}
+
+// The first number after the colon of the `nth` line (from 0) that starts with `key` and a blank, a tab,
+// a colon or a bracket.
+std::string FirstNumberOfLine(const std::string& text, const std::string& key, int nth)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() <= key.size() || std::string(" \t:(<").find(line[key.size()]) == std::string::npos)
+            continue;
+        if (nth-- > 0) continue;
+        std::istringstream rest(line.substr(line.find(':') + 1));
+        std::string token;
+        rest >> token;
+        return token;
+    }
+    return "";
+}
+
+}  // namespace
+
+// Values typed with 1 to 7 significant digits in the units a script takes (um, cm2, /cm3, /cm2, cm2/Vs,
+// cm/s) come back from "save setting.allvorna" and "load allvorna" as typed: the file holds the typed
+// digits in SI units, and what is read back is the very double typed. (The product of 2.123456 and 1e-6
+// is not the double nearest 2.123456e-06 and was written 2.1234559999999997e-06.)
+TEST_F(AllSettingsTest, TypedValuesComeBackAsTypedFromSaveAllAndLoadAll)
+{
+    const struct {
+        const char* path;
+        const char* typed;
+        const char* key;  // the file line, and which of the lines of that key
+        int nth;
+        int shift;  // the power of ten from the unit typed to the file's SI unit
+        double* kept;
+    } cases[] = {
+        {"layer1.thickness", "2.123456", "d", 0, -6, &zonnecel.layer[0].material.thickness},
+        {"layer2.thickness", "0.0123457", "d", 1, -6, &zonnecel.layer[1].material.thickness},
+        {"layer1.defect1.capture.electron", "1.234567e-15", "sigma_n", 0, -4, &zonnecel.layer[0].srh[0][0].sigma_n},
+        {"layer1.defect2.capture.hole", "4.321e-17", "sigma_p", 1, -4, &zonnecel.layer[0].srh[1][0].sigma_p},
+        {"interface1.ifdefect1.capture.electron", "7.6543e-14", "sigma_nright", 0, -4,
+         &zonnecel.interface[0].ifdefect[0].sigma_nright},
+        {"interface1.ifdefect2.Npeak", "3.3e11", "N", 1, 4, &zonnecel.interface[0].ifdefect[1].N},
+        {"layer1.ND", "2.12345e16", "Nd", 0, 6, &zonnecel.layer[0].material.Nd.valueA},
+        {"layer2.mun", "12.3", "mu_n", 1, -4, &zonnecel.layer[1].material.mu_n.valueA},
+        {"layer2.vthn", "1.1e7", "v_th_n", 1, -2, &zonnecel.layer[1].material.v_th_n.valueA},
+    };
+    std::string script = "set errorhandling.overwritefile\n";
+    for (const auto& c : cases) script += std::string("set ") + c.path + " " + c.typed + "\n";
+    run(script + "save setting.allvorna typed.vorna\n");
+    const std::string saved = read(path("def/typed.vorna"));
+    for (double* kept : {&zonnecel.layer[0].material.thickness, &zonnecel.layer[1].material.thickness}) *kept = 1.0;
+    for (const auto& c : cases) *c.kept = 0.5;
+    run("load allvorna typed.vorna\nsave setting.allvorna again.vorna\n");
+    EXPECT_TRUE(reports.empty()) << allReports();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.typed);
+        const std::string written = FirstNumberOfLine(saved, c.key, c.nth);
+        auto typed = DecimalDigits(c.typed);
+        typed.second += c.shift;
+        EXPECT_EQ(DecimalDigits(written), typed) << "written " << written;
+        EXPECT_EQ(*c.kept, std::strtod(c.typed, nullptr));
+    }
+    EXPECT_EQ(WithoutComments(read(path("def/again.vorna"))), WithoutComments(saved));
 }
