@@ -128,7 +128,7 @@ struct NotRead {
 struct RunOnNumberSink {
     static thread_local RunOnNumbersTaken* current;
     static bool Active() { return current != nullptr; }
-    static void Note(const std::string& what) { current->note_(what); }
+    static void PassOn(const std::string& what) { current->note_(what); }
 };
 thread_local RunOnNumbersTaken* RunOnNumberSink::current = nullptr;
 
@@ -180,7 +180,7 @@ std::string NumberText(double v) {
 // line has passed its checks: a line refused is reported for what refused it alone.
 struct RunOnNotes {
     std::vector<std::string> notes;
-    void Add(std::string_view line, double value, const NotRead& what) {
+    void Collect(std::string_view line, double value, const NotRead& what) {
         char taken[32];
         std::snprintf(taken, sizeof taken, "%.10g", value);
         notes.push_back(BadNumber{KeyOfLine(line), "is misspelt: \"" + what.text + "\" (" + what.why +
@@ -188,7 +188,7 @@ struct RunOnNotes {
                             .What());
     }
     void Tell() const {
-        for (const std::string& note : notes) RunOnNumberSink::Note(note);
+        for (const std::string& note : notes) RunOnNumberSink::PassOn(note);
     }
 };
 
@@ -287,7 +287,7 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
         const Item item = ReadItem(line, pos, v, text);
         if (item == Item::Number || item == Item::RunOn) {
             CheckValueRange(line, v, check);
-            if (item == Item::RunOn) runOn.Add(line, v, text);
+            if (item == Item::RunOn) runOn.Collect(line, v, text);
             values[read++] = v;
             end = pos;
             continue;
@@ -362,7 +362,7 @@ bool CheckedEmbeddedInt(std::string_view line, int& value) {
     value = WholeNumber(line, v);
     if (item == Item::RunOn) {
         RunOnNotes runOn;
-        runOn.Add(line, v, text);
+        runOn.Collect(line, v, text);
         runOn.Tell();
     }
     return true;
