@@ -441,7 +441,8 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
     SolveReport report = iterate_to_termination(cv, currents, loop);
     if (report.outcome != SolveOutcome::Converged && report.outcome != SolveOutcome::IterationLimit) return report;
-    ExtractCurrentProfiles(cv, currents);
+    // Corrections that ended the loops left the profiles of the state they ended on.
+    if (!loop.resolved) ExtractCurrentProfiles(cv, currents);
     report.voltage = cv.V;
     if (report.converged()) {
         const CurrentCorrection correction = loop.resolved ? loop.correction
