@@ -179,11 +179,13 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         const bool recombination_current = method != ITERATION_COUPLED;
         // A block loop that fails (its iteration limit, a singular block, a step that is not a
         // number) from a state the scalar loops can still take further is undone, and the solve
-        // goes on with the scalar loops from where it stood.
+        // goes on with the scalar loops from where it stood, on the mesh it stood on: the coupled
+        // loop re-meshes as it goes, and one that wandered may have filled the mesh with points
+        // that follow no solution. A full mesh it reached went with it.
         if (method == ITERATION_LUMPED) {
             KeepUnknowns(cv, start);
             if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
-                RestoreUnknowns(cv, start);
+                TakeBackUnknowns(cv, start);
                 block_unreliable = true;
                 u_moved = v_moved = true;
             } else {
@@ -193,8 +195,10 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             }
         } else if (method == ITERATION_COUPLED) {
             KeepUnknowns(cv, start);
+            const bool full_before = mesh_full;
             if (fully_coupled_iteration(cv, &mesh_full) == -1 || cv.iter_psi == -1) {
-                RestoreUnknowns(cv, start);
+                TakeBackUnknowns(cv, start);
+                mesh_full = full_before;
                 block_unreliable = true;
                 psi_moved = u_moved = v_moved = true;
                 ft_moved = false;
