@@ -72,9 +72,16 @@ struct OuterLoop {
     // scalar loops, which keep such pivots, finish the solve.
     bool block_unreliable = false;
     bool mesh_full = false;  // a re-mesh wanted more points than the mesh holds
+    // The current of the state the loops end on is to be resolved by corrections after them, so
+    // near a solution the coupled corrections may end the loops (finish_by_coupled_corrections).
+    bool resolve_current = false;
+    // Set when the coupled corrections ended the loops on a state whose current they resolved.
+    bool resolved = false;
+    CurrentCorrection correction;  // what those corrections did
 };
 
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
+bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 
 // The currents of the late outer iterations, to tell a cycle of states: each current repeats the one
 // p iterations back (2 <= p <= kLongestCycle) within kCycleRepeat of itself, the loops' rounding,
@@ -172,11 +179,13 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         const bool recombination_current = method != ITERATION_COUPLED;
         // A block loop that fails (its iteration limit, a singular block, a step that is not a
         // number) from a state the scalar loops can still take further is undone, and the solve
-        // goes on with the scalar loops from where it stood.
+        // goes on with the scalar loops from where it stood, on the mesh it stood on: the coupled
+        // loop re-meshes as it goes, and one that wandered may have filled the mesh with points
+        // that follow no solution. A full mesh it reached went with it.
         if (method == ITERATION_LUMPED) {
             KeepUnknowns(cv, start);
             if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
-                RestoreUnknowns(cv, start);
+                TakeBackUnknowns(cv, start);
                 block_unreliable = true;
                 u_moved = v_moved = true;
             } else {
@@ -186,8 +195,10 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             }
         } else if (method == ITERATION_COUPLED) {
             KeepUnknowns(cv, start);
+            const bool full_before = mesh_full;
             if (fully_coupled_iteration(cv, &mesh_full) == -1 || cv.iter_psi == -1) {
-                RestoreUnknowns(cv, start);
+                TakeBackUnknowns(cv, start);
+                mesh_full = full_before;
                 block_unreliable = true;
                 psi_moved = u_moved = v_moved = true;
                 ft_moved = false;
@@ -232,6 +243,14 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         }
 
         const bool moved = psi_moved || u_moved || v_moved || ft_moved || remesh_result == 1;
+        // Near a solution (the potential loop took at most one step and each carrier loop at most one,
+        // the mesh and the occupations unchanged) a state whose current is to be resolved is taken
+        // on by the coupled corrections in place of the outer iterations that would only confirm it.
+        // Not after the first iteration: a new bias moves the carriers at the contacts before the
+        // potential follows, and its steps tell little of how near the solution is.
+        const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && remesh_result == 0 && !ft_moved &&
+                          method == ITERATION_GUMMEL;
+        if (moved && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop)) break;
         if (it >= conv.maxiter) break;
         if (it > threshold) {
             extraheer_stroom_into(cv, currents);
@@ -296,21 +315,27 @@ private:
     std::unique_ptr<CalculationParameters> own_;
 };
 
-// The correction `moved` of a terminal current that has become `current` (mA/cm2) judged. What the
-// current's reads resolve is formed only for a move beyond the rest of what is allowed, where it can
-// decide: it costs a pass over the mesh, and most corrections are judged without it.
-void judge(const CalculationVariables& cv, double moved, double current, CurrentCorrection& c)
+// The correction `moved` of a terminal current that has become `current` (mA/cm2) judged; `whole`:
+// a Newton correction of the three equations together that no clamp or damping cut
+// (kWholeCorrectionSettles). What the current's reads resolve is formed only for a move beyond the
+// rest of what is allowed, where it can decide: it costs a pass over the mesh.
+void judge(const CalculationVariables& cv, double moved, double current, bool whole, CurrentCorrection& c)
 {
     c.moved = moved;
     c.current = current;
-    const double allowed = ResolvedCurrentTolerance(current, cv.cp->convergence.currentTolAbs, 0.0);
+    const double floor = cv.cp->convergence.currentTolAbs;
+    double allowed = ResolvedCurrentTolerance(current, floor, 0.0);
+    if (whole) allowed = std::max(allowed, kWholeCorrectionSettles * std::fabs(current));
     c.allowed = moved <= allowed ? allowed : allowed + CurrentResolution(cv);
 }
 
 // Newton corrections of the three equations together, from the state the loops left, until one
-// moves the terminal current within what is allowed. False, with cv back where it was, when a
-// correction could not be formed or the corrections did not settle.
-bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, CurrentCorrection& c)
+// moves the terminal current within what is allowed; `within_terminations`: and takes steps within
+// the loops' terminations, the carrier loops after it taking none, so that it stands for the outer
+// iteration that would confirm the state. False, with cv back where it was, when a correction
+// could not be formed or the corrections did not settle.
+bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, CurrentCorrection& c,
+                                    bool within_terminations)
 {
     StateUnknowns kept;
     KeepUnknowns(cv, kept);
@@ -318,7 +343,8 @@ bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& c
     for (int k = 0; k < kMostCoupledCorrections; ++k) {
         const double before = currents.current;
         bool whole = false;
-        if (coupled_correction(cv, whole) == -1) break;
+        const int beyond = coupled_correction(cv, whole);
+        if (beyond == -1) break;
         // The carrier loops finish each correction: their elimination keeps the pivots of regions
         // that only a depleted layer ties to the rest, which the block elimination rounds away
         // (a dark current of 1e-8 mA/cm2 would stray through the device by some 1e-7).
@@ -326,9 +352,10 @@ bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& c
         if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) break;
         ExtractCurrentProfiles(cv, currents);
         ++c.corrections;
-        judge(cv, std::fabs(currents.current - before), currents.current, c);
+        judge(cv, std::fabs(currents.current - before), currents.current, whole, c);
         // A correction that a clamp or damping cut short says nothing of how far the state was off.
-        if (whole && c.holds()) return true;
+        const bool terminated = !within_terminations || (beyond == 0 && cv.iter_u == 0 && cv.iter_v == 0);
+        if (whole && terminated && c.holds()) return true;
         if (!std::isfinite(currents.current)) break;
     }
     RestoreUnknowns(cv, kept);
@@ -336,6 +363,29 @@ bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& c
     ExtractCurrentProfiles(cv, currents);
     c.moved = std::fabs(currents.current - start);
     return false;
+}
+
+// The three equations can be solved together at cv's state: no far tunnelling, no sub-gap light
+// (whose occupations the coupled step leaves as they are), no MIS rows, no block step failed.
+bool coupled_corrections_apply(CalculationVariables& cv, const OuterLoop& loop)
+{
+    return !loop.far_tunnelling && !loop.block_unreliable && cv.cp->settings.misMode == 0 &&
+           cv.cp->settings.subgapLight == 0 && FarTunnellingElements(cv) == 0;
+}
+
+// The outer loop ended near a solution by coupled corrections that resolve the current, take
+// steps within the terminations and leave the carrier loops nothing to do: true, with the
+// corrections kept in `loop`. False, with cv where it was, when they do not.
+bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop)
+{
+    if (!coupled_corrections_apply(cv, loop)) return false;
+    ExtractCurrentProfiles(cv, currents);
+    CurrentCorrection c;
+    c.formed = true;
+    if (!resolve_by_coupled_corrections(cv, currents, c, true)) return false;
+    loop.resolved = true;
+    loop.correction = c;
+    return true;
 }
 
 // The loops' state taken on until one more correction moves its terminal current within
@@ -353,10 +403,10 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
 {
     CurrentCorrection c;
     c.formed = true;
-    const bool coupled = !loop.far_tunnelling && !loop.block_unreliable && cv.cp->settings.misMode == 0 &&
-                         cv.cp->settings.subgapLight == 0 && FarTunnellingElements(cv) == 0;
-    if (coupled && resolve_by_coupled_corrections(cv, currents, c)) return c;
+    if (coupled_corrections_apply(cv, loop) && resolve_by_coupled_corrections(cv, currents, c, false)) return c;
 
+    // The outer loops below resolve the current by their own terminations.
+    loop.resolve_current = false;
     TightenedTerminations tightened(cv);
     // Each outer loop's terminations one tightening after the one before, down to the finest.
     for (double t = Tighter(tightened.loosest()); t >= kFinestTermination; t = Tighter(t)) {
@@ -368,7 +418,7 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
         if (!report.converged()) return c;
         ExtractCurrentProfiles(cv, currents);
         ++c.corrections;
-        judge(cv, std::fabs(currents.current - before), currents.current, c);
+        judge(cv, std::fabs(currents.current - before), currents.current, false, c);
         if (c.holds()) return c;
     }
     return c;
@@ -392,12 +442,15 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     // iteration, and the last profiles tell how evenly the solution carries its current.
     CurrentProfiles currents;
     OuterLoop loop;
+    loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
     SolveReport report = iterate_to_termination(cv, currents, loop);
     if (report.outcome != SolveOutcome::Converged && report.outcome != SolveOutcome::IterationLimit) return report;
-    ExtractCurrentProfiles(cv, currents);
+    // Corrections that ended the loops left the profiles of the state they ended on.
+    if (!loop.resolved) ExtractCurrentProfiles(cv, currents);
     report.voltage = cv.V;
     if (report.converged()) {
-        const CurrentCorrection correction = cv.cp->currentResolvedByCaller == 0
+        const CurrentCorrection correction = loop.resolved ? loop.correction
+                                             : cv.cp->currentResolvedByCaller == 0
                                                  ? resolve_terminal_current(cv, currents, loop, report)
                                                  : CurrentCorrection{};
         if (!report.converged()) return report;

@@ -130,6 +130,11 @@ inline constexpr double kCurrentResolution = 1e-15;
 // or of the floor (mA/cm2, the settings' currentTolAbs) for a current near zero, beyond what its
 // reads resolve.
 inline constexpr double kCurrentResolved = 1e-6;
+// A Newton correction of the three equations together, taken whole (no clamp or damping cut it),
+// that moved the terminal current by at most this part of itself leaves it resolved: near a
+// solution each such correction squares the error of the one before, so the next would move the
+// current by some 1e-8 of itself, below kCurrentResolved and far below a printed row's 1e-5.
+inline constexpr double kWholeCorrectionSettles = 1e-4;
 double ResolvedCurrentTolerance(double current, double floor, double resolution);
 // Largest Newton correction of the potential of a solution, kT.
 inline constexpr double kPotentialCorrectionTolerance = 5e-3;

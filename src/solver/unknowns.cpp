@@ -44,6 +44,12 @@ void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k)
     update_psivar(cv);
 }
 
+void TakeBackUnknowns(CalculationVariables& cv, const StateUnknowns& k)
+{
+    if (k.mesh) CarryStateToMesh(cv, *k.mesh);
+    RestoreUnknowns(cv, k);
+}
+
 void RestoreUnknownsOfCopy(CalculationVariables& cv, const CalculationVariables& from)
 {
     CopyUnknownValues(cv, from, from.mesh.n_points);

@@ -42,6 +42,12 @@ void CopyUnknownValues(CalculationVariables& cv, const State& from, int n)
 // again (update_psivar).
 void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k);
 
+// The kept state taken back whole: cv carried back onto the mesh the unknowns were kept on
+// (CarryStateToMesh), then the unknowns put back. A solve that failed may have filled the mesh
+// with points that follow no solution (a full mesh keeps them, and has no room where the state
+// needs it): a state taken back goes back with its own mesh.
+void TakeBackUnknowns(CalculationVariables& cv, const StateUnknowns& k);
+
 // cv, whose unknowns alone moved since it was a copy of `from` on the same mesh, takes from's
 // unknowns back; what the potential gives is formed again (update_psivar), and what the steps
 // formed from the unknowns (recombination, tunnelling) is formed from them again before it is read.

@@ -178,17 +178,14 @@ void express_in_offsets(CalculationVariables& cv)
     }
 }
 
-// cv back at a state kept, on the mesh it was kept on, at the voltage V it was kept at, with the
-// offsets it had. A failed solve may have filled the mesh with points that follow no solution
-// (a full mesh then keeps them, and has no room where the state needs it): the state goes back
-// with its own.
+// cv back at a state kept, on the mesh it was kept on (TakeBackUnknowns), at the voltage V it was
+// kept at, with the offsets it had.
 void back_to(CalculationVariables& cv, const StateUnknowns& kept, double V)
 {
     set_voltage(cv, V);
     cv.u0 = kept.u0;
     cv.v0 = kept.v0;
-    if (kept.mesh) CarryStateToMesh(cv, *kept.mesh);
-    RestoreUnknowns(cv, kept);
+    TakeBackUnknowns(cv, kept);
 }
 
 SolveReport solve_once(CalculationVariables& cv)

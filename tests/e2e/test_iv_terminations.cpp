@@ -126,8 +126,8 @@ TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
     }
 }
 
-// The small cells of the whole-process benchmarks, whose cost the corrections weigh on most: a
-// silicon n+/p diode under a uniform generation read from a file, 0 to
+// The small cells of the whole-process benchmarks, whose currents the corrections resolve in place
+// of the loops' last rounds: a silicon n+/p diode under a uniform generation read from a file, 0 to
 // 0.7 V in 71 points, and the CdTe/CdS cell under an exponential generation entering through its
 // back (absorption length 1 um), 0 to 1 V in 51 points. Every row lies within 1e-5 of the row of
 // 1e-7 kT terminations (of the larger of |J| and 1e-3 mA/cm2: the heterojunction's currents reach

@@ -2,8 +2,9 @@
 // States the voltage steps used to fail to reach, or left short of a solution, run headless: a plain
 // n+/p silicon diode far in reverse bias (its C-V to 1 V); the CdTe cell written window-first, lit
 // and dark, whose electrons near its SnO2 contact the carrier variable's offset used to hide in
-// reverse bias; the silicon cell whose front contact inverts the emitter beside it; and a C-V sweep
-// that is cut by a point it cannot reach ends with 2, as an I-V sweep does.
+// reverse bias; the silicon cell whose front contact inverts the emitter beside it; the CdTe cell
+// whose back contact bars the holes, dark, in steps of 0.1 V; and a C-V sweep that is cut by a
+// point it cannot reach ends with 2, as an I-V sweep does.
 // The answers are judged by physics: the apparent doping of a one-sided junction, the balance of
 // the terminal current against recombination and generation, and the short-circuit current of the
 // same cell built in the other order.
@@ -190,6 +191,24 @@ TEST_F(ReachedStates, TheWindowFirstCellIsInBalanceAtEveryPoint)
     ASSERT_NEAR(window[0][0], 0.0, 1e-9);
     ASSERT_NEAR(reference[0][0], 0.0, 1e-9);
     EXPECT_NEAR(std::fabs(window[0][1]) / std::fabs(reference[0][1]), 1.0, 1e-3);
+}
+
+// The shipped CdTe cell with a 0.5 eV barrier for holes at its back contact (work function 5.4 eV),
+// dark, from 0 to 1.2 V in steps of 0.1 V: every step runs, every row is in balance within 1e-4, and
+// nothing is reported. The step to 1.2 V used to end with the mesh full: a coupled loop tried on the
+// way wandered and re-meshed to the 1000 points the mesh holds before it failed, and the solve,
+// going on from the state before it, kept that mesh and reported it full.
+TEST_F(ReachedStates, TheBackBarrierCellsDarkStepsKeepNoMeshOfAFailedLoop)
+{
+    const Outcome run = Script("back_barrier", kShippedCdTe,
+                               Sweep("set contactleft.work 5.4\naction dark\n" + Curve(0, 1.2, 13), {"iv"}, "back_barrier"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(run.log, "");
+    const auto rows = Table(Result("back_barrier.iv"));
+    ASSERT_EQ(rows.size(), 13u) << run.log;
+    EXPECT_NEAR(rows.back()[0], 1.2, 1e-9);
+    EXPECT_GT(rows.back()[1], 0.0);
+    ExpectBalance(rows, 1.0, 1e-4);
 }
 
 // The shipped silicon cell with its front contact at a fixed work function of 4.85 eV, which inverts

@@ -389,7 +389,9 @@ int full_then_settled(CalculationVariables&)
 // A re-mesh that wanted more points than the mesh holds keeps the old mesh and the solve goes on;
 // the caller learns of it from the report of the stepping, with the bias of the sub-step where it
 // happened, even when a later sub-step's re-mesh had nothing to say. The loops that solve the three
-// equations in turn and the one that solves them together re-mesh alike, and both pass it on.
+// equations in turn and the one that solves them together re-mesh alike, and both pass it on. (Steps
+// of 10 mV, which the loop that solves them together takes by itself: one that fails is taken back
+// with its mesh, below.)
 TEST(SolveReport, AMeshThatWouldNotFitIsReported)
 {
     for (const int method : {int(ITERATION_GUMMEL), int(ITERATION_COUPLED)}) {
@@ -402,12 +404,12 @@ TEST(SolveReport, AMeshThatWouldNotFitIsReported)
             j.set3().convergence.recalculateMesh = remesh;
             j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
             remesh_calls = 0;
-            const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
+            const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.02, 3);
             EXPECT_TRUE(r.converged());
             EXPECT_EQ(r.solves, 2);
             EXPECT_EQ(r.meshFull.full, remesh == 1);
             if (remesh == 1) {
-                EXPECT_DOUBLE_EQ(r.meshFull.at, 0.15);  // the first sub-step, not the last
+                EXPECT_DOUBLE_EQ(r.meshFull.at, 0.01);  // the first sub-step, not the last
                 EXPECT_GT(remesh_calls, 1);             // the last sub-step asked again
             } else {
                 EXPECT_EQ(r.meshFull.at, 0.0);
@@ -415,6 +417,49 @@ TEST(SolveReport, AMeshThatWouldNotFitIsReported)
             }
         }
     }
+}
+
+namespace {
+
+// A re-mesh that would not fit the first time it is asked, the loop that asked it then meeting a
+// potential that is no number; nothing to change afterwards.
+int full_then_lost(CalculationVariables& cv)
+{
+    if (++remesh_calls == 1) {
+        cv.psi[cv.mesh.n_points / 2] = std::nan("");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A loop that solves the three equations together and fails is taken back, and the solve goes on
+// with the loops that solve them in turn from the state it started from, on the mesh that state
+// was on: the failed loop re-meshed as it went, and a mesh it filled (a loop that wanders fills
+// it with points that follow no solution) is neither kept nor reported.
+TEST(SolveReport, AFullMeshOfACoupledLoopTakenBackIsNeitherKeptNorReported)
+{
+    Junction j(kP, kN, 300.0, 1e26);
+    ASSERT_TRUE(j.equilibrium_report.converged());
+    ASSERT_TRUE(onder_belichting(j.cv()).converged());
+    const Mesh before = j.cv().mesh;
+    j.set3().convergence.iterationMethod = ITERATION_COUPLED;
+    j.set3().convergence.recalculateMesh = 1;
+    j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_lost;
+    remesh_calls = 0;
+    const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.02, 2);
+    EXPECT_TRUE(r.converged()) << SolutionVerdict(r.check, 1.0);
+    EXPECT_TRUE(r.check.holds());
+    EXPECT_GT(remesh_calls, 1);  // the loops that went on re-meshed
+    EXPECT_FALSE(r.meshFull.full);
+    EXPECT_TRUE(SameMesh(j.cv().mesh, before));
+    // Both ways: the same loop succeeding after the full re-mesh passes the full mesh on.
+    j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
+    remesh_calls = 0;
+    const SolveReport kept = volgende_iv_punt(j.cv(), 0.02, 0.04, 2);
+    EXPECT_TRUE(kept.converged());
+    EXPECT_TRUE(kept.meshFull.full);
 }
 
 namespace {
