@@ -4,144 +4,15 @@
 #include "model/quantitylines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <memory>
-#include <optional>
 
 int META_Mode = 0;
 
 namespace {
 
 constexpr int LAW_POINT_TABLE = 13;
-
-// The shortest decimal that reads back as `x`, with its exponent moved by `k`, read back: 2.123456
-// moved by -6 is the double nearest 2.123456e-06. Nothing where the moved number lies outside the
-// doubles' normal range.
-std::optional<double> MovedDecimal(double x, int k)
-{
-    if (!std::isfinite(x)) return std::nullopt;
-    char text[64];
-    const auto written = std::to_chars(text, text + 40, x, std::chars_format::scientific);
-    if (written.ec != std::errc()) return std::nullopt;
-    *written.ptr = '\0';
-    char* e = std::find(text, written.ptr, 'e');
-    if (e == written.ptr) return std::nullopt;
-    const int exponent = std::atoi(e + 1) + k;
-    const int length = std::snprintf(e, static_cast<std::size_t>(text + sizeof text - e), "e%d", exponent);
-    double moved = 0.0;
-    const auto read = std::from_chars(text, e + length, moved);
-    if (read.ec != std::errc() || !std::isfinite(moved)) return std::nullopt;
-    if (moved != 0.0 && std::fabs(moved) < std::numeric_limits<double>::min()) return std::nullopt;
-    return moved;
-}
-
-// The number of significant digits of the shortest decimal that reads back as `x` (finite).
-int ShortestDigits(double x)
-{
-    char text[64];
-    const auto written = std::to_chars(text, text + 40, x, std::chars_format::scientific);
-    if (written.ec != std::errc()) return std::numeric_limits<int>::max();
-    return static_cast<int>(std::count_if(text, std::find(text, written.ptr, 'e'), [](char c) { return c >= '0' && c <= '9'; }));
-}
-
-// The k of a factor 10^k (as the number 1e<k> holds it; 10^k itself for |k| up to 22), or nothing for
-// a factor that is no power of ten.
-std::optional<int> PowerOfTen(double factor)
-{
-    if (!(factor > 0.0) || !std::isfinite(factor)) return std::nullopt;
-    const int k = static_cast<int>(std::lround(std::log10(factor)));
-    if (k < -22 || k > 22) return std::nullopt;
-    const std::optional<double> power = MovedDecimal(1.0, k);
-    if (!power || *power != factor) return std::nullopt;
-    return k;
-}
-
-// A value with this many significant digits or fewer is one a person wrote: it converts on its
-// decimal form. Past them a value is the program's or a file's own number, which converts as the
-// exact product rounded once. Where the two differ, the product's SI value is left without a user
-// value that converts to it; with more digits taken as written, a file's SI value of 16 or 17 digits
-// would more often be such a one and would not come back to the bit.
-constexpr int kWrittenDigits = 10;
-
-// The user value `user` of the unit 10^k in SI units.
-double PowerOfTenToSI(double user, int k)
-{
-    if (ShortestDigits(user) <= kWrittenDigits)
-        if (const std::optional<double> si = MovedDecimal(user, k)) return *si;
-    // 10^|k| is exact: the quotient by it is the exact product by 10^k, rounded once.
-    const double power = *MovedDecimal(1.0, std::abs(k));
-    return k >= 0 ? user * power : user / power;
-}
-
-// `start` where it passes, else the nearest of its neighbours (a few steps either way) that passes;
-// nothing where none does.
-template <class Passes>
-std::optional<double> NearestPassing(double start, Passes passes)
-{
-    if (passes(start)) return start;
-    double up = start, down = start;
-    for (int step = 0; step < 4; ++step) {
-        up = std::nextafter(up, HUGE_VAL);
-        if (passes(up)) return up;
-        down = std::nextafter(down, -HUGE_VAL);
-        if (passes(down)) return down;
-    }
-    return std::nullopt;
-}
-
-// The user value of 10^k whose conversion is `si` exactly, nearest the SI value's decimal moved into
-// the user unit; nothing where no such value lies near it.
-std::optional<double> UserValueGivingBack(double si, int k)
-{
-    const std::optional<double> start = MovedDecimal(si, -k);
-    if (!start) return std::nullopt;
-    return NearestPassing(*start, [si, k](double user) { return PowerOfTenToSI(user, k) == si; });
-}
-
-// A factor that is no power of ten: the quotient, or one of its nearest neighbours whose product is
-// `si` again.
-double QuotientGivingBack(double si, double factor)
-{
-    const double quotient = si / factor;
-    if (!std::isfinite(quotient)) return quotient;
-    return NearestPassing(quotient, [si, factor](double user) { return user * factor == si; }).value_or(quotient);
-}
-
-}  // namespace
-
-// A factor that is a power of ten converts a value of up to ten digits on its decimal form, so that the
-// two ways are inverses on what a person types and a file holds: 2.123456 um is the double nearest
-// 2.123456e-06 m (the product 2.123456 * 1e-6 lies one bit below it), which a file writes as
-// "2.123456e-06" and which reads back as 2.123456 um.
-double ToSI(double user, double factor)
-{
-    if (factor == 1.0) return user;
-    const std::optional<int> k = PowerOfTen(factor);
-    if (!k || !std::isfinite(user)) return user * factor;
-    return PowerOfTenToSI(user, *k);
-}
-
-// The user value whose conversion is `si`, so that a value read from a file in SI units is written
-// back as the very number read. Where the user unit's numbers are coarser than the SI value's, no
-// user value may give it back: then the nearest user value that its own SI value gives back, so that
-// the file saved, read and saved again holds the same numbers.
-double FromSI(double si, double factor)
-{
-    if (factor == 1.0) return si;
-    const std::optional<int> k = PowerOfTen(factor);
-    if (!k) return QuotientGivingBack(si, factor);
-    const std::optional<double> start = MovedDecimal(si, -*k);
-    if (!start) return si / factor;
-    if (const std::optional<double> exact = UserValueGivingBack(si, *k)) return *exact;
-    const auto keptThroughSI = [k = *k](double user) { return UserValueGivingBack(PowerOfTenToSI(user, k), k) == user; };
-    return NearestPassing(*start, keptThroughSI).value_or(*start);
-}
-
-namespace {
 
 // Turns a value between the unit systems, each way by the rule of ToSI and FromSI.
 struct UnitConverter {

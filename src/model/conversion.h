@@ -5,16 +5,9 @@
 #include "model/nwsettings.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "model/units.h"
 
 void parameterset2_to_1(const CellParameters& device);
-// A value between a unit and a larger or smaller one (a user unit and SI, nm and um): `factor`
-// takes a value in the first to the second. Every road that converts a value between units does it
-// through these two, which are inverses: where the factor is a power of ten, a value typed with up to
-// ten significant digits converts to the double nearest its decimal moved and back to the very double
-// typed, and a value read in SI converts back to the very number read wherever a value of the user
-// unit converts to it.
-double ToSI(double user, double factor);
-double FromSI(double si, double factor);
 void parameterset1_to_2(CellParameters& device, const InputParameters& set);
 void InitialiseParameterset2(CellParameters& device);
 // One record from the SI units of its constructor into user units: a layer (its material, the
@@ -25,16 +18,3 @@ void InterfaceParameters1_to_2(InterfaceParameters& interface);
 void BulkRecombinationParameters1_to_2(BulkRecombinationParameters& level);
 void InterfaceRecombinationParameters1_to_2(InterfaceRecombinationParameters& defect);
 void SelectEpsilonForMottSchottky(const CellParameters& device, NWSettings& settings);
-
-// Factors from user units to SI units.
-inline constexpr double FACTOR_THICKNESS = 1e-6;      // um -> m
-inline constexpr double FACTOR_VELOCITY = 0.01;       // cm/s -> m/s
-inline constexpr double FACTOR_DENSITY = 1e6;         // cm^-3 -> m^-3
-inline constexpr double FACTOR_MOBILITY = 1e-4;       // cm^2/Vs -> m^2/Vs
-inline constexpr double FACTOR_KRAD = 1e-6;           // cm^3/s -> m^3/s
-inline constexpr double FACTOR_AUGER = 1e-12;         // cm^6/s -> m^6/s
-inline constexpr double FACTOR_ABSORPTION = 100.0;    // 1/cm -> 1/m
-inline constexpr double FACTOR_CROSS_SECTION = 1e-4;  // cm^2 -> m^2
-inline constexpr double FACTOR_LENGTH = 1e-6;         // um -> m
-inline constexpr double FACTOR_SHEET_DENSITY = 1e4;   // cm^-2 -> m^-2
-

@@ -9,7 +9,7 @@
 
 #include "model/batchcodes.h"
 #include "model/batchrecords.h"
-#include "model/conversion.h"
+#include "model/units.h"
 #include "platform/fmtio.h"
 #include "model/defects.h"
 #include "model/physical_constants.h"
