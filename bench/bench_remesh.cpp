@@ -26,6 +26,7 @@
 #include "solver/remesh.h"
 #include "solver/solver.h"
 #include "model/globals.h"
+#include "../tests/common/dark_device.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ Diode& prepare(bool fromFile)
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
     if (LoadProblemDefinition(dir + "/data/def/Si_pn_homojunction.def", parameterset1) != 1) return d;
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
+    UpdateContactsAt300K(parameterset1);
     SolveSettings& settings = parameterset3.settings;
     settings = SolveSettings{};
     WorkPoint& wp = settings.workPoint;

@@ -26,6 +26,7 @@
 #include "solver/poisson_system.h"
 #include "solver/steady_state.h"
 #include "model/globals.h"
+#include "../tests/common/dark_device.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ bool load_cdte_cell()
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
     if (LoadProblemDefinition(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
-    // As the program loads a problem: flat-band contacts take the work function of their layer.
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
+    UpdateContactsAt300K(parameterset1);
     return true;
 }
 

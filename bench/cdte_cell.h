@@ -20,6 +20,7 @@
 #include "problemfile/deffile.h"
 #include "solver/solver.h"
 #include "model/globals.h"
+#include "../tests/common/dark_device.h"
 
 namespace cdtebench {
 
@@ -41,11 +42,7 @@ inline bool PrepareCell(Sweep& s, const std::string& file, bool ownNumerics,
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
     if (LoadProblemDefinition(dir + "/data/def/" + file, parameterset1) != 1) return false;
-    // As the program loads a problem: flat-band contacts take the work function of their layer.
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
+    UpdateContactsAt300K(parameterset1);
     if (!ownNumerics) {
         parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
         parameterset1.conv.recalculateMesh = 0;

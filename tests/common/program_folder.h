@@ -4,6 +4,9 @@
 // there meets no other test's, however many run side by side.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,4 +29,16 @@ inline std::string OwnProgram(const std::filesystem::path& folder)
     for (int kind = -1; kind <= 31; ++kind)
         if (!VORNAKindFolder(kind).empty()) fs::create_directories(folder / VORNAKindFolder(kind));
     return executable.string();
+}
+
+// Runs `program` on `script` in `folder`, as a user starts it headless (Qt's offscreen platform, what
+// it prints dropped), for at most `seconds`: its exit status, or -1 where it did not exit by itself.
+inline int RunProgramIn(const std::filesystem::path& folder, const std::string& program,
+                        const std::filesystem::path& script, int seconds = 600)
+{
+    const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout " +
+                                std::to_string(seconds) + " '" + program + "' '" + script.string() +
+                                "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

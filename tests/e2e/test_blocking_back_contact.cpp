@@ -109,11 +109,8 @@ protected:
                               << start << "\naction iv.stopV " << stop << "\naction iv.points "
                               << Points(start, stop, step) << "\ncalculate\nsave result.iv "
                               << name << ".iv\nset quitscript.quitvorna\n";
-        const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
-                                    program + "' '" + script.string() + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
         SweepRun r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.status = RunProgramIn(folder, program, script);
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
         for (const std::vector<double>& row : Table(ReadFile(dir / "program" / "results" / (name + ".iv"))))
             if (row.size() >= 4) r.rows.push_back({row[0], row[1], row[3]});

@@ -124,11 +124,8 @@ protected:
                                  "action workingpoint.frequency 1e5\naction cf.docf 0\naction qe.doqe 0\n"
                               << s.actions << "calculate\nsave result." << s.save << " " << name << "." << s.save
                               << "\nset quitscript.quitvorna\n";
-        const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
-                                    program + "' '" + script.string() + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
         SweepRun r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.status = RunProgramIn(folder, program, script);
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
         r.rows = Table(ReadFile(dir / "program" / "results" / (name + "." + s.save)));
         return r;

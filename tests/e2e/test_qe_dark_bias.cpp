@@ -125,11 +125,8 @@ protected:
                                  "action qe.startlambda 300\naction qe.stoplambda 1200\naction qe.increment 50\n"
                                  "calculate\nsave result.qe "
                               << name << ".qe\nset quitscript.quitvorna\n";
-        const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
-                                    program + "' '" + script.string() + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
         Answer a;
-        a.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        a.status = RunProgramIn(folder, program, script, 300);
         a.log = ReadFile(folder / "VORNAErrorLogFile.log");
         ReadTable(ReadFile(dir / "program" / "results" / (name + ".qe")), a);
         return a;

@@ -8,6 +8,7 @@
 #include "model/parameters.h"
 #include "physics/flatband.h"
 #include "problemfile/deffile.h"
+#include "../common/dark_device.h"
 
 namespace testdevice {
 
@@ -27,11 +28,6 @@ inline bool read_definition_file(const std::string& name, InputParameters& set1)
 // Brings both contacts up to date with the layers they touch at 300 K, as loading a file does
 // (a flat-band contact takes the work function of its layer).
 inline void update_contacts(InputParameters& set1)
-{
-    CellParameters& cell = set1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, set1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           set1.conv);
-}
+{ UpdateContactsAt300K(set1); }
 
 }  // namespace testdevice
