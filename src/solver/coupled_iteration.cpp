@@ -118,10 +118,29 @@ void limit_message(const CalculationVariables& cv, const char* title, const char
 
 // Tridiagonal Jacobians of both carriers with the near tunnelling elements moved in; returns the
 // count of the hole list's far elements (mirrors included).
-int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv)
+// The matrix of a carrier's own variable from its rows' derivatives, as the loops form it: minus
+// the derivatives, none beyond the contacts.
+void own_jacobian(int n, const ContinuityRowDerivatives* d, TriMatrix& J)
 {
-    bereken_jac_u_Gummel(cv, Ju);
-    bereken_jac_v_Gummel(cv, Jv);
+    for (int j = 0; j < n; ++j) {
+        J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
+        J[j][1] = -d[j].own[1];
+        J[j][2] = j < n - 1 ? -d[j].own[2] : 0.0;
+    }
+}
+
+// du and dv (outside MIS mode only), when given, are the rows' derivatives already formed for
+// the present state: the matrices are taken from them.
+int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv,
+                      const ContinuityRowDerivatives* du = nullptr, const ContinuityRowDerivatives* dv = nullptr)
+{
+    if (du && dv && cv.cp->settings.misMode == 0) {
+        own_jacobian(cv.mesh.n_points, du, Ju);
+        own_jacobian(cv.mesh.n_points, dv, Jv);
+    } else {
+        bereken_jac_u_Gummel(cv, Ju);
+        bereken_jac_v_Gummel(cv, Jv);
+    }
     if (cv.cp->settings.misMode != 0) return 0;
     std::vector<double> values;
     std::vector<int> pairs;
@@ -353,7 +372,18 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
     std::vector<double> &extra = scratch.extra, &Fpsi = scratch.Fpsi, &Fu = scratch.Fu, &Fv = scratch.Fv;
     std::fill(extra.begin(), extra.end(), 0.0);
     bereken_jac_psi_Gummel(cv, Jpsi, extra.data());
-    carrier_jacobians(cv, Ju, Jv);
+    const bool mis = cv.cp->settings.misMode != 0;
+    if (!mis) {
+        // One pass per carrier gives its residuals, its own matrix and its couplings to the
+        // potential and the other carrier.
+        continuity_rows(cv, -1, Fu.data(), scratch.du.data(), scale_v);
+        continuity_rows(cv, 1, Fv.data(), scratch.dv.data(), scale_u);
+        carrier_jacobians(cv, Ju, Jv, scratch.du.data(), scratch.dv.data());
+    } else {
+        carrier_jacobians(cv, Ju, Jv);
+        bereken_stelsel_u_Gummel(cv, Fu.data());
+        bereken_stelsel_v_Gummel(cv, Fv.data());
+    }
     for (int i = 0; i < n; ++i) {
         T.diagonal[i] = matrix_3x3();
         T.lower[i] = matrix_3x3();
@@ -369,16 +399,9 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
         P[k] = matrix_3x3();
         if (k < m - 1) P[k][0][0] = extra[k];
     }
-    if (cv.cp->settings.misMode == 0) {
-        // One pass per carrier gives both its residuals and its couplings to the potential and
-        // the other carrier.
-        continuity_rows(cv, -1, Fu.data(), scratch.du.data(), scale_v);
-        continuity_rows(cv, 1, Fv.data(), scratch.dv.data(), scale_u);
+    if (!mis) {
         std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
         add_carrier_cross(n, scratch.du.data(), scratch.dv.data(), blocks, 1, 2, 0);
-    } else {
-        bereken_stelsel_u_Gummel(cv, Fu.data());
-        bereken_stelsel_v_Gummel(cv, Fv.data());
     }
     add_poisson_cross(cv, T, P);
     bereken_stelsel_psi_Gummel(cv, Fpsi.data());
