@@ -84,25 +84,107 @@ void free_Phiuv_row(PhiuvRow& r, int n);
 void free_Phiuv_trimatrix(PhiuvTriMatrix& m, int n);
 void free_trimatrix(TriMatrix& m);
 
-// 2x1 vectors and 2x2 matrices.
-Vector2x1 subtract_2x1(const Vector2x1& a, const Vector2x1& b);
-Vector2x1 multiply_2matrix_x_2vector(const Matrix2x2& M, const Vector2x1& v);
-Matrix2x2 copy_2x2(const Matrix2x2& M);
-double determinant(const Matrix2x2& M);
-Matrix2x2 subtract_2x2(const Matrix2x2& A, const Matrix2x2& B);
-Matrix2x2 multiply_2matrix_x_2matrix(const Matrix2x2& A, const Matrix2x2& B);
+// 2x1 vectors and 2x2 matrices, inline: the block eliminations call them per mesh point.
+inline Vector2x1 subtract_2x1(const Vector2x1& a, const Vector2x1& b)
+{
+    return {a[0] - b[0], a[1] - b[1]};
+}
+
+inline Vector2x1 multiply_2matrix_x_2vector(const Matrix2x2& M, const Vector2x1& v)
+{
+    return {M[0][0] * v[0] + M[0][1] * v[1], M[1][0] * v[0] + M[1][1] * v[1]};
+}
+
+inline Matrix2x2 copy_2x2(const Matrix2x2& M) { return M; }
+
+inline double determinant(const Matrix2x2& M) { return M[0][0] * M[1][1] - M[1][0] * M[0][1]; }
+
+inline Matrix2x2 subtract_2x2(const Matrix2x2& A, const Matrix2x2& B)
+{
+    Matrix2x2 R{};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) R[r][c] = A[r][c] - B[r][c];
+    return R;
+}
+
+inline Matrix2x2 multiply_2matrix_x_2matrix(const Matrix2x2& A, const Matrix2x2& B)
+{
+    Matrix2x2 R{};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) R[r][c] = A[r][0] * B[0][c] + A[r][1] * B[1][c];
+    return R;
+}
+
 // The solver tests the determinant before inverting; a singular matrix gives the zero
 // matrix here (as `invert_3x3` does) instead of infinities.
-Matrix2x2 invert_2x2(const Matrix2x2& M);
+inline Matrix2x2 invert_2x2(const Matrix2x2& M)
+{
+    const double det = determinant(M);
+    if (det == 0.0) return Matrix2x2{};
+    Matrix2x2 R{};
+    R[0][0] = M[1][1] / det;
+    R[0][1] = -M[0][1] / det;
+    R[1][0] = -M[1][0] / det;
+    R[1][1] = M[0][0] / det;
+    return R;
+}
 
 // 3x1 vectors and 3x3 matrices.
-Vector3x1 subtract_3x1(const Vector3x1& a, const Vector3x1& b);
-Vector3x1 multiply_3matrix_x_3vector(const Matrix3x3& M, const Vector3x1& v);
-Matrix3x3 copy_3x3(const Matrix3x3& M);
-double determinant_3x3(const Matrix3x3& M);
-Matrix3x3 subtract_3x3(const Matrix3x3& A, const Matrix3x3& B);
-Matrix3x3 multiply_3matrix_x_3matrix(const Matrix3x3& A, const Matrix3x3& B);
+inline Vector3x1 subtract_3x1(const Vector3x1& a, const Vector3x1& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+inline Vector3x1 multiply_3matrix_x_3vector(const Matrix3x3& M, const Vector3x1& v)
+{
+    Vector3x1 R{};
+    for (int r = 0; r < 3; ++r) R[r] = M[r][0] * v[0] + M[r][1] * v[1] + M[r][2] * v[2];
+    return R;
+}
+
+inline Matrix3x3 copy_3x3(const Matrix3x3& M) { return M; }
+
+inline double determinant_3x3(const Matrix3x3& M)
+{
+    return M[0][0] * M[1][1] * M[2][2] + M[0][1] * M[1][2] * M[2][0] + M[0][2] * M[1][0] * M[2][1]
+           - M[0][0] * M[1][2] * M[2][1] - M[0][1] * M[1][0] * M[2][2] - M[0][2] * M[1][1] * M[2][0];
+}
+
+inline Matrix3x3 subtract_3x3(const Matrix3x3& A, const Matrix3x3& B)
+{
+    Matrix3x3 R{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) R[r][c] = A[r][c] - B[r][c];
+    return R;
+}
+
+inline Matrix3x3 multiply_3matrix_x_3matrix(const Matrix3x3& A, const Matrix3x3& B)
+{
+    Matrix3x3 R{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) R[r][c] = A[r][0] * B[0][c] + A[r][1] * B[1][c] + A[r][2] * B[2][c];
+    return R;
+}
+
 // Cofactor matrix: row 0 = row1 x row2, row 1 = row2 x row0, row 2 = row0 x row1.
-Matrix3x3 determinant_minor(const Matrix3x3& M);
+inline Matrix3x3 determinant_minor(const Matrix3x3& M)
+{
+    // Row k of the cofactor matrix is the cross product of the two other rows, taken in
+    // cyclic order, so that row . cofactor row = det.
+    auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
+    };
+    return Matrix3x3{cross(M[1], M[2]), cross(M[2], M[0]), cross(M[0], M[1])};
+}
+
 // Adjugate divided by d (the caller's determinant of M); the zero matrix when d is 0.
-Matrix3x3 invert_3x3(const Matrix3x3& M, double d);
+inline Matrix3x3 invert_3x3(const Matrix3x3& M, double d)
+{
+    Matrix3x3 R{};
+    if (d == 0.0) return R;
+    const Matrix3x3 C = determinant_minor(M);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) R[i][j] = C[j][i] / d;
+    return R;
+}

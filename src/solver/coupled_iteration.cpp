@@ -41,16 +41,12 @@ bool all_finite(const double* a, int n)
 }
 
 // The continuity equations' couplings of block row i: element [row][col] of the lower (k = 0),
-// main (1) and upper (2) block. rowU/colU and rowV/colV are the block indices of u and v.
+// main (1) and upper (2) block. rowU/colU and rowV/colV are the block indices of u and v. du and
+// dv are the electron and hole rows' derivatives as continuity_rows forms them.
 template <class Block>
-void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* blocks[3], int rowU, int rowV,
-                       int psi_col, const double* scale_u = nullptr, const double* scale_v = nullptr)
+void add_carrier_cross(int N, const ContinuityRowDerivatives* du, const ContinuityRowDerivatives* dv,
+                       std::vector<Block>* blocks[3], int rowU, int rowV, int psi_col)
 {
-    const int N = cv.mesh.n_points;
-    if (cv.cp->settings.misMode != 0) return;  // the MIS rows are plain differences of one carrier
-    std::vector<ContinuityRowDerivatives> du(std::max(N, 0)), dv(std::max(N, 0));
-    continuity_rows(cv, -1, nullptr, du.data(), scale_v);
-    continuity_rows(cv, 1, nullptr, dv.data(), scale_u);
     for (int i = 0; i < N; ++i) {
         for (int k = 0; k < 3; ++k) {
             if ((k == 0 && i == 0) || (k == 2 && i == N - 1)) continue;
@@ -63,6 +59,19 @@ void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* block
             }
         }
     }
+}
+
+// The same with the rows formed here (none for the MIS rows, plain differences of one carrier).
+template <class Block>
+void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* blocks[3], int rowU, int rowV,
+                       int psi_col, const double* scale_u = nullptr, const double* scale_v = nullptr)
+{
+    const int N = cv.mesh.n_points;
+    if (cv.cp->settings.misMode != 0) return;
+    std::vector<ContinuityRowDerivatives> du(std::max(N, 0)), dv(std::max(N, 0));
+    continuity_rows(cv, -1, nullptr, du.data(), scale_v);
+    continuity_rows(cv, 1, nullptr, dv.data(), scale_u);
+    add_carrier_cross(N, du.data(), dv.data(), blocks, rowU, rowV, psi_col);
 }
 
 // Coefficient with which Poisson row i takes the charge (units of the layer density) at point j,
@@ -109,10 +118,29 @@ void limit_message(const CalculationVariables& cv, const char* title, const char
 
 // Tridiagonal Jacobians of both carriers with the near tunnelling elements moved in; returns the
 // count of the hole list's far elements (mirrors included).
-int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv)
+// The matrix of a carrier's own variable from its rows' derivatives, as the loops form it: minus
+// the derivatives, none beyond the contacts.
+void own_jacobian(int n, const ContinuityRowDerivatives* d, TriMatrix& J)
 {
-    bereken_jac_u_Gummel(cv, Ju);
-    bereken_jac_v_Gummel(cv, Jv);
+    for (int j = 0; j < n; ++j) {
+        J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
+        J[j][1] = -d[j].own[1];
+        J[j][2] = j < n - 1 ? -d[j].own[2] : 0.0;
+    }
+}
+
+// du and dv (outside MIS mode only), when given, are the rows' derivatives already formed for
+// the present state: the matrices are taken from them.
+int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv,
+                      const ContinuityRowDerivatives* du = nullptr, const ContinuityRowDerivatives* dv = nullptr)
+{
+    if (du && dv && cv.cp->settings.misMode == 0) {
+        own_jacobian(cv.mesh.n_points, du, Ju);
+        own_jacobian(cv.mesh.n_points, dv, Jv);
+    } else {
+        bereken_jac_u_Gummel(cv, Ju);
+        bereken_jac_v_Gummel(cv, Jv);
+    }
     if (cv.cp->settings.misMode != 0) return 0;
     std::vector<double> values;
     std::vector<int> pairs;
@@ -291,14 +319,12 @@ void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatri
     add_carrier_cross(cv, blocks, 0, 1, -1);
 }
 
-void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P,
-                                      const double* scale_u, const double* scale_v)
-{
-    std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
-    add_carrier_cross(cv, blocks, 1, 2, 0, scale_u, scale_v);
+namespace {
 
-    // Poisson rows against the carriers: rho = p - n + doping + Qt, so
-    // -dF/du = c (n_coef e^psi - dQt/du) and -dF/dv = -c (p_coef e^-psi + dQt/dv).
+// The Poisson rows' couplings to the carriers: rho = p - n + doping + Qt, so
+// -dF/du = c (n_coef e^psi - dQt/du) and -dF/dv = -c (p_coef e^-psi + dQt/dv).
+void add_poisson_cross(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P)
+{
     const int layers = layers_of(cv);
     poisson_charge_couplings(cv, [&](int i, int j, double c) {
         const double Ju = c * (cv.mat.n_coef_x[j] * cv.exp_psi[j] - cv.rec_total.Q_u[j]);
@@ -316,6 +342,16 @@ void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMa
         (*B)[0][1] += Ju;
         (*B)[0][2] += Jv;
     });
+}
+
+}  // namespace
+
+void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P,
+                                      const double* scale_u, const double* scale_v)
+{
+    std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
+    add_carrier_cross(cv, blocks, 1, 2, 0, scale_u, scale_v);
+    add_poisson_cross(cv, T, P);
 }
 
 int PoissonChargeCouplings(const CalculationVariables& cv, PoissonChargeCoupling* out, int capacity)
@@ -336,7 +372,18 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
     std::vector<double> &extra = scratch.extra, &Fpsi = scratch.Fpsi, &Fu = scratch.Fu, &Fv = scratch.Fv;
     std::fill(extra.begin(), extra.end(), 0.0);
     bereken_jac_psi_Gummel(cv, Jpsi, extra.data());
-    carrier_jacobians(cv, Ju, Jv);
+    const bool mis = cv.cp->settings.misMode != 0;
+    if (!mis) {
+        // One pass per carrier gives its residuals, its own matrix and its couplings to the
+        // potential and the other carrier.
+        continuity_rows(cv, -1, Fu.data(), scratch.du.data(), scale_v);
+        continuity_rows(cv, 1, Fv.data(), scratch.dv.data(), scale_u);
+        carrier_jacobians(cv, Ju, Jv, scratch.du.data(), scratch.dv.data());
+    } else {
+        carrier_jacobians(cv, Ju, Jv);
+        bereken_stelsel_u_Gummel(cv, Fu.data());
+        bereken_stelsel_v_Gummel(cv, Fv.data());
+    }
     for (int i = 0; i < n; ++i) {
         T.diagonal[i] = matrix_3x3();
         T.lower[i] = matrix_3x3();
@@ -352,10 +399,12 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
         P[k] = matrix_3x3();
         if (k < m - 1) P[k][0][0] = extra[k];
     }
-    AddCrossDerivativesToJacobian3x3(cv, T, P, scale_u, scale_v);
+    if (!mis) {
+        std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
+        add_carrier_cross(n, scratch.du.data(), scratch.dv.data(), blocks, 1, 2, 0);
+    }
+    add_poisson_cross(cv, T, P);
     bereken_stelsel_psi_Gummel(cv, Fpsi.data());
-    bereken_stelsel_u_Gummel(cv, Fu.data());
-    bereken_stelsel_v_Gummel(cv, Fv.data());
     for (int i = 0; i < n; ++i) r.row[i] = {Fpsi[i], Fu[i], Fv[i]};
 }
 

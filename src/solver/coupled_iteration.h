@@ -10,6 +10,7 @@
 
 #include "model/limits.h"
 #include "model/structures.h"
+#include "solver/continuity.h"
 
 struct CalculationVariables;
 
@@ -43,11 +44,13 @@ int coupled_correction(CalculationVariables& cv, bool& whole);
 struct CoupledSystemScratch {
     // For meshes of up to `points` points (the mesh capacity unless given).
     explicit CoupledSystemScratch(int points = MAX_MESH_POINTS)
-        : Jpsi(trimatrix(points)), Ju(trimatrix(points)), Jv(trimatrix(points)), Fpsi(points), Fu(points), Fv(points)
+        : Jpsi(trimatrix(points)), Ju(trimatrix(points)), Jv(trimatrix(points)), Fpsi(points), Fu(points), Fv(points),
+          du(points), dv(points)
     {
     }
     TriMatrix Jpsi, Ju, Jv;
     std::vector<double> extra = std::vector<double>(MAX_LAYERS, 0.0), Fpsi, Fu, Fv;
+    std::vector<ContinuityRowDerivatives> du, dv;  // the carrier rows' derivatives
 };
 
 // The three Newton systems of the fully coupled loop at the present state, as used by that
