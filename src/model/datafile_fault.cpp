@@ -1,9 +1,6 @@
 #include "model/datafile_fault.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -12,7 +9,6 @@
 #include "model/errors.h"
 #include "model/run_reports.h"
 #include "model/filekinds.h"
-#include "platform/util.h"
 
 namespace {
 
@@ -34,56 +30,11 @@ bool MayFollow(int kind, double before, double x)
     return x > before;
 }
 
-// The files judged last, with their bytes and their judgement. The checks of a working point judge
-// the same spectrum and generation files at every command that may change it, and reading a file's
-// points costs far more than reading its bytes: a file whose bytes are those judged before has the
-// same judgement. Kept only for a judgement that read points and refused no input (a file with lines
-// that cannot be read is read, and noted, again), and only where the bytes did not change while it was
-// being judged.
-struct JudgedFile {
-    std::string path;
-    int kind = 0;
-    const DeviceQuantity* quantity = nullptr;
-    std::string bytes;
-    DataFileFault fault;
-};
-constexpr std::size_t kJudgedFilesKept = 8;
-constexpr std::streamoff kLargestFileKept = 4 << 20;
-
-std::vector<JudgedFile>& JudgedFiles()
-{
-    static std::vector<JudgedFile> files;
-    return files;
-}
-
-// The bytes of a file named with its folder (as its reader opens it), or false where it cannot be read
-// whole or is too large to keep.
-bool ReadBytes(const std::string& name, std::string& bytes)
-{
-    const std::string path = ToPlatformPath(name);
-    const PathParts parts = SplitPath(path);
-    if (parts.drive.empty() && parts.dir.empty()) return false;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kLargestFileKept) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return false;
-    return in.peek() == std::char_traits<char>::eof();
-}
-
 } // namespace
 
 DataFileFault JudgeDataFile(std::string& name, int kind, const DeviceQuantity* quantity)
 {
     if (!IsFileFound(name, kind)) return {DataFileFaultKind::Missing, "", 0};
-    std::string bytes;
-    const bool keepable = ReadBytes(name, bytes);
-    if (keepable)
-        for (const JudgedFile& j : JudgedFiles())
-            if (j.kind == kind && j.quantity == quantity && j.path == name && j.bytes == bytes) return j.fault;
-    const int refusedBefore = InputRefusals();
     std::vector<double> x, y;
     std::vector<int> lines;
     const int n = lees_getelde_file(name, kind, x, y, false, &lines);
@@ -91,15 +42,7 @@ DataFileFault JudgeDataFile(std::string& name, int kind, const DeviceQuantity* q
     // line, and the calculation that needs it stops.
     if (n == kUnreadableDataFile) return {DataFileFaultKind::Unreadable, "it cannot be read to its end", 0};
     if (n < 1) return {DataFileFaultKind::NoPoint, "it holds no data point that can be read", 0};
-    DataFileFault fault = JudgeDataPoints(kind, x, y, lines, quantity);
-    std::string after;
-    if (keepable && InputRefusals() == refusedBefore && ReadBytes(name, after) && after == bytes) {
-        std::vector<JudgedFile>& files = JudgedFiles();
-        std::erase_if(files, [&](const JudgedFile& j) { return j.kind == kind && j.quantity == quantity && j.path == name; });
-        if (files.size() >= kJudgedFilesKept) files.erase(files.begin());
-        files.push_back({name, kind, quantity, std::move(bytes), fault});
-    }
-    return fault;
+    return JudgeDataPoints(kind, x, y, lines, quantity);
 }
 
 DataFileFault JudgeDataPoints(int kind, const std::vector<double>& x, const std::vector<double>& y,
