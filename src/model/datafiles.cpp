@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -238,6 +240,46 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     return count;
 }
 
+// The files read last, with their bytes and their points. The checks of a working point and the
+// stages that use its light read the same spectrum and generation files again and again, and taking a
+// file's points costs far more than reading its bytes: a file whose bytes are those read before holds
+// the same points. Kept only for a reading that took points and refused no input (a file with lines
+// that cannot be read is read, and noted, again; a failure is reported again), and only where the bytes
+// did not change while the file was read.
+struct ReadFile {
+    std::string path;
+    int kind = 0;
+    std::string bytes;
+    std::vector<double> x, y;
+    std::vector<int> lines;
+    int count = 0;
+};
+constexpr std::size_t kReadFilesKept = 8;
+constexpr std::streamoff kLargestFileKept = 4 << 20;
+
+std::vector<ReadFile>& ReadFiles()
+{
+    static std::vector<ReadFile> files;
+    return files;
+}
+
+// The bytes of a file named with its folder (as count_lines opens it: a name without one is completed
+// first), or false where it cannot be read whole or is too large to keep.
+bool ReadBytes(const std::string& name, std::string& bytes)
+{
+    const std::string path = ToPlatformPath(name);
+    const PathParts parts = SplitPath(path);
+    if (parts.drive.empty() && parts.dir.empty()) return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kLargestFileKept) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return false;
+    return in.peek() == std::char_traits<char>::eof();
+}
+
 } // namespace
 
 int tel_lijnen_in_file(const std::string& name, int kind) { return count_lines(name, kind, nullptr, nullptr); }
@@ -248,10 +290,31 @@ int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x,
     x.clear();
     y.clear();
     if (lineNumbers) lineNumbers->clear();
-    const int n = count_lines(name, kind, &x, &y, report, lineNumbers, eachLine);
+    std::string bytes;
+    const bool keepable = eachLine == nullptr && ReadBytes(name, bytes);
+    if (keepable)
+        for (const ReadFile& f : ReadFiles())
+            if (f.kind == kind && f.path == name && f.bytes == bytes) {
+                x = f.x;
+                y = f.y;
+                if (lineNumbers) *lineNumbers = f.lines;
+                return f.count;
+            }
+    const int refusedBefore = InputRefusals();
+    std::vector<int> lines;
+    const int n = count_lines(name, kind, &x, &y, report, keepable ? &lines : lineNumbers, eachLine);
     if (n < 0) {
         x.clear();
         y.clear();
+    }
+    if (!keepable) return n;
+    if (lineNumbers) *lineNumbers = lines;
+    std::string after;
+    if (n > 0 && InputRefusals() == refusedBefore && ReadBytes(name, after) && after == bytes) {
+        std::vector<ReadFile>& files = ReadFiles();
+        std::erase_if(files, [&](const ReadFile& f) { return f.kind == kind && f.path == name; });
+        if (files.size() >= kReadFilesKept) files.erase(files.begin());
+        files.push_back({name, kind, std::move(bytes), x, y, std::move(lines), n});
     }
     return n;
 }

@@ -727,9 +727,12 @@ double AsSavedInSI(const DeviceQuantity& q, double value)
 {
     const double si = ToSI(value, q.userToSI);
     if (q.userToSI == 1.0 || q.fileLine == nullptr || !std::isfinite(si)) return si;
+    if (si == 0.0 && !std::signbit(si)) return si;  // every form writes +0 as digits that read back as it
     const NumberFormat f = CarryingFormat(FileNumberFormat(q, QuantityWriter::SavedProblem), si);
-    const std::string text = FmtRealThatReadsBack(si, f.width, f.precision, f.exponent, q.userToSI);
-    const double held = std::strtod(text.c_str(), nullptr);
+    // Where the form's digits do not stand for the value, the file holds digits that read back as it.
+    const FormDigits saved = FormDigitsOf(si, f.width, f.precision, f.exponent, q.userToSI);
+    if (!saved.stand) return si;
+    const double held = std::strtod(saved.text.c_str(), nullptr);
     return std::isfinite(held) ? held : si;
 }
 

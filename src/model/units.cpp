@@ -3,41 +3,74 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 
 namespace {
 
-// The shortest decimal that reads back as `x`, with its exponent moved by `k`, read back: 2.123456
-// moved by -6 is the double nearest 2.123456e-06. Nothing where the moved number lies outside the
-// doubles' normal range.
+// The shortest decimal that reads back as a number, in scientific form, written once so that its
+// digits may be counted and its exponent moved without writing it again.
+struct ShortestDecimal {
+    char text[64];
+    char* e = nullptr;  // the 'e' of the exponent; null where the number could not be written so
+    int exponent = 0;
+
+    explicit ShortestDecimal(double x)
+    {
+        if (!std::isfinite(x)) return;
+        const auto written = std::to_chars(text, text + 40, x, std::chars_format::scientific);
+        if (written.ec != std::errc()) return;
+        char* at = std::find(text, written.ptr, 'e');
+        if (at == written.ptr) return;
+        const auto read = std::from_chars(at + 1 + (at[1] == '+'), written.ptr, exponent);
+        if (read.ec != std::errc()) return;
+        e = at;
+    }
+    // The number of its significant digits.
+    int digits() const
+    {
+        return static_cast<int>(std::count_if(static_cast<const char*>(text), static_cast<const char*>(e), [](char c) { return c >= '0' && c <= '9'; }));
+    }
+    // The decimal with its exponent moved by `k`, read back: 2.123456 moved by -6 is the double
+    // nearest 2.123456e-06. Nothing where the moved number lies outside the doubles' normal range.
+    std::optional<double> moved(int k)
+    {
+        *e = 'e';
+        const auto end = std::to_chars(e + 1, text + sizeof text, exponent + k);
+        if (end.ec != std::errc()) return std::nullopt;
+        double value = 0.0;
+        const auto read = std::from_chars(text, end.ptr, value);
+        if (read.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+        if (value != 0.0 && std::fabs(value) < std::numeric_limits<double>::min()) return std::nullopt;
+        return value;
+    }
+};
+
+// The shortest decimal that reads back as `x`, with its exponent moved by `k`, read back; nothing
+// where `x` is not finite or the moved number lies outside the doubles' normal range.
 std::optional<double> MovedDecimal(double x, int k)
 {
-    if (!std::isfinite(x)) return std::nullopt;
-    char text[64];
-    const auto written = std::to_chars(text, text + 40, x, std::chars_format::scientific);
-    if (written.ec != std::errc()) return std::nullopt;
-    *written.ptr = '\0';
-    char* e = std::find(text, written.ptr, 'e');
-    if (e == written.ptr) return std::nullopt;
-    const int exponent = std::atoi(e + 1) + k;
-    const int length = std::snprintf(e, static_cast<std::size_t>(text + sizeof text - e), "e%d", exponent);
-    double moved = 0.0;
-    const auto read = std::from_chars(text, e + length, moved);
-    if (read.ec != std::errc() || !std::isfinite(moved)) return std::nullopt;
-    if (moved != 0.0 && std::fabs(moved) < std::numeric_limits<double>::min()) return std::nullopt;
-    return moved;
+    ShortestDecimal d(x);
+    if (!d.e) return std::nullopt;
+    return d.moved(k);
 }
 
-// The number of significant digits of the shortest decimal that reads back as `x` (finite).
-int ShortestDigits(double x)
+// The powers of ten a factor may be, 10^-22 .. 10^22, each as the number 1e<k> holds it.
+constexpr int kLargestPower = 22;
+struct PowersOfTen {
+    double of[2 * kLargestPower + 1];
+    PowersOfTen()
+    {
+        for (int k = -kLargestPower; k <= kLargestPower; ++k) of[k + kLargestPower] = *MovedDecimal(1.0, k);
+    }
+    double operator()(int k) const { return of[k + kLargestPower]; }
+};
+
+double PowerOfTenNumber(int k)
 {
-    char text[64];
-    const auto written = std::to_chars(text, text + 40, x, std::chars_format::scientific);
-    if (written.ec != std::errc()) return std::numeric_limits<int>::max();
-    return static_cast<int>(std::count_if(text, std::find(text, written.ptr, 'e'), [](char c) { return c >= '0' && c <= '9'; }));
+    static const PowersOfTen powers;
+    return powers(k);
 }
 
 // The k of a factor 10^k (as the number 1e<k> holds it; 10^k itself for |k| up to 22), or nothing for
@@ -46,9 +79,8 @@ std::optional<int> PowerOfTen(double factor)
 {
     if (!(factor > 0.0) || !std::isfinite(factor)) return std::nullopt;
     const int k = static_cast<int>(std::lround(std::log10(factor)));
-    if (k < -22 || k > 22) return std::nullopt;
-    const std::optional<double> power = MovedDecimal(1.0, k);
-    if (!power || *power != factor) return std::nullopt;
+    if (k < -kLargestPower || k > kLargestPower) return std::nullopt;
+    if (PowerOfTenNumber(k) != factor) return std::nullopt;
     return k;
 }
 
@@ -62,10 +94,11 @@ constexpr int kWrittenDigits = 10;
 // The user value `user` of the unit 10^k in SI units.
 double PowerOfTenToSI(double user, int k)
 {
-    if (ShortestDigits(user) <= kWrittenDigits)
-        if (const std::optional<double> si = MovedDecimal(user, k)) return *si;
+    ShortestDecimal written(user);
+    if (written.e && written.digits() <= kWrittenDigits)
+        if (const std::optional<double> si = written.moved(k)) return *si;
     // 10^|k| is exact: the quotient by it is the exact product by 10^k, rounded once.
-    const double power = *MovedDecimal(1.0, std::abs(k));
+    const double power = PowerOfTenNumber(std::abs(k));
     return k >= 0 ? user * power : user / power;
 }
 
@@ -86,12 +119,16 @@ std::optional<double> NearestPassing(double start, Passes passes)
 }
 
 // The user value of 10^k whose conversion is `si` exactly, nearest the SI value's decimal moved into
-// the user unit; nothing where no such value lies near it.
-std::optional<double> UserValueGivingBack(double si, int k)
+// the user unit (`start`, where the caller has it already); nothing where no such value lies near it.
+std::optional<double> UserValueGivingBack(double si, int k, std::optional<double> start)
 {
-    const std::optional<double> start = MovedDecimal(si, -k);
     if (!start) return std::nullopt;
     return NearestPassing(*start, [si, k](double user) { return PowerOfTenToSI(user, k) == si; });
+}
+
+std::optional<double> UserValueGivingBack(double si, int k)
+{
+    return UserValueGivingBack(si, k, MovedDecimal(si, -k));
 }
 
 // A factor that is no power of ten: the quotient, or one of its nearest neighbours whose product is
@@ -128,7 +165,7 @@ double FromSI(double si, double factor)
     if (!k) return QuotientGivingBack(si, factor);
     const std::optional<double> start = MovedDecimal(si, -*k);
     if (!start) return si / factor;
-    if (const std::optional<double> exact = UserValueGivingBack(si, *k)) return *exact;
+    if (const std::optional<double> exact = UserValueGivingBack(si, *k, start)) return *exact;
     const auto keptThroughSI = [k = *k](double user) { return UserValueGivingBack(PowerOfTenToSI(user, k), k) == user; };
     return NearestPassing(*start, keptThroughSI).value_or(*start);
 }

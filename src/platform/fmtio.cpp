@@ -97,6 +97,16 @@ std::string Scientific(double v, int precision, int expDigits) {
     return s.substr(0, e + 1) + sign + digits;
 }
 
+// A real as the "f" item writes it: `precision` digits after the point (6 where negative, at most 60),
+// in scientific form with `expDigits` exponent digits where that is not negative, right-aligned in
+// `width`.
+std::string RealText(double v, int width, int precision, int expDigits) {
+    const int p = std::clamp(precision < 0 ? 6 : precision, 0, 60);
+    std::string text = expDigits >= 0 ? Scientific(v, p, std::min(expDigits, 9)) : fmt::format("{:.{}f}", v, p);
+    if (width > static_cast<int>(text.size())) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
 // Formats one item. Returns false on a modifier or argument that does not fit.
 bool FormatItem(char type, const std::vector<Modifier>& mods, ArgReader& args, std::string& out) {
     int width = -1;
@@ -164,9 +174,7 @@ bool FormatItem(char type, const std::vector<Modifier>& mods, ArgReader& args, s
         } else {
             return false;
         }
-        const int p = std::clamp(precision < 0 ? 6 : precision, 0, 60);
-        text = expDigits >= 0 ? Scientific(v, p, std::min(expDigits, 9))
-                              : fmt::format("{:.{}f}", v, p);
+        text = RealText(v, -1, precision, expDigits);
         break;
     }
     default:
@@ -958,25 +966,38 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
     return -1;
 }
 
-std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent, double unit)
+FormDigits FormDigitsOf(double value, int width, int precision, bool exponent, double unit)
 {
-    const char* form = exponent ? "%f[w*p*e2]" : "%f[w*p*]";
-    std::string text = Fmt(form, width, precision, value);
-    if (!std::isfinite(value)) return text;
-    const auto readsBack = [&](const std::string& t) { return std::strtod(t.c_str(), nullptr) == value; };
+    // As Fmt writes "%f[w*p*e2]" ("%f[w*p*]" without `exponent`) of these, without reading the form.
+    const int w = std::clamp(width, -1000000, 1000000), p = std::clamp(precision, -1000000, 1000000);
+    FormDigits f{RealText(value, w, p, exponent ? 2 : -1), true};
+    if (!std::isfinite(value)) return f;
+    const double read = std::strtod(f.text.c_str(), nullptr);
+    if (read == value) return f;
     // A value worked out in the unit the program keeps it in carries the rounding of that sum in its
     // last bits (0.1 + 0.2 um is 0.30000000000000004 um): the form's own digits stand for it when, in
-    // that unit, they read back to within the last bit or two. Past the form's digits the text reads back as this
-    // very number, to the bit: a number one unit off in its last digit would be another value, and
-    // the next save another file.
+    // that unit, they read back to within the last bit or two.
     const bool converted = unit != 1.0 && unit != 0.0 && std::isfinite(unit);
-    if (converted && !readsBack(text)) {
+    if (converted) {
         const double kept = value / unit;
         const double lastBits = 2.0 * (std::nextafter(std::fabs(kept), HUGE_VAL) - std::fabs(kept));
-        if (std::fabs(std::strtod(text.c_str(), nullptr) / unit - kept) <= lastBits) return text;
+        if (std::fabs(read / unit - kept) <= lastBits) return f;
     }
-    for (int p = precision + 1; !readsBack(text) && p <= (exponent ? 17 : 20); ++p) text = Fmt(form, width, p, value);
-    if (readsBack(text)) return text;
+    f.stand = false;
+    return f;
+}
+
+std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent, double unit)
+{
+    FormDigits f = FormDigitsOf(value, width, precision, exponent, unit);
+    if (f.stand) return std::move(f.text);
+    // Past the form's digits the text reads back as this very number, to the bit: a number one unit
+    // off in its last digit would be another value, and the next save another file.
+    const int w = std::clamp(width, -1000000, 1000000);
+    for (int p = precision + 1; p <= (exponent ? 17 : 20); ++p) {
+        std::string text = RealText(value, w, p, exponent ? 2 : -1);
+        if (std::strtod(text.c_str(), nullptr) == value) return text;
+    }
     std::string shortest = fmt::format("{}", value);
     if (static_cast<int>(shortest.size()) < width) shortest.insert(0, width - shortest.size(), ' ');
     return shortest;

@@ -157,6 +157,15 @@ std::string Fmt(std::string_view format, const Args&... args) {
 // read back exactly.
 std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent = false, double unit = 1.0);
 
+// The real in the form's own digits (as above, without more), and whether they stand for it: they read
+// back as the same number or, with `unit` other than 1, to within the last bits of the kept value.
+// Where they do not, FmtRealThatReadsBack writes a text that reads back as `value` itself.
+struct FormDigits {
+    std::string text;
+    bool stand = false;
+};
+FormDigits FormDigitsOf(double value, int width, int precision, bool exponent = false, double unit = 1.0);
+
 // Formats into a text buffer: replaces its content, or appends with "%s[a]<".
 template <class... Args>
 int FmtInto(std::string& target, std::string_view format, const Args&... args) {

@@ -39,6 +39,33 @@ double LayerCurrentScale(const CalculationParameters& cp, int L)
     return G_L > 0.0 ? kElementaryCharge * cp.scales.diffusion * cp.scales.density[L] / G_L : 0.0;
 }
 
+// The terms of the currents of interval k (within a layer whose current scale is JL, h[k] > 0), in
+// mA/cm2: the electron and hole fluxes' parts and what the variables hold of both.
+[[gnu::always_inline]] inline FluxTerms IntervalTerms(const CalculationVariables& cv, int k, double JL)
+{
+    const Mesh& m = cv.mesh;
+    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
+    const double n = std::fabs(ElectronFluxScale(cv, k, JL)) / m.h[k] * to_mA;
+    const double p = std::fabs(HoleFluxScale(cv, k, JL)) / m.h[k] * to_mA;
+    FluxTerms t;
+    t.electrons = n * (std::fabs(cv.u0 + cv.u[k]) + std::fabs(cv.u0 + cv.u[k + 1]));
+    t.holes = p * (std::fabs(cv.v0 + cv.v[k]) + std::fabs(cv.v0 + cv.v[k + 1]));
+    t.held = n * (2.0 * std::fabs(cv.u0) + std::fabs(cv.u[k]) + std::fabs(cv.u[k + 1])) +
+             p * (2.0 * std::fabs(cv.v0) + std::fabs(cv.v[k]) + std::fabs(cv.v[k + 1]));
+    return t;
+}
+
+// The layer of point i, searched from layer `from` on (a layer at or before the point's own).
+int LayerOfPoint(const Mesh& m, int i, int from)
+{
+    int layer = from;
+    while (layer + 1 < std::clamp(m.n_layers, 0, MAX_LAYERS) && i > m.last_point[layer]) ++layer;
+    return layer;
+}
+
+// Whether interval k lies within the layer [first, last] and has a width.
+bool IntervalOfLayer(const Mesh& m, int k, int first, int last) { return k >= first && k < last && m.h[k] > 0.0; }
+
 }  // namespace
 
 FluxTerms FluxTermsAt(const CalculationVariables& cv, int i)
@@ -48,20 +75,16 @@ FluxTerms FluxTermsAt(const CalculationVariables& cv, int i)
     const Mesh& m = cv.mesh;
     const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
     if (i < 0 || i >= N) return t;
-    int layer = 0;
-    while (layer + 1 < std::clamp(m.n_layers, 0, MAX_LAYERS) && i > m.last_point[layer]) ++layer;
+    const int layer = LayerOfPoint(m, i, 0);
     const int first = m.first_point[layer], last = std::min(m.last_point[layer], N - 1);
     const double JL = LayerCurrentScale(*cv.cp, layer);
-    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
     // The intervals the point's currents come from: the one on either side within its layer.
     for (const int k : {i - 1, i}) {
-        if (k < first || k >= last || !(m.h[k] > 0.0)) continue;
-        const double n = std::fabs(ElectronFluxScale(cv, k, JL)) / m.h[k] * to_mA;
-        const double p = std::fabs(HoleFluxScale(cv, k, JL)) / m.h[k] * to_mA;
-        t.electrons = std::max(t.electrons, n * (std::fabs(cv.u0 + cv.u[k]) + std::fabs(cv.u0 + cv.u[k + 1])));
-        t.holes = std::max(t.holes, p * (std::fabs(cv.v0 + cv.v[k]) + std::fabs(cv.v0 + cv.v[k + 1])));
-        t.held = std::max(t.held, n * (2.0 * std::fabs(cv.u0) + std::fabs(cv.u[k]) + std::fabs(cv.u[k + 1])) +
-                                      p * (2.0 * std::fabs(cv.v0) + std::fabs(cv.v[k]) + std::fabs(cv.v[k + 1])));
+        if (!IntervalOfLayer(m, k, first, last)) continue;
+        const FluxTerms own = IntervalTerms(cv, k, JL);
+        t.electrons = std::max(t.electrons, own.electrons);
+        t.holes = std::max(t.holes, own.holes);
+        t.held = std::max(t.held, own.held);
     }
     return t;
 }
@@ -69,14 +92,37 @@ FluxTerms FluxTermsAt(const CalculationVariables& cv, int i)
 namespace {
 
 // The point of the finest read of the total current as the variables hold it: the one whose held
-// terms are smallest (in `terms`).
+// terms (FluxTermsAt's) are smallest (in `terms`). One pass: an interval's terms, formed for the
+// point to its left, serve the point to its right within the same layer.
 int FinestPoint(const CalculationVariables& cv, double& terms)
 {
-    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    const Mesh& m = cv.mesh;
+    const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
     int finest = 0;
+    terms = 0.0;
+    if (!cv.cp) return finest;
     terms = std::numeric_limits<double>::infinity();
+    int layer = 0, formedLayer = -1, formedInterval = -1;
+    double formedHeld = 0.0;
+    int first = 0, last = -1;
+    double JL = 0.0;
     for (int i = 0; i < N; ++i) {
-        const double held = FluxTermsAt(cv, i).held;
+        if (const int own = LayerOfPoint(m, i, layer); own != layer || i == 0) {
+            layer = own;
+            first = m.first_point[layer];
+            last = std::min(m.last_point[layer], N - 1);
+            JL = LayerCurrentScale(*cv.cp, layer);
+        }
+        double held = 0.0;
+        for (const int k : {i - 1, i}) {
+            if (!IntervalOfLayer(m, k, first, last)) continue;
+            if (k != formedInterval || layer != formedLayer) {
+                formedHeld = IntervalTerms(cv, k, JL).held;
+                formedInterval = k;
+                formedLayer = layer;
+            }
+            held = std::max(held, formedHeld);
+        }
         // A point without an interval of its own (a layer of one point) carries no current read.
         if (held > 0.0 && held < terms) {
             terms = held;

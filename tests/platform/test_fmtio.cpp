@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,51 @@ TEST(FmtTest, RealFormatsGiveTheExactCharacters) {
         {"%f[p1]", 3, "3.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt(c.format, c.value), c.expected) << c.format << " of " << c.value;
+}
+
+// A real written to read back: the form's own digits where they stand for the value (they read back
+// as it, or, for a value converted from another unit, to within its last bits there), else more
+// digits that read back as the very number. The form's digits are those Fmt writes.
+TEST(FmtTest, RealsThatReadBackKeepTheFormsDigitsWhereTheyStand) {
+    struct Case {
+        double value;
+        int width, precision;
+        bool exponent;
+        double unit;
+        bool stands;  // the form's own digits stand for the value
+    };
+    const double third = 1.0 / 3.0;
+    const double sum = (0.1 + 0.2) * 1e-6;  // 0.30000000000000004 um in m
+    const Case cases[] = {
+        {0.5, 8, 3, false, 1.0, true},
+        {2.5e-6, 10, 3, true, 1e-6, true},
+        {0.0, 12, 6, true, 1e-6, true},
+        {-1.5e-7, 0, 3, true, 1.0, true},
+        {third, 8, 3, false, 1.0, false},
+        {third, 0, 4, true, 1.0, false},
+        {-third * 1e-6, 12, 6, true, 1e-6, false},
+        {sum, 10, 4, true, 1e-6, true},
+        {sum, 10, 4, true, 1.0, false},
+        {1e-100, 9, 3, true, 1.0, true},
+        {123456.789, 4, -1, false, 1.0, true},  // a negative precision is the default 6
+        {1234.56789012345, 4, -1, false, 1.0, false},
+        {2.0 / 3.0, 30, 2, false, 1.0, false},
+        {std::numeric_limits<double>::infinity(), 8, 3, true, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string form = Fmt(c.exponent ? "%f[w*p*e2]" : "%f[w*p*]", c.width, c.precision, c.value);
+        const FormDigits digits = FormDigitsOf(c.value, c.width, c.precision, c.exponent, c.unit);
+        const std::string text = FmtRealThatReadsBack(c.value, c.width, c.precision, c.exponent, c.unit);
+        EXPECT_EQ(digits.text, form) << c.value;
+        EXPECT_EQ(digits.stand, c.stands) << c.value << " as " << form;
+        if (c.stands) {
+            EXPECT_EQ(text, form) << c.value;
+        } else {
+            EXPECT_NE(std::strtod(form.c_str(), nullptr), c.value) << form;
+            EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+            EXPECT_GE(static_cast<int>(text.size()), c.width) << text;
+        }
+    }
 }
 
 TEST(FmtTest, IntegerFormatsGiveTheExactCharacters) {
