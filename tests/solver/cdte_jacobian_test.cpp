@@ -13,24 +13,15 @@
 
 namespace {
 
-// The cell under light at 0.5 V forward bias (the p-type CdTe is on the left), its state then
-// perturbed off the solution so that every term of the rows counts.
-class CdTeAtForwardBias : public ::testing::Test {
+// The lit cell at 0.5 V, its state then perturbed off the solution so that every term of the rows counts.
+class CdTeAtForwardBias : public LitCdTeAtHalfAVolt {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
-        CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
-        shippedcdte::illuminate(cv, *gp);
-        ASSERT_TRUE(equilibrium(cv).converged());
-        ASSERT_TRUE(onder_belichting(cv).converged());
-        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());
+        LitCdTeAtHalfAVolt::SetUp();
+        if (HasFatalFailure()) return;
         coupledcheck::perturb(cv);
     }
-    std::unique_ptr<CalculationVariables> cvp = std::make_unique<CalculationVariables>();
-    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
-    shippedcdte::Parameters p;
-    CalculationVariables& cv = *cvp;
 };
 
 TEST_F(CdTeAtForwardBias, CoupledJacobianEqualsCentralDifferencesOfTheResiduals)

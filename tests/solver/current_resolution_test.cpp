@@ -27,22 +27,7 @@ double ResolutionPointByPoint(const CalculationVariables& cv)
     return terms < std::numeric_limits<double>::infinity() ? kCurrentResolution * terms : 0.0;
 }
 
-class CurrentResolutionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
-        CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
-        shippedcdte::illuminate(cv, *gp);
-        ASSERT_TRUE(equilibrium(cv).converged());
-        ASSERT_TRUE(onder_belichting(cv).converged());
-        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());
-    }
-    std::unique_ptr<CalculationVariables> cvp = std::make_unique<CalculationVariables>();
-    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
-    shippedcdte::Parameters p;
-    CalculationVariables& cv = *cvp;
-};
+using CurrentResolutionTest = LitCdTeAtHalfAVolt;
 
 TEST_F(CurrentResolutionTest, IsTheSmallestHeldTermsOfAnyPoint)
 {

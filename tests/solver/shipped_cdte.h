@@ -4,6 +4,8 @@
 // test's own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -62,3 +64,22 @@ inline void illuminate(CalculationVariables& cv, GenerationParameters& gp)
 }
 
 }  // namespace shippedcdte
+
+// The cell lit at 0.5 V forward bias (the p-type CdTe on the left), solved from equilibrium through
+// the short circuit, on its own records.
+class LitCdTeAtHalfAVolt : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
+        CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(cv, *gp);
+        ASSERT_TRUE(equilibrium(cv).converged());
+        ASSERT_TRUE(onder_belichting(cv).converged());
+        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());
+    }
+    std::unique_ptr<CalculationVariables> cvp = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    shippedcdte::Parameters p;
+    CalculationVariables& cv = *cvp;
+};

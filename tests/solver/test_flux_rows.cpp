@@ -661,7 +661,9 @@ TEST(FluxRows, ARowPutBackIsTheRowFormedAgain)
         ASSERT_TRUE(RestoreFluxRow(cv, gp, copy));
         EXPECT_TRUE(sameBits(row(gp.flux, a), flux));
         EXPECT_EQ(gp.rowFacts.boxHeld[a], held);
-        if (held != 0) EXPECT_TRUE(sameBits(row(gp.spectralBoxAbsorption, a), box));
+        if (held != 0) {
+            EXPECT_TRUE(sameBits(row(gp.spectralBoxAbsorption, a), box));
+        }
         EXPECT_EQ(gp.rowFacts.fluxPlain[a], plain);
         CalculateFluxesEverywhere(cv, gp, a, 0);
         EXPECT_TRUE(sameBits(row(gp.flux, a), flux));
