@@ -55,7 +55,13 @@ TEST_F(DataFileJudgement, AFileReadAgainGivesItsPointsAgain)
         EXPECT_EQ(y, (std::vector<double>{1e25, 2e25, 4e25}));
         EXPECT_EQ(lines, (std::vector<int>{1, 3, 4}));
     }
+    // The same bytes read as another kind: that kind's points, not the kept ones (a spectrum's
+    // wavelengths stay in nm).
     std::vector<double> x, y;
+    ASSERT_EQ(lees_getelde_file(name, FILEKIND_SPECTRUM, x, y), 3);
+    EXPECT_EQ(x, (std::vector<double>{0.0, 1.5, 3.0}));
+    ASSERT_EQ(lees_getelde_file(name, FILEKIND_GENERATION, x, y), 3);
+    EXPECT_EQ(x, (std::vector<double>{0.0, 1.5e-6, 3e-6}));
     write("profile.gen", "0 1e25\n# note\n1.5 2e25\n3 5e25\n");
     ASSERT_EQ(lees_getelde_file(name, FILEKIND_GENERATION, x, y), 3);
     EXPECT_EQ(y.back(), 5e25);
