@@ -143,6 +143,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     bool psi_moved = true, u_moved = true, v_moved = true, ft_moved = true;
     int remesh_result = 0;
     int quiet = 0;
+    int remeshed_after_corrections = 0;
     double J1 = 0.0;
     CurrentCycle cycle;
     bool cycled = false;  // the loops were found in a cycle of states
@@ -250,7 +251,17 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         // potential follows, and its steps tell little of how near the solution is.
         const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && remesh_result == 0 && !ft_moved &&
                           method == ITERATION_GUMMEL;
-        if (moved && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop)) break;
+        if (moved && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop)) {
+            // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
+            // state is judged by it as theirs was, and a mesh it changes is iterated on.
+            if (remesh == 0 || remeshed_after_corrections >= max_mesh_changes) break;
+            const int r = RunRemeshStage(cv);
+            if (r == -1) mesh_full = true;
+            if (r != 1) break;
+            ++remeshed_after_corrections;
+            loop.resolved = false;
+            remesh_result = 1;
+        }
         if (it >= conv.maxiter) break;
         if (it > threshold) {
             extraheer_stroom_into(cv, currents);

@@ -45,6 +45,8 @@ struct Sweep {
     std::string light = "";
     std::string generationFile = "";
     std::string generation = "";
+    int kelvin = 300;
+    std::string backWorkFunction = "";  // the back contact's Fi_m in eV, as written; empty: the file's
 };
 
 struct Rows {
@@ -65,6 +67,10 @@ protected:
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         std::string text = cell;
+        if (!sweep.backWorkFunction.empty()) {
+            const std::size_t at = text.find("Fi_m :", text.find("\nback contact\n"));
+            text.replace(at, text.find('\n', at) - at, "Fi_m :   " + sweep.backWorkFunction + " [eV]");
+        }
         if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
         const fs::path def = folder / "cell.def", result = folder / "cell.iv", script = folder / "run.script";
         std::ofstream(def) << text;
@@ -73,7 +79,7 @@ protected:
                                                        : "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
                                                          "action intensity.ND 0\naction illumination.fromright\n";
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << def.string()
-                              << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                              << "\naction workingpoint.temperature " << sweep.kelvin << "\naction workingpoint.voltage 0\naction light\n"
                               << light << "action iv.doiv 1\naction iv.startV " << sweep.start << "\naction iv.stopV " << sweep.stop << "\naction iv.points "
                               << sweep.points
                               << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.iv "
@@ -95,11 +101,17 @@ TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
     const std::string program = OwnProgram(dir / "program");
     // Each cell's sweep runs in 0.05 V steps from short circuit to some 0.1 V past its open-circuit
     // voltage; the CdTe cell once more in 0.02 V steps around it, where its current is a small
-    // difference of large fluxes.
+    // difference of large fluxes. Last, the CdTe cell with a lower back barrier at 250 K from far
+    // reverse: its mesh grows on the way, and a solve whose corrections ended on a state the re-mesh
+    // would still refine printed 3e-4 off at 0.75 V (a mesh of one point less than the tight run's).
+    Sweep lowBarrier{"CdTe_SnO2_CdS_CdTe.def", -1.5, 1.0, 51};
+    lowBarrier.kelvin = 250;
+    lowBarrier.backWorkFunction = "5.3";
     const Sweep sweeps[] = {{"CdTe_SnO2_CdS_CdTe.def", 0.0, 1.0, 21},
                             {"CIGS_ZnO_CdS_CIGS.def", 0.0, 0.8, 17},
                             {"Si_pn_homojunction.def", 0.0, 0.75, 16},
-                            {"CdTe_SnO2_CdS_CdTe.def", 0.80, 0.96, 9}};
+                            {"CdTe_SnO2_CdS_CdTe.def", 0.80, 0.96, 9},
+                            lowBarrier};
     std::vector<std::future<Rows>> runs;
     for (std::size_t c = 0; c < std::size(sweeps); ++c) {
         const Sweep& sweep = sweeps[c];
