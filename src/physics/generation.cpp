@@ -320,12 +320,15 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
                               : fmt::format("Path of the generation file: {}\n{}", name, reason));
         return -1;
     }
-    const int lines = tel_lijnen_in_file(name, FILEKIND_GENERATION);
-    if (lines < 1) {
-        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
-        return -1;
+    // Counted and read in one pass, and not again while the file's bytes stay those read: every
+    // re-mesh puts the profile on its new mesh.
+    count = lees_getelde_file(name, FILEKIND_GENERATION, position, generation);
+    // The reader takes the points up to a generation file's own limit of lines.
+    if (count > DataFileLimit(FILEKIND_GENERATION)) {
+        count = DataFileLimit(FILEKIND_GENERATION);
+        position.resize(count);
+        generation.resize(count);
     }
-    count = lees_file(name, position, &generation, FILEKIND_GENERATION);
     if (count < 1) {
         VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
         return -1;

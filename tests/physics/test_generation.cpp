@@ -265,6 +265,32 @@ TEST(GenerationFromFile, ThousandPointsAcceptedOneMoreRefused)
     EXPECT_TRUE(reports.Contains("too many 2000(>1000) points."));
 }
 
+// Every re-mesh reads the file again: a file whose bytes changed since is read as it now stands
+// (with its new number of points), one whose bytes are the same gives the same points.
+TEST(GenerationFromFile, AFileChangedSinceIsReadAsItNowStands)
+{
+    TempFolder dir;
+    WorkPoint p;
+    p.dark = 0;
+    std::vector<double> x, g;
+    int n = 0;
+    p.generationFile = dir.Write("changing.gen", "0 1e27\n1 2e27\n2 3e27\n");
+    ASSERT_EQ(GetGenerationFromFile(p, x, g, n), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_DOUBLE_EQ(g[1], 2e27);
+    dir.Write("changing.gen", "0 1e27\n1 5e27\n2 3e27\n");
+    ASSERT_EQ(GetGenerationFromFile(p, x, g, n), 0);
+    EXPECT_DOUBLE_EQ(g[1], 5e27);
+    dir.Write("changing.gen", "0 1e27\n1 5e27\n");
+    ASSERT_EQ(GetGenerationFromFile(p, x, g, n), 0);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(x.size(), 2u);
+    EXPECT_DOUBLE_EQ(x[1], 1e-6);
+    ASSERT_EQ(GetGenerationFromFile(p, x, g, n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_DOUBLE_EQ(g[1], 5e27);
+}
+
 TEST(GenerationFromFile, FailuresAreReported)
 {
     ReportCapture reports;
