@@ -220,6 +220,7 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag, bool report)
     int result = 0;
     bool at_limit = false;
     bool diverged = false;
+    bool weights_behind = false;  // psi moved since the interval weights were formed
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
         if (RecombinationTotals(cv) == -1) {
@@ -253,8 +254,11 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag, bool report)
         damped_step(delta.data(), damping, n);
         cv.maxstep_psi = ApplyClamping(delta.data(), n, conv, count, CLAMP_PSI);
         add_step(cv.psi.data(), delta.data(), n);
-        update_psivar(cv);
+        // The charge reads e^psi only: the interval weights follow once the loop ends.
+        update_exp_psi(cv);
+        weights_behind = true;
     }
+    if (weights_behind && !diverged) update_interval_weights(cv);
 
     if (diverged) {
         // Hand back the potential the iteration started from, not the non-numbers.

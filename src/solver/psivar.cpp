@@ -65,6 +65,12 @@ __attribute__((target_clones("avx2", "default"))) void take_over(
 
 void update_psivar(CalculationVariables& cv)
 {
+    update_exp_psi(cv);
+    update_interval_weights(cv);
+}
+
+void update_exp_psi(CalculationVariables& cv)
+{
     const int n = cv.mesh.n_points;
     if (n <= 0) return;
     const double* psi = cv.psi.data();
@@ -74,6 +80,13 @@ void update_psivar(CalculationVariables& cv)
         exp_psi[i] = std::exp(psi[i]);
         exp_min_psi[i] = std::exp(-psi[i]);
     }
+}
+
+void update_interval_weights(CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    if (n <= 0) return;
+    const double* psi = cv.psi.data();
     double *Bn_plus = cv.Bn_plus.data(), *dBn_plus = cv.dBn_plus.data();
     double *Bn_min = cv.Bn_min.data(), *dBn_min = cv.dBn_min.data();
     double *Bp_plus = cv.Bp_plus.data(), *dBp_plus = cv.dBp_plus.data();

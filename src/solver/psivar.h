@@ -10,3 +10,8 @@
 struct CalculationVariables;
 
 void update_psivar(CalculationVariables& cv);
+// Its two parts: e^psi and e^-psi, which the potential loop's charge needs at every step, and the
+// interval weights, which only the carrier equations and the currents read (the potential loop
+// forms them once, for the potential it ends on).
+void update_exp_psi(CalculationVariables& cv);
+void update_interval_weights(CalculationVariables& cv);

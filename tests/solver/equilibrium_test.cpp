@@ -263,6 +263,37 @@ TEST(PsiIteration, IterationLimitFollowsTheMessageMode)
     }
 }
 
+// The potential loop forms the interval weights of the carrier equations once, for the potential it
+// ends on, however it ends: solved, at its limit taken as an answer (mode 3), or at its limit failed
+// (mode 2). The carrier loops after it read them.
+TEST(PsiIteration, EndsWithTheIntervalWeightsOfItsPotential)
+{
+    struct Case {
+        int limit;
+        int mode;
+    };
+    for (const Case c : {Case{1000, 1}, Case{3, 3}, Case{3, 2}}) {
+        SCOPED_TRACE(c.mode);
+        const Layer p{1e-6, 1e22, 0.0};
+        const Layer n{1e-6, 0.0, 1e22};
+        Device dev({p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
+                   testdevice::flat_band_work_function(n, 300.0));
+        dev.set3->convergence.subLoopMaxiter[0] = c.limit;
+        dev.set3->convergence.subLoopMessageMode[0] = c.mode;
+        CalculationVariables& cv = *dev.cv;
+        equilibrium(cv);
+        ASSERT_NE(cv.iter_psi, 0);
+        const CalculationVariables ended = cv;
+        update_psivar(cv);
+        for (const auto member : {&CalculationVariables::Bn_plus, &CalculationVariables::Bn_min,
+                                  &CalculationVariables::Bp_plus, &CalculationVariables::Bp_min,
+                                  &CalculationVariables::dBn_plus, &CalculationVariables::dBn_min,
+                                  &CalculationVariables::dBp_plus, &CalculationVariables::dBp_min,
+                                  &CalculationVariables::exp_psi, &CalculationVariables::exp_min_psi})
+            for (int i = 0; i < cv.mesh.n_points; ++i) ASSERT_EQ((ended.*member)[i], (cv.*member)[i]) << i;
+    }
+}
+
 TEST(PsiIteration, NonNumbersEndInFailureWithAFinitePotential)
 {
     const Layer p{1e-6, 1e22, 0.0};
