@@ -49,12 +49,12 @@ namespace {
 
 const char* const kSeparator = "\x1Bm-";
 
-int P() { return PanelHandle(PanelId::batch); }
+int BatchPanel() { return PanelHandle(PanelId::batch); }
 int Ctrl(int r, int column) { return batchControls[r][column]; }
-void Show(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Visible, on); }
-void Dim(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Dimmed, on); }
+void Show(int r, int column, int on) { SetCtrlAttribute(BatchPanel(), Ctrl(r, column), CtrlAttr::Visible, on); }
+void Dim(int r, int column, int on) { SetCtrlAttribute(BatchPanel(), Ctrl(r, column), CtrlAttr::Dimmed, on); }
 
-void Add(int ring, const std::string& label, int code) { InsertListItem(P(), ring, -1, DisplayText(label), code); }
+void Add(int ring, const std::string& label, int code) { InsertListItem(BatchPanel(), ring, -1, DisplayText(label), code); }
 bool Avail(int l1, int l2 = BP_ANY, int l3 = BP_ANY, int l4 = BP_ANY) { return CheckAvailability(1, l1, l2, l3, l4); }
 
 // The entry of a quantity in the list of keys, as its row names it (a layer's unless said).
@@ -127,7 +127,7 @@ void GetBatchParasNumberAndType(int control, int* row, int* column)
 
 void PopulateRing1(int ring)
 {
-    ClearListCtrl(P(), ring);
+    ClearListCtrl(BatchPanel(), ring);
     Add(ring, "left contact...", BP1_LEFT_CONTACT);
     const int n = cell_for_batch.numberOfLayers;
     if (n >= 1 && n <= MAX_LAYERS) {
@@ -156,7 +156,7 @@ void PopulateRing1(int ring)
 
 int PopulateRing2(int ring, int l1)
 {
-    ClearListCtrl(P(), ring);
+    ClearListCtrl(BatchPanel(), ring);
     auto maybe = [&](const char* label, int code) {
         if (Avail(l1, code)) Add(ring, label, code);
     };
@@ -252,7 +252,7 @@ int PopulateRing2(int ring, int l1)
 
 int PopulateRing3(int ring, int l1, int l2)
 {
-    ClearListCtrl(P(), ring);
+    ClearListCtrl(BatchPanel(), ring);
     auto maybe = [&](const std::string& label, int code) {
         if (Avail(l1, l2, code)) Add(ring, label, code);
     };
@@ -316,7 +316,7 @@ int PopulateRing3(int ring, int l1, int l2)
 
 int PopulateRing4(int ring, int l1, int l2, int l3)
 {
-    ClearListCtrl(P(), ring);
+    ClearListCtrl(BatchPanel(), ring);
     int law = 0;
     if (l1 >= 0 && l1 < MAX_LAYERS) {
         law = LawOf(l1, l2, l3);
@@ -397,49 +397,49 @@ void ShowBatchRow(const Batch& batch, int r)
     HideBatchRow(r);
     if (r >= batch.nbp) {
         if (r == batch.nbp) {
-            SetCtrlAttribute(P(), Ctrl(r, BC_BUTTON), CtrlAttr::LabelText, "Add");
+            SetCtrlAttribute(BatchPanel(), Ctrl(r, BC_BUTTON), CtrlAttr::LabelText, "Add");
             Show(r, BC_BUTTON, 1);
         }
         return;
     }
     const BatchParameter& row = batch.bp[r];
-    SetCtrlAttribute(P(), Ctrl(r, BC_BUTTON), CtrlAttr::LabelText, "Remove");
+    SetCtrlAttribute(BatchPanel(), Ctrl(r, BC_BUTTON), CtrlAttr::LabelText, "Remove");
     Show(r, BC_BUTTON, 1);
     if (r > 0 || DefinitionFileSwitch()) {
         Show(r, BC_SIMULTANEOUS, 1);
-        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 1);
+        SetCtrlAttribute(BatchPanel(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 1);
     }
-    SetCtrlVal(P(), Ctrl(r, BC_SIMULTANEOUS), row.simultaneous);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_SIMULTANEOUS), row.simultaneous);
     const BatchParameterKey key = KeyOf(row);
     const bool onOff = KeyIsSwitch(key) != 0;
     Dim(r, BC_SIMULTANEOUS, onOff ? 1 : 0);
     PopulateRing1(Ctrl(r, BC_RING1));
-    SetCtrlVal(P(), Ctrl(r, BC_RING1), row.label1);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_RING1), row.label1);
     Show(r, BC_RING1, 1);
     if (PopulateRing2(Ctrl(r, BC_RING2), row.label1)) {
-        SetCtrlVal(P(), Ctrl(r, BC_RING2), row.label2);
+        SetCtrlVal(BatchPanel(), Ctrl(r, BC_RING2), row.label2);
         Show(r, BC_RING2, 1);
     }
     if (PopulateRing3(Ctrl(r, BC_RING3), row.label1, row.label2)) {
-        SetCtrlVal(P(), Ctrl(r, BC_RING3), row.label3);
+        SetCtrlVal(BatchPanel(), Ctrl(r, BC_RING3), row.label3);
         Show(r, BC_RING3, 1);
     }
     if (PopulateRing4(Ctrl(r, BC_RING4), row.label1, row.label2, row.label3)) {
-        SetCtrlVal(P(), Ctrl(r, BC_RING4), row.label4);
+        SetCtrlVal(BatchPanel(), Ctrl(r, BC_RING4), row.label4);
         Show(r, BC_RING4, 1);
     }
     // Scientific notation outside 0.1 .. 10000.
     const auto plain = [](double v) { return std::fabs(v) >= 0.1 && std::fabs(v) < 10000; };
     const int format = plain(row.startvalue) && plain(row.stopvalue) ? FMT_FLOATING : FMT_SCIENTIFIC;
     for (int c : {BC_START, BC_STOP}) {
-        SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Format, format);
-        SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Precision, 3);
+        SetCtrlAttribute(BatchPanel(), Ctrl(r, c), CtrlAttr::Format, format);
+        SetCtrlAttribute(BatchPanel(), Ctrl(r, c), CtrlAttr::Precision, 3);
     }
-    SetCtrlVal(P(), Ctrl(r, BC_START), row.startvalue);
-    SetCtrlVal(P(), Ctrl(r, BC_STOP), row.stopvalue);
-    SetCtrlVal(P(), Ctrl(r, BC_STEPS), row.numberOfSteps);
-    SetCtrlVal(P(), Ctrl(r, BC_LOG), row.logarithmic);
-    SetCtrlVal(P(), Ctrl(r, BC_LIST), row.fromList);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_START), row.startvalue);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_STOP), row.stopvalue);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_STEPS), row.numberOfSteps);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_LOG), row.logarithmic);
+    SetCtrlVal(BatchPanel(), Ctrl(r, BC_LIST), row.fromList);
     Show(r, BC_LIST, 1);
     const bool fileRow = KeyTakesFile(key) != 0;
     for (int c : {BC_START, BC_STOP, BC_STEPS, BC_RANGE, BC_LOG}) Dim(r, c, onOff ? 1 : 0);
@@ -447,7 +447,7 @@ void ShowBatchRow(const Batch& batch, int r)
     if (row.fromList == 1) {
         Show(r, BC_LISTBUTTON, 1);
         Show(r, BC_LISTTEXT, 1);
-        SetCtrlVal(P(), Ctrl(r, BC_LISTTEXT), ListDescription(row));
+        SetCtrlVal(BatchPanel(), Ctrl(r, BC_LISTTEXT), ListDescription(row));
     } else {
         for (int c : {BC_START, BC_STOP, BC_STEPS, BC_RANGE, BC_LOG}) Show(r, c, 1);
     }
@@ -523,12 +523,12 @@ void FitRowToTarget(int r, bool tell)
 // services are installed: showing it installs the checks again.
 void InstallBatchNumberChecks()
 {
-    if (P() <= 0) return;
-    WhenControlsBuilt(P(), [] {
+    if (BatchPanel() <= 0) return;
+    WhenControlsBuilt(BatchPanel(), [] {
         for (int r = 0; r < MAX_BATCH_PARAMETERS; ++r)
             for (int column : {BC_START, BC_STOP, BC_STEPS}) {
                 const BatchField field = *FieldOfColumn(column);
-                SetUserNumberCheck(P(), Ctrl(r, column),
+                SetUserNumberCheck(BatchPanel(), Ctrl(r, column),
                                    [field, r](double v) { return RowValueRefusal(theBatch.bp[r], field, v); });
             }
     }, "batch set-up checks");
@@ -544,8 +544,8 @@ void ShowDefinitionFiles()
     ClearListCtrl(list, PANEL_BATCHDEFFILE_DEFFILES);
     for (const std::string& path : theBatch.deffilepaths)
         InsertListItem(list, PANEL_BATCHDEFFILE_DEFFILES, -1, SplitPath(path).name, path);
-    SetCtrlVal(P(), PANEL_BATCH_DEFFILESWITCH, theBatch.deffileswitch);
-    SetCtrlVal(P(), PANEL_BATCH_NUMBEROFDEFFILES, theBatch.numberOfDeffiles);
+    SetCtrlVal(BatchPanel(), PANEL_BATCH_DEFFILESWITCH, theBatch.deffileswitch);
+    SetCtrlVal(BatchPanel(), PANEL_BATCH_NUMBEROFDEFFILES, theBatch.numberOfDeffiles);
 }
 
 int ShowBatch(int, int, int event, void*, int, int)
@@ -554,7 +554,7 @@ int ShowBatch(int, int, int event, void*, int, int)
     HidePanel(PanelHandle(PanelId::actie));
     InstallBatchNumberChecks();
     ApplyDefinitionFileSwitch();
-    DisplayPanel(P());
+    DisplayPanel(BatchPanel());
     return 0;
 }
 
@@ -653,8 +653,8 @@ int AddBatchParas(int, int control, int event, void*, int, int)
             row.label1 = BP1_TEMPERATURE;
         }
         row.label3 = row.label4 = -1;
-        SetCtrlVal(P(), Ctrl(r, BC_LISTTEXT), "Empty file list; edit or load from .bdf file");
-        SetCtrlVal(P(), Ctrl(r, BC_LIST), 0);
+        SetCtrlVal(BatchPanel(), Ctrl(r, BC_LISTTEXT), "Empty file list; edit or load from .bdf file");
+        SetCtrlVal(BatchPanel(), Ctrl(r, BC_LIST), 0);
         // A new row starts from what its target holds now, never from a value it cannot take.
         FitRowToTarget(r, false);
     }
@@ -675,7 +675,7 @@ int HideBatchInput(int, int, int event, void*, int, int)
     }
     // The committed device stays as the editors left it: the batch set-up changes nothing of it.
     DimUnDimActionButtons();
-    HidePanel(P());
+    HidePanel(BatchPanel());
     DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }
@@ -693,14 +693,14 @@ int BatchWithDefinitionFiles(int panel, int control, int event, void*, int, int)
 void ApplyDefinitionFileSwitch()
 {
     const int on = DefinitionFileSwitch();
-    SetCtrlVal(P(), PANEL_BATCH_DEFFILESWITCH, on);
+    SetCtrlVal(BatchPanel(), PANEL_BATCH_DEFFILESWITCH, on);
     for (int c : {PANEL_BATCH_NUMBEROFDEFFILES, PANEL_BATCH_DEFFILES, PANEL_BATCH_DEFFILELEAD})
-        SetCtrlAttribute(P(), c, CtrlAttr::Visible, on);
+        SetCtrlAttribute(BatchPanel(), c, CtrlAttr::Visible, on);
     if (!on) {
         // Row 1 steps together with the definition files only while there are any.
         theBatch.bp[0].simultaneous = 0;
-        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUS1, CtrlAttr::Visible, 0);
-        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(BatchPanel(), PANEL_BATCH_SIMULTANEOUS1, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(BatchPanel(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 0);
     } else if (theBatch.deffilenamelist.empty()) {
         LoadFileNameList(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_LOAD, EVENT_COMMIT, nullptr, 0, -1);
     }
@@ -716,7 +716,7 @@ void ApplyDefinitionFileSwitch()
 int DefineBatchDefFiles(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    HidePanel(P());
+    HidePanel(BatchPanel());
     DisplayPanel(PanelHandle(PanelId::batchdeffile));
     return 0;
 }

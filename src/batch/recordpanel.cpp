@@ -27,7 +27,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 int rememberedType = -1;
 
-int R() { return PanelHandle(PanelId::recordbatch); }
+int RecorderPanel() { return PanelHandle(PanelId::recordbatch); }
 
 // The working item of the rings.
 RecorderParameter RingItem()
@@ -38,22 +38,22 @@ RecorderParameter RingItem()
     int* fields[5] = {&it.rectype, &it.recprop, &it.reclayer, &it.defect, &it.reclevel};
     for (int k = 0; k < 5; ++k) {
         int n = 0;
-        GetNumListItems(R(), rings[k], &n);
-        if (n > 0) GetCtrlVal(R(), rings[k], fields[k]);
+        GetNumListItems(RecorderPanel(), rings[k], &n);
+        if (n > 0) GetCtrlVal(RecorderPanel(), rings[k], fields[k]);
     }
     return it;
 }
 
-void Entry(int ring, const std::string& label, int value) { InsertListItem(R(), ring, -1, DisplayText(label), value); }
+void Entry(int ring, const std::string& label, int value) { InsertListItem(RecorderPanel(), ring, -1, DisplayText(label), value); }
 
 }  // namespace
 
 void RefreshRecordList()
 {
-    ClearListCtrl(R(), PANEL_RECORDBATCH_ITEMS);
+    ClearListCtrl(RecorderPanel(), PANEL_RECORDBATCH_ITEMS);
     for (int i = 0; i < theRecorder.nrp; ++i) {
         MakeRecordText(theRecorder, i, nullptr);
-        InsertListItem(R(), PANEL_RECORDBATCH_ITEMS, -1, DisplayText(theRecorder.rectext), i);
+        InsertListItem(RecorderPanel(), PANEL_RECORDBATCH_ITEMS, -1, DisplayText(theRecorder.rectext), i);
     }
 }
 
@@ -181,8 +181,8 @@ int UpdateRecordRings(int panel, int control, int event, void*, int, int)
         if (order[k] == control) from = k + 1;
     if (from == 5) return 0;
     for (int k = from; k < 5; ++k) {
-        PopulateRecordRing(RingItem(), order[k], panel < 0 ? R() : R());
-        SetCtrlIndex(R(), order[k], 0);
+        PopulateRecordRing(RingItem(), order[k], panel < 0 ? RecorderPanel() : RecorderPanel());
+        SetCtrlIndex(RecorderPanel(), order[k], 0);
     }
     return 0;
 }
@@ -190,10 +190,10 @@ int UpdateRecordRings(int panel, int control, int event, void*, int, int)
 int ShowRecord(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    UpdateRecordRings(R(), -1, EVENT_COMMIT, nullptr, 0, 0);
+    UpdateRecordRings(RecorderPanel(), -1, EVENT_COMMIT, nullptr, 0, 0);
     RefreshRecordList();
     HidePanel(PanelHandle(PanelId::actie));
-    DisplayPanel(R());
+    DisplayPanel(RecorderPanel());
     return 0;
 }
 
@@ -210,7 +210,7 @@ bool PutItem(const RecorderParameter& item, int control)
         return false;
     }
     int index = -1;
-    GetCtrlIndex(R(), PANEL_RECORDBATCH_ITEMS, &index);
+    GetCtrlIndex(RecorderPanel(), PANEL_RECORDBATCH_ITEMS, &index);
     if (r.nrp == 0 || index < 0) {
         if (r.nrp >= MAX_RECORDER_ITEMS) return false;
         index = r.nrp == 0 ? 0 : r.nrp;
@@ -226,7 +226,7 @@ bool PutItem(const RecorderParameter& item, int control)
     }
     r.rp[index] = item;
     RefreshRecordList();
-    SetCtrlIndex(R(), PANEL_RECORDBATCH_ITEMS, index);
+    SetCtrlIndex(RecorderPanel(), PANEL_RECORDBATCH_ITEMS, index);
     return true;
 }
 
@@ -259,7 +259,7 @@ int RemoveRecord(int, int control, int event, void*, int, int)
         r.nrp = 0;
     } else if (control == PANEL_RECORDBATCH_REMOVE) {
         int index = -1;
-        GetCtrlIndex(R(), PANEL_RECORDBATCH_ITEMS, &index);
+        GetCtrlIndex(RecorderPanel(), PANEL_RECORDBATCH_ITEMS, &index);
         if (index < 0 || index >= r.nrp) return 0;
         for (int i = index; i + 1 < r.nrp; ++i) r.rp[i] = r.rp[i + 1];
         --r.nrp;
@@ -281,7 +281,7 @@ int ReturnFromRecordPanel(int, int, int event, void*, int, int)
             return 0;
         }
     DimUnDimActionButtons();
-    HidePanel(R());
+    HidePanel(RecorderPanel());
     DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }
@@ -320,7 +320,7 @@ int SaveRecordSettings(int, int, int event, void*, int, int)
 
 namespace {
 
-int P() { return PanelHandle(PanelId::recresult); }
+int RecordResultPanel() { return PanelHandle(PanelId::recresult); }
 
 struct Element {
     DataListElement* e;
@@ -343,8 +343,8 @@ std::vector<Element> RecordedElements(RecordResults& r)
 int SelectedItem()
 {
     int index = -1, value = -1;
-    GetCtrlIndex(P(), PANEL_RECRESULT_ITEMS, &index);
-    if (index >= 0) GetValueFromIndex(P(), PANEL_RECRESULT_ITEMS, index, &value);
+    GetCtrlIndex(RecordResultPanel(), PANEL_RECRESULT_ITEMS, &index);
+    if (index >= 0) GetValueFromIndex(RecordResultPanel(), PANEL_RECRESULT_ITEMS, index, &value);
     return value;
 }
 
@@ -354,15 +354,15 @@ bool Scalar(int type) { return type == REC_CELLCHAR || type == REC_GENERAL || ty
 
 int plotRecords(RecordResults& r)
 {
-    DeleteGraphPlot(P(), PANEL_RECRESULT_RESULTSGRAPH, -1);
+    DeleteGraphPlot(RecordResultPanel(), PANEL_RECRESULT_RESULTSGRAPH, -1);
     const int item = SelectedItem();
     if (item < 0 || item >= r.recorddef.nrp) return 0;
     const RecorderParameter it = r.recorddef.rp[item];
     const std::vector<Element> elements = RecordedElements(r);
     int x = -2;
-    GetCtrlVal(P(), PANEL_RECRESULT_XAXIS, &x);
+    GetCtrlVal(RecordResultPanel(), PANEL_RECRESULT_XAXIS, &x);
     int absolute = 0;
-    GetCtrlVal(P(), PANEL_RECRESULT_ABSOLUTE, &absolute);
+    GetCtrlVal(RecordResultPanel(), PANEL_RECRESULT_ABSOLUTE, &absolute);
     for (const Element& el : elements) {
         el.e->recordas.clear();
         el.e->recordplot.clear();
@@ -432,10 +432,10 @@ int plotRecords(RecordResults& r)
         std::vector<double> y = e->recordplot;
         if (absolute)
             for (double& v : y) v = std::fabs(v);
-        SetAutoYaxisScalingWithPrecaution(P(), PANEL_RECRESULT_RESULTSGRAPH, y.data(), static_cast<int>(y.size()), 1e-15,
+        SetAutoYaxisScalingWithPrecaution(RecordResultPanel(), PANEL_RECRESULT_RESULTSGRAPH, y.data(), static_cast<int>(y.size()), 1e-15,
                                           &flag);
         // The element keeps its curve's handle, so that the curve can be identified when clicked.
-        e->plothandles[1] = PlotXY(P(), PANEL_RECRESULT_RESULTSGRAPH, e->recordas.data(), y.data(),
+        e->plothandles[1] = PlotXY(RecordResultPanel(), PANEL_RECRESULT_RESULTSGRAPH, e->recordas.data(), y.data(),
                                    static_cast<int>(y.size()), 5, 0, 0, kleur[1 + (u % 15)]);
         e->recordpoints = static_cast<int>(y.size());
         ++u;
@@ -452,47 +452,47 @@ int resultpropertyHasChanged(int, int control, int event, void*, int, int eventD
     if (item < 0 || item >= r.recorddef.nrp) return 0;
     const RecorderParameter it = r.recorddef.rp[item];
     if (control == PANEL_RECRESULT_ITEMS && it.rectype != rememberedType) {
-        ClearListCtrl(P(), PANEL_RECRESULT_XAXIS);
+        ClearListCtrl(RecordResultPanel(), PANEL_RECRESULT_XAXIS);
         if (Scalar(it.rectype)) {
             const DataListElement* first = FirstRecordedElement(r);
-            if (first && first->deffilebatch) InsertListItem(P(), PANEL_RECRESULT_XAXIS, -1, "Definition File", -1);
+            if (first && first->deffilebatch) InsertListItem(RecordResultPanel(), PANEL_RECRESULT_XAXIS, -1, "Definition File", -1);
             for (int j = 0; j < r.batchdef.nbp; ++j) {
                 std::string d;
                 MakeBatchParasString(d, r.batchdef.bp[j], 0, zonnecel, 0);
-                InsertListItem(P(), PANEL_RECRESULT_XAXIS, -1, DisplayText(d), j);
+                InsertListItem(RecordResultPanel(), PANEL_RECRESULT_XAXIS, -1, DisplayText(d), j);
             }
         } else {
-            InsertListItem(P(), PANEL_RECRESULT_XAXIS, -1, "x (um)", -2);
+            InsertListItem(RecordResultPanel(), PANEL_RECRESULT_XAXIS, -1, "x (um)", -2);
         }
         rememberedType = it.rectype;
     }
     plotRecords(r);
-    SetAxisName(P(), PANEL_RECRESULT_RESULTSGRAPH, Axis::Y, DisplayText(RecordItemLabel(it)));
+    SetAxisName(RecordResultPanel(), PANEL_RECRESULT_RESULTSGRAPH, Axis::Y, DisplayText(RecordItemLabel(it)));
     int x = -2;
-    GetCtrlVal(P(), PANEL_RECRESULT_XAXIS, &x);
+    GetCtrlVal(RecordResultPanel(), PANEL_RECRESULT_XAXIS, &x);
     std::string name = x == -2 ? "distance [\xB5m]" : x == -1 ? "Definition file number" : "";
     if (x >= 0 && x < r.batchdef.nbp) name = BatchShortLabel(r.batchdef.bp[x], zonnecel);
-    SetAxisName(P(), PANEL_RECRESULT_RESULTSGRAPH, Axis::X, DisplayText(name));
+    SetAxisName(RecordResultPanel(), PANEL_RECRESULT_RESULTSGRAPH, Axis::X, DisplayText(name));
     return 0;
 }
 
 void PrepareRecresultpanel()
 {
     RecordResults& r = resultsofrecording;
-    ClearListCtrl(P(), PANEL_RECRESULT_ITEMS);
+    ClearListCtrl(RecordResultPanel(), PANEL_RECRESULT_ITEMS);
     for (int i = 0; i < r.recorddef.nrp; ++i) {
         MakeRecordText(r.recorddef, i, nullptr);
-        InsertListItem(P(), PANEL_RECRESULT_ITEMS, -1, DisplayText(r.recorddef.rectext), i);
+        InsertListItem(RecordResultPanel(), PANEL_RECRESULT_ITEMS, -1, DisplayText(r.recorddef.rectext), i);
     }
     const int boxes[REC_TYPES] = {PANEL_RECRESULT_SAVEIV,  PANEL_RECRESULT_SAVEEB,  PANEL_RECRESULT_SAVEGEN,
                                   PANEL_RECRESULT_SAVEOCC, PANEL_RECRESULT_SAVEAC,  PANEL_RECRESULT_SAVEGNR,
                                   PANEL_RECRESULT_SAVEIFR, PANEL_RECRESULT_SAVERCD};
     for (int t = 0; t < REC_TYPES; ++t) {
-        SetCtrlAttribute(P(), boxes[t], CtrlAttr::Dimmed, r.recorddef.typeflag[t] ? 0 : 1);
-        SetCtrlVal(P(), boxes[t], static_cast<int>(r.recorddef.typeflag[t]));
+        SetCtrlAttribute(RecordResultPanel(), boxes[t], CtrlAttr::Dimmed, r.recorddef.typeflag[t] ? 0 : 1);
+        SetCtrlVal(RecordResultPanel(), boxes[t], static_cast<int>(r.recorddef.typeflag[t]));
     }
-    if (r.recorddef.nrp > 0) SetCtrlIndex(P(), PANEL_RECRESULT_ITEMS, 0);
-    resultpropertyHasChanged(P(), PANEL_RECRESULT_ITEMS, EVENT_VAL_CHANGED, nullptr, 0, -1);
+    if (r.recorddef.nrp > 0) SetCtrlIndex(RecordResultPanel(), PANEL_RECRESULT_ITEMS, 0);
+    resultpropertyHasChanged(RecordResultPanel(), PANEL_RECRESULT_ITEMS, EVENT_VAL_CHANGED, nullptr, 0, -1);
 }
 
 int show_recresult_panel(int panel, int, int event, void*, int, int)
@@ -500,7 +500,7 @@ int show_recresult_panel(int panel, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     HidePanel(panel);
     PrepareRecresultpanel();
-    DisplayPanel(P());
+    DisplayPanel(RecordResultPanel());
     return 0;
 }
 

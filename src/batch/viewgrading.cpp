@@ -20,7 +20,7 @@
 
 namespace {
 
-int V() { return PanelHandle(PanelId::viewgrading); }
+int ViewGradingPanel() { return PanelHandle(PanelId::viewgrading); }
 
 struct Group {
     const char* yname;
@@ -80,9 +80,9 @@ std::vector<double> Along(int recprop, int defect = -1)
 
 int UpdateGradingGraph(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || V() <= 0) return 0;
+    if (event != EVENT_COMMIT || ViewGradingPanel() <= 0) return 0;
     const CalculationVariables& cv = currentCalcVars;
-    const int v = V(), graph = PANEL_VIEWGRADING_GRADINGGRAPH;
+    const int v = ViewGradingPanel(), graph = PANEL_VIEWGRADING_GRADINGGRAPH;
     DeleteGraphPlot(v, graph, VAL_ENTIRE_OBJECT);
     SetAxisScalingMode(v, graph, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
     int group = CtrlInt(v, PANEL_VIEWGRADING_GROUP);

@@ -56,8 +56,8 @@ constexpr OpticalGroup kHoles = {PANEL_DEFECTDEF_OPTCAPTP, PANEL_DEFECTDEF_FROMM
                                  {PANEL_DEFECTDEF_UNITNP, PANEL_DEFECTDEF_UNITMP, PANEL_DEFECTDEF_UNITEP,
                                   PANEL_DEFECTDEF_UNITXP}};
 
-int B() { return PanelHandle(PanelId::defectdef); }
-int M() { return PanelHandle(PanelId::multileveldef); }
+int DefectPanel() { return PanelHandle(PanelId::defectdef); }
+int LevelsPanel() { return PanelHandle(PanelId::multileveldef); }
 
 template <std::size_t N>
 void Group(int panel, const int (&ids)[N], int visible, int dimmed)
@@ -120,7 +120,7 @@ int DensityFieldChanged(int panel, int control, int, void*, int, int)
     }
     int ring = 0, width = 0;
     bool peak = false, sideA = true;
-    if (panel == B() && B() > 0) {
+    if (panel == DefectPanel() && DefectPanel() > 0) {
         ring = PANEL_DEFECTDEF_DISTRIBUTION;
         width = PANEL_DEFECTDEF_EKAR;
         switch (control) {
@@ -130,7 +130,7 @@ int DensityFieldChanged(int panel, int control, int, void*, int, int)
         case PANEL_DEFECTDEF_NPEAKB: peak = true, sideA = false; break;
         default: return 0;
         }
-    } else if (panel == M() && M() > 0) {
+    } else if (panel == LevelsPanel() && LevelsPanel() > 0) {
         ring = PANEL_MULTILEVELDEF_DISTRIBUTION;
         width = PANEL_MULTILEVELDEF_EKAR;
         switch (control) {
@@ -211,7 +211,7 @@ int givePaneltype(int type, int level)
 
 void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& r)
 {
-    const int p = B();
+    const int p = DefectPanel();
     DetermineLevelAards(r.type);
     SetCtrlVal(p, PANEL_DEFECTDEF_TYPE, r.type);
     SetCtrlVal(p, PANEL_DEFECTDEF_SIGMAN, r.sigma_n);
@@ -250,7 +250,7 @@ void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& r)
 
 int refresh_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level)
 {
-    const int p = B();
+    const int p = DefectPanel();
     editBuffers.paneltype = givePaneltype(type, level);
     const int d = levels[0].defectnumber;
     bool meta = false;
@@ -310,8 +310,8 @@ int prepare_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level
 
 int ToggleOpticalCapture(int, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || B() <= 0) return 0;
-    const int p = B();
+    if (event != EVENT_COMMIT || DefectPanel() <= 0) return 0;
+    const int p = DefectPanel();
     int electrons = CtrlInt(p, PANEL_DEFECTDEF_OPTCAPTN), holes = CtrlInt(p, PANEL_DEFECTDEF_OPTCAPTP);
     // Only switching one on asks whether generation from a file is to give way.
     const bool switchedOn = (control == PANEL_DEFECTDEF_OPTCAPTN && electrons == 1) ||
@@ -395,25 +395,25 @@ void FillDefectSummaryRings(int panel, const LayerParameters& layer, int action,
 
 int EnergyDistrCallBack(int panel, int, int event, void*, int, int)
 {
-    if (event != EVENT_VAL_CHANGED || B() <= 0 || M() <= 0) return 0;
-    const bool bulk = panel == B();
-    const int d = bulk ? CtrlInt(B(), PANEL_DEFECTDEF_DISTRIBUTION) : CtrlInt(M(), PANEL_MULTILEVELDEF_DISTRIBUTION);
-    SetCtrlVal(bulk ? M() : B(), bulk ? PANEL_MULTILEVELDEF_DISTRIBUTION : PANEL_DEFECTDEF_DISTRIBUTION, d);
+    if (event != EVENT_VAL_CHANGED || DefectPanel() <= 0 || LevelsPanel() <= 0) return 0;
+    const bool bulk = panel == DefectPanel();
+    const int d = bulk ? CtrlInt(DefectPanel(), PANEL_DEFECTDEF_DISTRIBUTION) : CtrlInt(LevelsPanel(), PANEL_MULTILEVELDEF_DISTRIBUTION);
+    SetCtrlVal(bulk ? LevelsPanel() : DefectPanel(), bulk ? PANEL_MULTILEVELDEF_DISTRIBUTION : PANEL_DEFECTDEF_DISTRIBUTION, d);
     const int single = d == ENERGYDISTR_SINGLE ? 1 : 0;
-    for (int c : {PANEL_DEFECTDEF_EKAR, PANEL_DEFECTDEF_EKARNOTE}) SetCtrlAttribute(B(), c, CtrlAttr::Dimmed, single);
+    for (int c : {PANEL_DEFECTDEF_EKAR, PANEL_DEFECTDEF_EKARNOTE}) SetCtrlAttribute(DefectPanel(), c, CtrlAttr::Dimmed, single);
     for (int c : {PANEL_MULTILEVELDEF_EKAR, PANEL_MULTILEVELDEF_EKARNOTE})
-        SetCtrlAttribute(M(), c, CtrlAttr::Dimmed, single);
+        SetCtrlAttribute(LevelsPanel(), c, CtrlAttr::Dimmed, single);
     for (auto& level : editBuffers.current_defect) level.energy.distribution = d;
-    if (bulk) NtPeak_Total(B(), PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
-    else NtPeak_Total(M(), PANEL_MULTILEVELDEF_DISTRIBUTION, EVENT_COMMIT, nullptr, 0, 0);
+    if (bulk) NtPeak_Total(DefectPanel(), PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
+    else NtPeak_Total(LevelsPanel(), PANEL_MULTILEVELDEF_DISTRIBUTION, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }
 
 int NtPeak_Total(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
 {
-    if ((event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) || B() <= 0 || M() <= 0) return 0;
-    const bool bulk = panel == B();
-    if (!bulk && panel != M()) return 0;
+    if ((event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) || DefectPanel() <= 0 || LevelsPanel() <= 0) return 0;
+    const bool bulk = panel == DefectPanel();
+    if (!bulk && panel != LevelsPanel()) return 0;
     const int totalA = bulk ? PANEL_DEFECTDEF_NTOTALA : PANEL_MULTILEVELDEF_NTOTALA;
     const int totalB = bulk ? PANEL_DEFECTDEF_NTOTALB : PANEL_MULTILEVELDEF_NTOTALB;
     const int peakA = bulk ? PANEL_DEFECTDEF_NPEAKA : PANEL_MULTILEVELDEF_NPEAKA;
@@ -434,15 +434,15 @@ int NtPeak_Total(int panel, int control, int event, void* callbackData, int even
         SetCtrlVal(panel, peakB, CtrlReal(panel, totalB) * ratio);
     }
     const bool spread = CtrlInt(panel, ring) != ENERGYDISTR_SINGLE;
-    const bool shownA = Visible(B(), PANEL_DEFECTDEF_NTOTALA) != 0, shownB = Visible(B(), PANEL_DEFECTDEF_NTOTALB) != 0;
+    const bool shownA = Visible(DefectPanel(), PANEL_DEFECTDEF_NTOTALA) != 0, shownB = Visible(DefectPanel(), PANEL_DEFECTDEF_NTOTALB) != 0;
     if (bulk) {
-        SetCtrlAttribute(B(), PANEL_DEFECTDEF_NPEAKA, CtrlAttr::Visible, spread && shownA);
-        SetCtrlAttribute(B(), PANEL_DEFECTDEF_NPEAKB, CtrlAttr::Visible, spread && shownB);
-        SetCtrlAttribute(B(), PANEL_DEFECTDEF_PEAKCAPTION, CtrlAttr::Visible, spread);
+        SetCtrlAttribute(DefectPanel(), PANEL_DEFECTDEF_NPEAKA, CtrlAttr::Visible, spread && shownA);
+        SetCtrlAttribute(DefectPanel(), PANEL_DEFECTDEF_NPEAKB, CtrlAttr::Visible, spread && shownB);
+        SetCtrlAttribute(DefectPanel(), PANEL_DEFECTDEF_PEAKCAPTION, CtrlAttr::Visible, spread);
     } else {
-        SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_NPEAKA, CtrlAttr::Visible, spread && shownA);
-        SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_NPEAKB, CtrlAttr::Visible, spread && shownB);
-        SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_PEAKCAPTION, CtrlAttr::Visible, spread);
+        SetCtrlAttribute(LevelsPanel(), PANEL_MULTILEVELDEF_NPEAKA, CtrlAttr::Visible, spread && shownA);
+        SetCtrlAttribute(LevelsPanel(), PANEL_MULTILEVELDEF_NPEAKB, CtrlAttr::Visible, spread && shownB);
+        SetCtrlAttribute(LevelsPanel(), PANEL_MULTILEVELDEF_PEAKCAPTION, CtrlAttr::Visible, spread);
     }
     if (event == EVENT_VAL_CHANGED)
         LogarithmicIncrement(panel, control, EVENT_VAL_CHANGED, callbackData, eventData1, eventData2);
@@ -529,7 +529,7 @@ int DefDefect(int panel, int control, int event, void*, int, int)
         AllowMeta(panel, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
         AllowMeta(panel, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
         editBuffers.paneltype = temppaneltype[layer][defect];
-        int ending = WaitFor(B(), {PANEL_DEFECTDEF_ACCEPT, PANEL_DEFECTDEF_CANCEL});
+        int ending = WaitFor(DefectPanel(), {PANEL_DEFECTDEF_ACCEPT, PANEL_DEFECTDEF_CANCEL});
         // The navigation may have swapped the buffers meanwhile: take the indices afresh.
         LayerParameters& E = current_layer;
         const int editedLayer = std::clamp(E.layernumber, 0, MAX_LAYERS - 1);
@@ -537,13 +537,13 @@ int DefDefect(int panel, int control, int event, void*, int, int)
         editBuffers.current_defect[0].Nt = gradedEdit.Nt;
         editBuffers.paneltype = temppaneltype[editedLayer][defect];
         if (editBuffers.paneltype == DEFPANEL_MULTILEVEL) editBuffers.paneltype = DEFPANEL_MULTIWHOLE;
-        gradedEdit.Nt.gradedOn = CtrlInt(B(), PANEL_DEFECTDEF_GRADEDON);
-        gradedEdit.Nt.law = CtrlInt(B(), PANEL_DEFECTDEF_DENSITYLAW);
-        SetCtrlVal(M(), PANEL_MULTILEVELDEF_GRADEDON, gradedEdit.Nt.gradedOn);
-        SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
-        if (PanelVisible(M())) {
+        gradedEdit.Nt.gradedOn = CtrlInt(DefectPanel(), PANEL_DEFECTDEF_GRADEDON);
+        gradedEdit.Nt.law = CtrlInt(DefectPanel(), PANEL_DEFECTDEF_DENSITYLAW);
+        SetCtrlVal(LevelsPanel(), PANEL_MULTILEVELDEF_GRADEDON, gradedEdit.Nt.gradedOn);
+        SetCtrlVal(LevelsPanel(), PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
+        if (PanelVisible(LevelsPanel())) {
             int unphysical = 0;
-            acceptMultilevelPanel(M(), PANEL_MULTILEVELDEF_ACCEPT, EVENT_COMMIT, &unphysical, 1, 0);
+            acceptMultilevelPanel(LevelsPanel(), PANEL_MULTILEVELDEF_ACCEPT, EVENT_COMMIT, &unphysical, 1, 0);
             editBuffers.paneltype = temppaneltype[editedLayer][defect];
             if (unphysical && ending == PANEL_DEFECTDEF_ACCEPT) {
                 MessagePopup("Warning", Fmt("The properties of defect %i of %s are not physical.\nThis definition "
@@ -564,7 +564,7 @@ int DefDefect(int panel, int control, int event, void*, int, int)
                 accepted = r == 1;
                 if (accepted) {
                     prepare_multideflev_panel();
-                    SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
+                    SetCtrlVal(LevelsPanel(), PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
                     saveMultipanelToDefect(editBuffers.current_defect);
                     for (auto& level : editBuffers.current_defect) level.numberOfLevels = 1;
                 }
@@ -607,8 +607,8 @@ int DefDefect(int panel, int control, int event, void*, int, int)
 void GetDefectPanel(DefectLevels& levels, int defect)
 {
     if (editorSession.lastdefect >= 0) {
-        SavePanelState(B(), StateFile(kDefectState), editorSession.lastdefect);
-        SavePanelState(M(), StateFile(kMultiState), editorSession.lastdefect);
+        SavePanelState(DefectPanel(), StateFile(kDefectState), editorSession.lastdefect);
+        SavePanelState(LevelsPanel(), StateFile(kMultiState), editorSession.lastdefect);
     }
     const int layer = std::clamp(current_layer.layernumber, 0, MAX_LAYERS - 1);
     defect = std::clamp(defect, 0, MAX_BULK_DEFECTS - 1);
@@ -616,10 +616,10 @@ void GetDefectPanel(DefectLevels& levels, int defect)
     if (editorSession.defectdefpanelhandles[static_cast<std::size_t>(defect)] > 0 &&
         editorSession.defectdefpanelhandles[MAX_BULK_DEFECTS] == layer) {
         // The panels come back as they were left; their layout is laid again from what they show.
-        RecallPanelState(B(), StateFile(kDefectState), defect);
-        RecallPanelState(M(), StateFile(kMultiState), defect);
+        RecallPanelState(DefectPanel(), StateFile(kDefectState), defect);
+        RecallPanelState(LevelsPanel(), StateFile(kMultiState), defect);
         gradedEdit.Nt = levels[0].Nt;
-        refresh_bulkrecombinationdef_panel(levels, CtrlInt(B(), PANEL_DEFECTDEF_TYPE), CtrlInt(B(), PANEL_DEFECTDEF_LEVEL));
+        refresh_bulkrecombinationdef_panel(levels, CtrlInt(DefectPanel(), PANEL_DEFECTDEF_TYPE), CtrlInt(DefectPanel(), PANEL_DEFECTDEF_LEVEL));
         if (temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE) refresh_multideflev_panel();
     } else {
         temppaneltype[layer][defect] = prepare_bulkrecombinationdef_panel(levels, levels[0].type, -1);
@@ -635,13 +635,13 @@ void AssignActiveBulkDefectPanel(int layer, int defect)
     IncrementServiceStack(SERVICE_BULKDEFECT, layer + 1, defect + 1, 0, 0, 0, 0, 0);
     editorSession.defectdefpanelhandles[MAX_BULK_DEFECTS] = layer;
     const bool multi = temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE;
-    const int shown = multi ? M() : B();
+    const int shown = multi ? LevelsPanel() : DefectPanel();
     int top = 0, left = 0;
     GetPanelAttribute(shown, PanelAttr::Top, &top);
     GetPanelAttribute(shown, PanelAttr::Left, &left);
     int& slot = editorSession.defectdefpanelhandles[static_cast<std::size_t>(defect)];
     if (slot > 0) DiscardPanel(slot);
-    slot = DuplicatePanel(0, B(), "", top, left);
+    slot = DuplicatePanel(0, DefectPanel(), "", top, left);
     if (slot < 0) slot = 0;
     editBuffers.current_defects[static_cast<std::size_t>(defect)] = editBuffers.current_defect;
     current_layers[layer] = current_layer;
@@ -654,8 +654,8 @@ void AssignActiveBulkDefectPanel(int layer, int defect)
     SetBlueButtonLayer(1);
     for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
-    if (multi) HidePanel(B());
-    else HidePanel(M());
+    if (multi) HidePanel(DefectPanel());
+    else HidePanel(LevelsPanel());
     editorSession.activeinputpanelhandle = shown;
     SetPanelAttribute(shown, PanelAttr::Dimmed, 0);
     DisplayPanel(shown);
@@ -669,8 +669,8 @@ void UnAssignActiveBulkDefectPanel(int layer, int defect)
     int& slot = editorSession.defectdefpanelhandles[static_cast<std::size_t>(defect)];
     if (slot > 0) DiscardPanel(slot);
     slot = 0;
-    if (M() > 0) HidePanel(M());
-    if (B() > 0) HidePanel(B());
+    if (LevelsPanel() > 0) HidePanel(LevelsPanel());
+    if (DefectPanel() > 0) HidePanel(DefectPanel());
     editorSession.lastdefect = -1;
     (void)layer;
     UpdateBlueButtonLayer();

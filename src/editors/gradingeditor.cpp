@@ -61,8 +61,8 @@ namespace {
 
 constexpr int kGridPoints = 501;
 
-int G() { return PanelHandle(PanelId::grading); }
-int L() { return PanelHandle(PanelId::layerdef); }
+int GradingPanel() { return PanelHandle(PanelId::grading); }
+int LayerPanel() { return PanelHandle(PanelId::layerdef); }
 
 // One graded quantity as the grading panel shows it: the ring that opens it, its two value
 // fields, names, format, buffer and the four labels of the panel's value controls.
@@ -195,7 +195,7 @@ Profile* LayerProfile(LayerParameters& layer, int quantity)
 double ShownThickness()
 {
     double d = current_layer.material.thickness;
-    if (L() > 0) GetThicknessFromInterface(L(), PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &d);
+    if (LayerPanel() > 0) GetThicknessFromInterface(LayerPanel(), PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &d);
     return d;
 }
 
@@ -220,14 +220,14 @@ std::string Fixed29(std::string s)
 // The graph title, formats, labels, editability and hints of the grading panel for a quantity.
 void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
 {
-    const int g = G();
+    const int g = GradingPanel();
     const std::optional<GradedEntry> q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
     if (!q || g <= 0) return;
     const int gradedOn = info.profile.gradedOn;
     // The layer as the user names it in the open layer editor, which may differ from the name it had when
     // the editor opened.
     std::string shownName;
-    if (L() > 0) GetCtrlVal(L(), PANEL_LAYERDEF_NAME, &shownName);
+    if (LayerPanel() > 0) GetCtrlVal(LayerPanel(), PANEL_LAYERDEF_NAME, &shownName);
     std::string title = Fmt("Layer \"%s\" : ", (shownName.empty() ? layerName : shownName).c_str());
     int editable = 0;
     if (info.quantity == QUANTITY_COMPOSITION) {
@@ -285,13 +285,13 @@ int WaitForOK()
         int p = 0, c = 0;
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) return 0;
-        if (p == G() && c == PANEL_GRADING_OK) return e;
+        if (p == GradingPanel() && c == PANEL_GRADING_OK) return e;
     }
 }
 
 void ReadPanelInto(GradingInfo& info)
 {
-    const int g = G();
+    const int g = GradingPanel();
     Profile& p = info.profile;
     p.law = CtrlInt(g, PANEL_GRADING_LAW);
     p.par1 = CtrlReal(g, PANEL_GRADING_PAR1);
@@ -482,7 +482,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
 
 void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
 {
-    const int g = G();
+    const int g = GradingPanel();
     if (g <= 0) return;
     ClearAllGradingPlots(g, PANEL_GRADING_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
     gradingSession.gradingcolorindex = 0;
@@ -550,7 +550,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
         SetCtrlVal(g, PANEL_GRADING_VALUEB, p.right);
     } else {
         if (info.quantity == QUANTITY_ABSORPTION) {
-            const double EgA = CtrlReal(L(), PANEL_LAYERDEF_EGA), EgB = CtrlReal(L(), PANEL_LAYERDEF_EGB);
+            const double EgA = CtrlReal(LayerPanel(), PANEL_LAYERDEF_EGA), EgB = CtrlReal(LayerPanel(), PANEL_LAYERDEF_EGB);
             if (EgA > 0.0) p.valueA = kHcOverQ / EgA;
             if (EgB > 0.0) p.valueB = kHcOverQ / EgB;
         }
@@ -648,8 +648,8 @@ int SetGradingPath(int panel, int control, int event, void* data, int eventData1
 {
     if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
     std::string title;
-    GetCtrlAttribute(G(), PANEL_GRADING_GRADINGGRAPH, CtrlAttr::LabelText, &title);
-    if (SelectGradingFile(G(), PANEL_GRADING_GRADINGFILE, title) == 1 && eventData1 >= 0)
+    GetCtrlAttribute(GradingPanel(), PANEL_GRADING_GRADINGGRAPH, CtrlAttr::LabelText, &title);
+    if (SelectGradingFile(GradingPanel(), PANEL_GRADING_GRADINGFILE, title) == 1 && eventData1 >= 0)
         RecalculateGrading(panel, control, EVENT_COMMIT, data ? data : &current_layer, 0, 0);
     return 1;
 }
@@ -657,7 +657,7 @@ int SetGradingPath(int panel, int control, int event, void* data, int eventData1
 int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int g = G();
+    const int g = GradingPanel();
     const int law = CtrlInt(g, PANEL_GRADING_LAW);
     int format = FMT_FLOATING, precision = 4;
     GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Format, &format);
@@ -773,7 +773,7 @@ void GetProfileFromLayer(Profile& out, const LayerParameters* layer, int quantit
 int RecalculateGrading(int panel, int control, int event, void* data, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int g = G();
+    const int g = GradingPanel();
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
     Profile w;
     w.gradedOn = gradingSession.editgradedon;
@@ -875,7 +875,7 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
 
 void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
 {
-    const int g = G();
+    const int g = GradingPanel();
     if (w.law == 7) {
         std::array<std::vector<double>, 11> alpha;
         for (auto& a : alpha) a.assign(kGridPoints, 0.0);
@@ -916,8 +916,8 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
     if (gradingSession.gradingtype == 1) {
         double at[4] = {0.0, 0.0, 1.0, 1.0};
         if (w.gradedOn == 0) {
-            at[1] = CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONLEFT);
-            at[2] = CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT);
+            at[1] = CtrlReal(LayerPanel(), PANEL_LAYERDEF_COMPOSITIONLEFT);
+            at[2] = CtrlReal(LayerPanel(), PANEL_LAYERDEF_COMPOSITIONRIGHT);
         } else if (w.gradedOn == 1) {
             at[2] = at[3] = ShownThickness();
         }
@@ -964,8 +964,8 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         int mode = 0;
         double ymin = 0.0, ymax = 0.0;
         GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, &mode, &ymin, &ymax);
-        const double at1 = w.gradedOn == 0 ? CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONLEFT) : 0.0;
-        const double at2 = w.gradedOn == 0 ? CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT) : ShownThickness();
+        const double at1 = w.gradedOn == 0 ? CtrlReal(LayerPanel(), PANEL_LAYERDEF_COMPOSITIONLEFT) : 0.0;
+        const double at2 = w.gradedOn == 0 ? CtrlReal(LayerPanel(), PANEL_LAYERDEF_COMPOSITIONRIGHT) : ShownThickness();
         PlotLine(g, PANEL_GRADING_GRADINGGRAPH, at1, ymin, at1, ymax, 0xFF0000);
         PlotLine(g, PANEL_GRADING_GRADINGGRAPH, at2, ymin, at2, ymax, 0x0000FF);
     }
@@ -974,7 +974,7 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
 int ClearAllGradingPlots(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    DeleteGraphPlot(G(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
+    DeleteGraphPlot(GradingPanel(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
     gradingSession.gradingcolorindex = 0;
     return 0;
 }
@@ -982,7 +982,7 @@ int ClearAllGradingPlots(int, int, int event, void*, int, int)
 int ClearPreviousGradingPlots(int panel, int, int event, void* data, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    DeleteGraphPlot(G(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
+    DeleteGraphPlot(GradingPanel(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
     gradingSession.gradingcolorindex = 0;
     RecalculateGrading(panel, PANEL_GRADING_LAW, EVENT_COMMIT, data, 0, 0);
     return 0;
@@ -991,7 +991,7 @@ int ClearPreviousGradingPlots(int panel, int, int event, void* data, int, int)
 int ScaleGrading(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    SetAxisMapMode(G(), PANEL_GRADING_GRADINGGRAPH, Axis::Y, CtrlInt(G(), PANEL_GRADING_LOGY) == 1 ? VAL_LOG : VAL_LINEAR);
+    SetAxisMapMode(GradingPanel(), PANEL_GRADING_GRADINGGRAPH, Axis::Y, CtrlInt(GradingPanel(), PANEL_GRADING_LOGY) == 1 ? VAL_LOG : VAL_LINEAR);
     return 0;
 }
 
@@ -1000,19 +1000,19 @@ int ScaleGrading(int, int, int event, void*, int, int)
 void ReadAbsorptionSpecificationsFromPanel(LayerParameters& layer)
 {
     Absorption& a = layer.material.absorption;
-    a.profile.valueA = CtrlReal(G(), PANEL_GRADING_VALUEA);
-    a.profile.valueB = CtrlReal(G(), PANEL_GRADING_VALUEB);
-    a.profile.par1 = CtrlReal(G(), PANEL_GRADING_PAR1);
-    a.profile.par2 = CtrlReal(G(), PANEL_GRADING_PAR2);
-    if (L() <= 0) return;
-    a.A_pureA = CtrlReal(L(), PANEL_LAYERDEF_ABSAA);
-    a.B_pureA = CtrlReal(L(), PANEL_LAYERDEF_ABSAB);
-    a.A_pureB = CtrlReal(L(), PANEL_LAYERDEF_ABSBA);
-    a.B_pureB = CtrlReal(L(), PANEL_LAYERDEF_ABSBB);
-    a.sourcePureA = CtrlInt(L(), PANEL_LAYERDEF_ABSFROMFILEA);
-    a.sourcePureB = CtrlInt(L(), PANEL_LAYERDEF_ABSFROMFILEB);
-    GetCtrlVal(L(), PANEL_LAYERDEF_ABSFILEA, &a.filePureA);
-    GetCtrlVal(L(), PANEL_LAYERDEF_ABSFILEB, &a.filePureB);
+    a.profile.valueA = CtrlReal(GradingPanel(), PANEL_GRADING_VALUEA);
+    a.profile.valueB = CtrlReal(GradingPanel(), PANEL_GRADING_VALUEB);
+    a.profile.par1 = CtrlReal(GradingPanel(), PANEL_GRADING_PAR1);
+    a.profile.par2 = CtrlReal(GradingPanel(), PANEL_GRADING_PAR2);
+    if (LayerPanel() <= 0) return;
+    a.A_pureA = CtrlReal(LayerPanel(), PANEL_LAYERDEF_ABSAA);
+    a.B_pureA = CtrlReal(LayerPanel(), PANEL_LAYERDEF_ABSAB);
+    a.A_pureB = CtrlReal(LayerPanel(), PANEL_LAYERDEF_ABSBA);
+    a.B_pureB = CtrlReal(LayerPanel(), PANEL_LAYERDEF_ABSBB);
+    a.sourcePureA = CtrlInt(LayerPanel(), PANEL_LAYERDEF_ABSFROMFILEA);
+    a.sourcePureB = CtrlInt(LayerPanel(), PANEL_LAYERDEF_ABSFROMFILEB);
+    GetCtrlVal(LayerPanel(), PANEL_LAYERDEF_ABSFILEA, &a.filePureA);
+    GetCtrlVal(LayerPanel(), PANEL_LAYERDEF_ABSFILEB, &a.filePureB);
 }
 
 int ShowAlphaData(int, int, int event, void* data, int, int)
@@ -1038,7 +1038,7 @@ int ShowAlphaData(int, int, int event, void* data, int, int)
     ReadAbsorptionSpecificationsFromPanel(layer);
     int mode = 0;
     double xmin = 0.0, xmax = 0.0;
-    GetAxisScalingMode(G(), PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
+    GetAxisScalingMode(GradingPanel(), PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
     std::vector<double> w(101);
     for (int i = 0; i <= 100; ++i) w[i] = xmin + (xmax - xmin) * i / 100.0;
     std::vector<double> wA = w, wB = w;
@@ -1077,7 +1077,7 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
         else if (p.gradedOn == 0) *a = p.valueA, *b = p.valueB;
         else *a = *b = p.valueA;
     };
-    const int l = L();
+    const int l = LayerPanel();
     switch (info.quantity) {
     case QUANTITY_COMPOSITION:
         copy(layer.composition);
@@ -1177,23 +1177,23 @@ void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
             }
             RecalculateLeftRightNtValue(p, layer);
         }
-        if (L() > 0) update_defect_text(L(), layer, 0);
+        if (LayerPanel() > 0) update_defect_text(LayerPanel(), layer, 0);
     }
     if (!pure) return;
     const auto doping = [&](Profile& own, const Profile& buffer, int fieldA, int fieldB, int lawRing, int modeRing) {
         const double v = law == 0 ? buffer.valueA : buffer.valueB;
         if (own.gradedOn == 1) {
             own.valueA = own.valueB = v;
-            if (L() > 0) SetCtrlVal(L(), fieldA, own.left), SetCtrlVal(L(), fieldB, own.right);
+            if (LayerPanel() > 0) SetCtrlVal(LayerPanel(), fieldA, own.left), SetCtrlVal(LayerPanel(), fieldB, own.right);
         } else {
             own.gradedOn = 2;
             own.law = 0;
             own.valueA = own.valueB = own.left = own.right = v;
-            if (L() > 0) SetCtrlVal(L(), fieldA, own.valueA), SetCtrlVal(L(), fieldB, own.valueB);
+            if (LayerPanel() > 0) SetCtrlVal(LayerPanel(), fieldA, own.valueA), SetCtrlVal(LayerPanel(), fieldB, own.valueB);
         }
-        if (L() > 0) {
-            SetCtrlVal(L(), lawRing, own.law);
-            SetCtrlVal(L(), modeRing, own.gradedOn);
+        if (LayerPanel() > 0) {
+            SetCtrlVal(LayerPanel(), lawRing, own.law);
+            SetCtrlVal(LayerPanel(), modeRing, own.gradedOn);
         }
     };
     // The quantities that may be graded on position (the doping).
@@ -1218,9 +1218,9 @@ void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
 
 int SetGradingParameters(int panel, int control, int event, void* data, int, int)
 {
-    if (event != EVENT_COMMIT || G() <= 0) return 0;
+    if (event != EVENT_COMMIT || GradingPanel() <= 0) return 0;
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
-    if (gradingSession.lastparameter >= 0) SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
+    if (gradingSession.lastparameter >= 0) SavePanelState(GradingPanel(), ParameterStateFile(), gradingSession.lastparameter);
     GradingInfo info = IdentifyGradedVariable(panel, control, layer);
     const std::optional<GradedEntry> q = QuantityOfRing(panel, control);
     if (!q) return 0;
@@ -1297,11 +1297,11 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     if (info.quantity == QUANTITY_COMPOSITION) {
         SetVisibilityGradingControls(current_layer.composition.law);
-        SetDopingGradingMode(L(), PANEL_LAYERDEF_NAGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
-        SetDopingGradingMode(L(), PANEL_LAYERDEF_NDGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
-        SetDimmingABControls(L(), PANEL_LAYERDEF_COMPOSITIONLEFT, PANEL_LAYERDEF_COMPOSITIONRIGHT, info.profile);
+        SetDopingGradingMode(LayerPanel(), PANEL_LAYERDEF_NAGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
+        SetDopingGradingMode(LayerPanel(), PANEL_LAYERDEF_NDGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
+        SetDimmingABControls(LayerPanel(), PANEL_LAYERDEF_COMPOSITIONLEFT, PANEL_LAYERDEF_COMPOSITIONRIGHT, info.profile);
     } else if (!density && info.quantity != QUANTITY_ABSORPTION && q->fieldA > 0) {
-        SetDimmingABControls(L(), q->fieldA, q->fieldB, info.profile);
+        SetDimmingABControls(LayerPanel(), q->fieldA, q->fieldB, info.profile);
     }
     return 0;
 }
@@ -1312,7 +1312,7 @@ namespace {
 
 void OpenGradingPanel(int slot)
 {
-    const int g = G();
+    const int g = GradingPanel();
     int top = 0, left = 0;
     GetPanelAttribute(g, PanelAttr::Top, &top);
     GetPanelAttribute(g, PanelAttr::Left, &left);
@@ -1338,7 +1338,7 @@ void CloseGradingPanel(int slot)
     int& s = SlotSnapshots()[static_cast<std::size_t>(slot)];
     if (s > 0) DiscardPanel(s);
     s = 0;
-    if (G() > 0) HidePanel(G());
+    if (GradingPanel() > 0) HidePanel(GradingPanel());
     if (PanelHandle(PanelId::layerdef) > 0) SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
     UpdateBlueButtonLayer();
 }
@@ -1380,7 +1380,7 @@ void UnAssignActiveParameterPanel(int, int quantity)
 void GetParameterPanel(GradingInfo& info, int slot)
 {
     if (gradingSession.lastparameter >= 0 && gradingSession.lastparameter != slot)
-        SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
+        SavePanelState(GradingPanel(), ParameterStateFile(), gradingSession.lastparameter);
     // The panel is laid out again for this quantity, then shows what it showed when left.
     gradingSession.gradingtype = info.quantity == QUANTITY_COMPOSITION ? 0 : 1;
     gradingSession.editgradedon = info.profile.gradedOn;
@@ -1388,8 +1388,8 @@ void GetParameterPanel(GradingInfo& info, int slot)
     GradingInfo shown = info;
     PrepareGradingPanel(shown, current_layer);
     if (gradingSession.lastparameter != slot && SlotSnapshots()[static_cast<std::size_t>(slot)] > 0) {
-        RecallPanelState(G(), ParameterStateFile(), slot);
-        SetInterpolationLaw(G(), PANEL_GRADING_LAW, EVENT_COMMIT, &current_layer, 0, 0);
+        RecallPanelState(GradingPanel(), ParameterStateFile(), slot);
+        SetInterpolationLaw(GradingPanel(), PANEL_GRADING_LAW, EVENT_COMMIT, &current_layer, 0, 0);
     }
     gradingSession.lastparameter = slot;
 }
@@ -1401,7 +1401,7 @@ void ResetGradingEditors()
         h = 0;
     }
     gradingSession.lastparameter = -1;
-    if (G() > 0) HidePanel(G());
+    if (GradingPanel() > 0) HidePanel(GradingPanel());
     std::error_code ec;
     std::filesystem::remove(ParameterStateFile(), ec);
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-int P() { return PanelHandle(PanelId::metadefect); }
+int MetaPanel() { return PanelHandle(PanelId::metadefect); }
 
 int EditButton(int index) { return index == 0 ? PANEL_LAYERDEF_META1_B : PANEL_LAYERDEF_META2_B; }
 int AllowSwitch(int index) { return index == 0 ? PANEL_LAYERDEF_META1_A : PANEL_LAYERDEF_META2_A; }
@@ -41,11 +41,11 @@ double BandGap() { return current_layer.material.Eg.right; }
 void ShowEnergies()
 {
     const MetaStableDefectParameters& m = editBuffers.current_metadef;
-    SetCtrlVal(P(), PANEL_METADEFECT_EEC, m.Eact_EC);
-    SetCtrlVal(P(), PANEL_METADEFECT_EHE, m.Eact_HE);
-    SetCtrlVal(P(), PANEL_METADEFECT_EEE, m.Eact_EE);
-    SetCtrlVal(P(), PANEL_METADEFECT_EHC, m.Eact_HC);
-    SetCtrlVal(P(), PANEL_METADEFECT_ETR, m.Eact_TR);
+    SetCtrlVal(MetaPanel(), PANEL_METADEFECT_EEC, m.Eact_EC);
+    SetCtrlVal(MetaPanel(), PANEL_METADEFECT_EHE, m.Eact_HE);
+    SetCtrlVal(MetaPanel(), PANEL_METADEFECT_EEE, m.Eact_EE);
+    SetCtrlVal(MetaPanel(), PANEL_METADEFECT_EHC, m.Eact_HC);
+    SetCtrlVal(MetaPanel(), PANEL_METADEFECT_ETR, m.Eact_TR);
 }
 
 // The level of a defect whose transition is t, or null when the defect has none (its levels
@@ -126,7 +126,7 @@ void interpretEactgiven(int* choice, std::array<std::int8_t, 5>& f, int directio
 
 int fill_meta_chargestates(LayerParameters& layer, int index)
 {
-    const int p = P();
+    const int p = MetaPanel();
     if (p > 0) ClearListCtrl(p, PANEL_METADEFECT_TRANSITION);
     bool low[MAX_BULK_DEFECTS][NCHARGETYPE] = {}, high[MAX_BULK_DEFECTS][NCHARGETYPE] = {};
     const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
@@ -172,12 +172,12 @@ int UpdateActivationEnergies(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
     MetaStableDefectParameters& m = editBuffers.current_metadef;
-    m.Eact_EC = CtrlReal(P(), PANEL_METADEFECT_EEC);
-    m.Eact_HE = CtrlReal(P(), PANEL_METADEFECT_EHE);
-    m.Eact_EE = CtrlReal(P(), PANEL_METADEFECT_EEE);
-    m.Eact_HC = CtrlReal(P(), PANEL_METADEFECT_EHC);
-    m.Eact_TR = CtrlReal(P(), PANEL_METADEFECT_ETR);
-    m.TransitionEnergyReference = CtrlInt(P(), PANEL_METADEFECT_REFERENCE);
+    m.Eact_EC = CtrlReal(MetaPanel(), PANEL_METADEFECT_EEC);
+    m.Eact_HE = CtrlReal(MetaPanel(), PANEL_METADEFECT_EHE);
+    m.Eact_EE = CtrlReal(MetaPanel(), PANEL_METADEFECT_EEE);
+    m.Eact_HC = CtrlReal(MetaPanel(), PANEL_METADEFECT_EHC);
+    m.Eact_TR = CtrlReal(MetaPanel(), PANEL_METADEFECT_ETR);
+    m.TransitionEnergyReference = CtrlInt(MetaPanel(), PANEL_METADEFECT_REFERENCE);
     const double Eg = BandGap();
     const auto& f = m.EactComputed;
     if (f[0]) {
@@ -196,7 +196,7 @@ int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, 
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
     MetaStableDefectParameters& m = editBuffers.current_metadef;
-    const int p = P();
+    const int p = MetaPanel();
     switch (control) {
     case PANEL_METADEFECT_TRANSITION: {
         interpreteMetaRingCode(CtrlInt(p, control), &m.DonorDefect, &m.AcceptorDefect, &m.DonorChargeState);
@@ -251,7 +251,7 @@ int SetCaptureProcessesForUser(int panel, int control, int event, void* data, in
 {
     if (event != EVENT_COMMIT) return 0;
     MetaStableDefectParameters& m = editBuffers.current_metadef;
-    const int p = P();
+    const int p = MetaPanel();
     m.MetastabilityType = CtrlInt(p, PANEL_METADEFECT_METATYPE);
     const int dim = m.MetastabilityType != 0 ? 1 : 0;
     if (dim) {
@@ -269,7 +269,7 @@ int SetCaptureProcessesForUser(int panel, int control, int event, void* data, in
 
 int PrepareMetadefpanel(int index)
 {
-    const int p = P();
+    const int p = MetaPanel();
     if (p <= 0 || index < 0 || index >= MAX_METASTABLE) return -1;
     MetaStableDefectParameters& own = current_layer.metadefect[static_cast<std::size_t>(index)];
     editBuffers.current_metadef = own;
@@ -314,19 +314,19 @@ int AssignActiveMetaDefPanel(int layer, int index)
     editorSession.metadefpanelhandles[MAX_METASTABLE] = layer;
     int& s = editorSession.metadefpanelhandles[static_cast<std::size_t>(index)];
     if (s > 0) DiscardPanel(s);
-    s = DuplicatePanel(0, P(), "", VAL_AUTO_CENTER, VAL_AUTO_CENTER);
+    s = DuplicatePanel(0, MetaPanel(), "", VAL_AUTO_CENTER, VAL_AUTO_CENTER);
     if (s < 0) s = 0;
     // Kept dimmed, not shown (see DimSnapshots).
     if (s > 0) SetPanelAttribute(s, PanelAttr::Dimmed, 1);
     editorSession.bluebuttoncell = editorSession.bluebuttonlayer = 1;
-    editorSession.activeinputpanelhandle = P();
+    editorSession.activeinputpanelhandle = MetaPanel();
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);
     for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
-    SetPanelAttribute(P(), PanelAttr::Dimmed, 0);
-    DisplayPanel(P());
-    SetActivePanel(P());
+    SetPanelAttribute(MetaPanel(), PanelAttr::Dimmed, 0);
+    DisplayPanel(MetaPanel());
+    SetActivePanel(MetaPanel());
     return 1;
 }
 
@@ -340,7 +340,7 @@ void UnAssignActiveMetaDefPanel(int, int index)
     s = 0;
     DimMetaDefectButton(index, 0);
     UpdateBlueButtonLayer();
-    if (P() > 0) HidePanel(P());
+    if (MetaPanel() > 0) HidePanel(MetaPanel());
     if (PanelHandle(PanelId::layerdef) > 0) SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
 }
 
@@ -355,7 +355,7 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) break;
-        if (p == P() && (c == PANEL_METADEFECT_ACCEPT || c == PANEL_METADEFECT_CANCEL)) {
+        if (p == MetaPanel() && (c == PANEL_METADEFECT_ACCEPT || c == PANEL_METADEFECT_CANCEL)) {
             ending = c;
             break;
         }
@@ -454,9 +454,9 @@ int AllowMeta(int panel, int control, int event, void*, int, int)
     if (was == 0) {
         // Switched on: the pair, energies and density are chosen at once; without an accept the
         // transition is not switched on, so the calculation never meets a transition without defects.
-        SetCtrlAttribute(P(), PANEL_METADEFECT_CANCEL, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(MetaPanel(), PANEL_METADEFECT_CANCEL, CtrlAttr::Visible, 0);
         const int accepted = EditMetaDefect(panel, EditButton(index), EVENT_COMMIT, nullptr, 0, 0);
-        SetCtrlAttribute(P(), PANEL_METADEFECT_CANCEL, CtrlAttr::Visible, 1);
+        SetCtrlAttribute(MetaPanel(), PANEL_METADEFECT_CANCEL, CtrlAttr::Visible, 1);
         LayerParameters& E = current_layer;
         MetaStableDefectParameters& u = E.metadefect[static_cast<std::size_t>(index)];
         if (!accepted || u.DonorDefect < 0 || u.AcceptorDefect < 0) {

@@ -32,8 +32,8 @@ constexpr LevelRow kRows[MAX_DEFECT_LEVELS] = {
     {PANEL_MULTILEVELDEF_AARD4, PANEL_MULTILEVELDEF_ET4, PANEL_MULTILEVELDEF_SIGMA4, PANEL_MULTILEVELDEF_INSERT4},
 };
 
-int M() { return PanelHandle(PanelId::multileveldef); }
-int B() { return PanelHandle(PanelId::defectdef); }
+int LevelsPanel() { return PanelHandle(PanelId::multileveldef); }
+int DefectPanel() { return PanelHandle(PanelId::defectdef); }
 
 int Levels() { return std::clamp(editBuffers.current_defect[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); }
 
@@ -47,12 +47,12 @@ int DefectIndex() { return std::clamp(editBuffers.current_defect[0].defectnumber
 
 void ShowRow(int r, int visible)
 {
-    for (int c : {kRows[r].aard, kRows[r].energy, kRows[r].text}) SetCtrlAttribute(M(), c, CtrlAttr::Visible, visible);
+    for (int c : {kRows[r].aard, kRows[r].energy, kRows[r].text}) SetCtrlAttribute(LevelsPanel(), c, CtrlAttr::Visible, visible);
 }
 
 void DimRow(int r, int dim)
 {
-    for (int c : {kRows[r].aard, kRows[r].energy, kRows[r].text}) SetCtrlAttribute(M(), c, CtrlAttr::Dimmed, dim);
+    for (int c : {kRows[r].aard, kRows[r].energy, kRows[r].text}) SetCtrlAttribute(LevelsPanel(), c, CtrlAttr::Dimmed, dim);
 }
 
 // One level of the defect on the bulk defect panel as a popup, until accepted or cancelled.
@@ -60,11 +60,11 @@ int EditOneLevel(int level)
 {
     const int layer = LayerIndex(), defect = DefectIndex();
     editBuffers.paneltype =
-        prepare_bulkrecombinationdef_panel(editBuffers.current_defect, CtrlInt(M(), PANEL_MULTILEVELDEF_TYPE), level);
+        prepare_bulkrecombinationdef_panel(editBuffers.current_defect, CtrlInt(LevelsPanel(), PANEL_MULTILEVELDEF_TYPE), level);
     temppaneltype[layer][defect] = editBuffers.paneltype;
-    HidePanel(M());
-    InstallPopup(B());
-    SetPanelAttribute(B(), PanelAttr::Dimmed, 0);
+    HidePanel(LevelsPanel());
+    InstallPopup(DefectPanel());
+    SetPanelAttribute(DefectPanel(), PanelAttr::Dimmed, 0);
     int r = DefineLevel(editBuffers.current_defect, level, 0);
     while (r < 0) {
         MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the corresponding checkbox!");
@@ -75,10 +75,10 @@ int EditOneLevel(int level)
 
 void BackToMultiPanel()
 {
-    RemovePopup(B());
+    RemovePopup(DefectPanel());
     temppaneltype[LayerIndex()][DefectIndex()] = DEFPANEL_MULTIWHOLE;
     editBuffers.paneltype = DEFPANEL_MULTIWHOLE;
-    DisplayPanel(M());
+    DisplayPanel(LevelsPanel());
 }
 
 }  // namespace
@@ -103,12 +103,12 @@ void update_defectlevel_text(int level)
     std::string b = Fmt("Holes:    Capture cross section = %f[e2] cm\xc2\xb2", r.sigma_p);
     if (a.size() > 119) a.resize(119);
     if (b.size() > 119) b.resize(119);
-    ResetTextBox(M(), kRows[level].text, a + "\n" + b);
+    ResetTextBox(LevelsPanel(), kRows[level].text, a + "\n" + b);
 }
 
 void fillin_multideflev_panel()
 {
-    const int p = M();
+    const int p = LevelsPanel();
     const int type = editBuffers.current_defect[0].type;
     SetCtrlVal(p, PANEL_MULTILEVELDEF_TYPE, std::clamp(type, 0, NDEFECTTYPE - 1));
     DetermineLevelAards(type);
@@ -135,8 +135,8 @@ void fillin_multideflev_panel()
 
 void refresh_multideflev_panel()
 {
-    const int p = M();
-    const int type = CtrlInt(B(), PANEL_DEFECTDEF_TYPE);
+    const int p = LevelsPanel();
+    const int type = CtrlInt(DefectPanel(), PANEL_DEFECTDEF_TYPE);
     if (type < DEFECTTYPE_DOUBLEACCEPTOR || type >= NDEFECTTYPE) return;
     const int defect = editBuffers.current_defect[0].defectnumber + 1;
     const char* name = current_layer.name.c_str();
@@ -176,7 +176,7 @@ void prepare_multideflev_panel()
 
 int saveMultipanelToDefect(DefectLevels& levels)
 {
-    const int p = M();
+    const int p = LevelsPanel();
     gradedEdit.Nt.gradedOn = CtrlInt(p, PANEL_MULTILEVELDEF_GRADEDON);
     gradedEdit.Nt.law = CtrlInt(p, PANEL_MULTILEVELDEF_DENSITYLAW);
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
@@ -199,7 +199,7 @@ int saveMultipanelToDefect(DefectLevels& levels)
 int DefineLevel(DefectLevels& levels, int level, int accepted)
 {
     if (editBuffers.paneltype == DEFPANEL_MULTIWHOLE || level < 0 || level >= MAX_DEFECT_LEVELS) return 0;
-    const int p = B();
+    const int p = DefectPanel();
     if (accepted == 0) {
         for (;;) {
             int panel = 0, control = 0;
@@ -252,9 +252,9 @@ void remove_level_from_defect(int i)
     const int n = Levels();
     if (i < 0 || i >= n) return;
     const int last = n - 1;
-    ResetTextBox(M(), kRows[last].text, "");
-    SetCtrlVal(M(), kRows[last].energy, 0.0);
-    SetCtrlVal(M(), kRows[last].aard, 0);
+    ResetTextBox(LevelsPanel(), kRows[last].text, "");
+    SetCtrlVal(LevelsPanel(), kRows[last].energy, 0.0);
+    SetCtrlVal(LevelsPanel(), kRows[last].aard, 0);
     for (int j = i + 1; j < n; ++j) editBuffers.current_defect[j - 1] = editBuffers.current_defect[j];
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
         editBuffers.current_defect[k].numberOfLevels = n - 1;
@@ -267,8 +267,8 @@ void remove_level_from_defect(int i)
 
 int correlationEnergy(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_VAL_CHANGED || panel != M()) return 0;
-    const int p = M();
+    if (event != EVENT_VAL_CHANGED || panel != LevelsPanel()) return 0;
+    const int p = LevelsPanel();
     const int on = CtrlInt(p, PANEL_MULTILEVELDEF_ECORSWITCH);
     const int down = bepaalAboveBelow(CtrlInt(p, PANEL_MULTILEVELDEF_REFERENCE)) == 0;
     const double E1 = CtrlReal(p, PANEL_MULTILEVELDEF_ET1), E2 = CtrlReal(p, PANEL_MULTILEVELDEF_ET2);
@@ -286,21 +286,21 @@ int correlationEnergy(int panel, int control, int event, void*, int, int)
 int ToggleECorr(int panel, int control, int event, void* data, int e1, int e2)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    const int on = CtrlInt(M(), PANEL_MULTILEVELDEF_ECORSWITCH);
-    SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_ECOR, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
-    SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_ECORNOTE, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
+    const int on = CtrlInt(LevelsPanel(), PANEL_MULTILEVELDEF_ECORSWITCH);
+    SetCtrlAttribute(LevelsPanel(), PANEL_MULTILEVELDEF_ECOR, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
+    SetCtrlAttribute(LevelsPanel(), PANEL_MULTILEVELDEF_ECORNOTE, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
     for (auto& r : editBuffers.current_defect) r.energy.useCorrelationEnergy = on;
-    if (on == 1) correlationEnergy(M(), control, EVENT_VAL_CHANGED, data, e1, e2);
+    if (on == 1) correlationEnergy(LevelsPanel(), control, EVENT_VAL_CHANGED, data, e1, e2);
     (void)panel;
     return 0;
 }
 
 int editLevelProperties(int panel, int control, int event, void* data, int e1, int e2)
 {
-    if (panel != M()) return 0;
+    if (panel != LevelsPanel()) return 0;
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED && event != EVENT_LEFT_CLICK && event != EVENT_RIGHT_CLICK)
         return 0;
-    const int type = CtrlInt(M(), PANEL_MULTILEVELDEF_TYPE);
+    const int type = CtrlInt(LevelsPanel(), PANEL_MULTILEVELDEF_TYPE);
     int row = -1, column = -1;
     for (int r = 0; r < MAX_DEFECT_LEVELS; ++r) {
         if (control == kRows[r].aard) row = r, column = 0;
@@ -309,13 +309,13 @@ int editLevelProperties(int panel, int control, int event, void* data, int e1, i
     }
     if (row < 0) return 0;
     if (event == EVENT_VAL_CHANGED && column == 1 && row < 2) correlationEnergy(panel, control, event, data, e1, e2);
-    if (event == EVENT_VAL_CHANGED && column == 0) editBuffers.current_defect[row].aard = CtrlInt(M(), control);
-    if (event == EVENT_VAL_CHANGED && column == 1) editBuffers.current_defect[row].energy.Et = CtrlReal(M(), control);
+    if (event == EVENT_VAL_CHANGED && column == 0) editBuffers.current_defect[row].aard = CtrlInt(LevelsPanel(), control);
+    if (event == EVENT_VAL_CHANGED && column == 1) editBuffers.current_defect[row].energy.Et = CtrlReal(LevelsPanel(), control);
     if (event == EVENT_LEFT_CLICK && column == 2) {
         const int r = EditOneLevel(row);
         if (row == Levels() && r == 1) SetLevels(Levels() + 1);
         prepare_multideflev_panel();
-        editLevelProperties(M(), kRows[row].energy, EVENT_VAL_CHANGED, data, e1, e2);
+        editLevelProperties(LevelsPanel(), kRows[row].energy, EVENT_VAL_CHANGED, data, e1, e2);
         BackToMultiPanel();
     }
     if (event == EVENT_RIGHT_CLICK && Levels() > 0 && type == DEFECTTYPE_CUSTOM) {
@@ -341,7 +341,7 @@ int editLevelProperties(int panel, int control, int event, void* data, int e1, i
 
 int InsertNewLevel(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != M()) return 0;
+    if (event != EVENT_COMMIT || panel != LevelsPanel()) return 0;
     int i = -1;
     for (int r = 0; r < MAX_DEFECT_LEVELS; ++r)
         if (control == kRows[r].insert) i = r;
@@ -369,20 +369,20 @@ int InsertNewLevel(int panel, int control, int event, void*, int, int)
 
 int changeDefectType(int panel, int control, int event, void*, int, int)
 {
-    const bool fromBulk = panel == B();
-    if (!fromBulk && panel != M()) return 0;
+    const bool fromBulk = panel == DefectPanel();
+    if (!fromBulk && panel != LevelsPanel()) return 0;
     if (!(event == EVENT_COMMIT || (event == EVENT_VAL_CHANGED && !fromBulk))) return 0;
     const int type = CtrlInt(panel, control);
     double ekar = 0.0;
     int reference = 0;
     if (fromBulk) {
-        SetCtrlVal(M(), PANEL_MULTILEVELDEF_TYPE, type);
-        ekar = CtrlReal(B(), PANEL_DEFECTDEF_EKAR);
-        reference = CtrlInt(B(), PANEL_DEFECTDEF_REFERENCE);
+        SetCtrlVal(LevelsPanel(), PANEL_MULTILEVELDEF_TYPE, type);
+        ekar = CtrlReal(DefectPanel(), PANEL_DEFECTDEF_EKAR);
+        reference = CtrlInt(DefectPanel(), PANEL_DEFECTDEF_REFERENCE);
     } else {
-        SetCtrlVal(B(), PANEL_DEFECTDEF_TYPE, type);
-        ekar = CtrlReal(M(), PANEL_MULTILEVELDEF_EKAR);
-        reference = CtrlInt(M(), PANEL_MULTILEVELDEF_REFERENCE);
+        SetCtrlVal(DefectPanel(), PANEL_DEFECTDEF_TYPE, type);
+        ekar = CtrlReal(LevelsPanel(), PANEL_MULTILEVELDEF_EKAR);
+        reference = CtrlInt(LevelsPanel(), PANEL_MULTILEVELDEF_REFERENCE);
     }
     for (auto& r : editBuffers.current_defect) {
         r.type = type;
@@ -394,7 +394,7 @@ int changeDefectType(int panel, int control, int event, void*, int, int)
     if (type >= 0 && type <= DEFECTTYPE_DONOR) {
         if (!fromBulk) {
             SetLevels(1);
-            acceptMultilevelPanel(M(), control, EVENT_COMMIT, nullptr, 0, 0);
+            acceptMultilevelPanel(LevelsPanel(), control, EVENT_COMMIT, nullptr, 0, 0);
         } else {
             refresh_bulkrecombinationdef_panel(editBuffers.current_defect, type, 0);
         }
@@ -405,11 +405,11 @@ int changeDefectType(int panel, int control, int event, void*, int, int)
             // The level editor takes the bulk-defect panel's place as the live editor: usable as that panel
             // was (not dimmed by an editor that was open before) and in front.
             int dimmed = 0;
-            GetPanelAttribute(B(), PanelAttr::Dimmed, &dimmed);
-            HidePanel(B());
-            SetPanelAttribute(M(), PanelAttr::Dimmed, dimmed);
-            DisplayPanel(M());
-            SetActivePanel(M());
+            GetPanelAttribute(DefectPanel(), PanelAttr::Dimmed, &dimmed);
+            HidePanel(DefectPanel());
+            SetPanelAttribute(LevelsPanel(), PanelAttr::Dimmed, dimmed);
+            DisplayPanel(LevelsPanel());
+            SetActivePanel(LevelsPanel());
         }
         temppaneltype[layer][defect] = DEFPANEL_MULTIWHOLE;
     }
@@ -446,7 +446,7 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
     if (event != EVENT_COMMIT) return 0;
     int* flag = static_cast<int*>(out);
     if (flag) *flag = 0;
-    const int p = M();
+    const int p = LevelsPanel();
     int type = CtrlInt(p, PANEL_MULTILEVELDEF_TYPE);
     const int n = Levels();
     if (n == 1 && type == DEFECTTYPE_CUSTOM) {
@@ -507,8 +507,8 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
     editBuffers.paneltype = prepare_bulkrecombinationdef_panel(editBuffers.current_defect, type, -1);
     temppaneltype[LayerIndex()][DefectIndex()] = editBuffers.paneltype;
     HidePanel(p);
-    SetPanelAttribute(B(), PanelAttr::Dimmed, 0);
-    DisplayPanel(B());
+    SetPanelAttribute(DefectPanel(), PanelAttr::Dimmed, 0);
+    DisplayPanel(DefectPanel());
     (void)panel;
     return 0;
 }
