@@ -23,7 +23,7 @@
 #include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
-#include "solver/solution_check.h"
+#include "solver/row_departure.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
@@ -740,6 +740,16 @@ void continuity_residual_sizes(const CalculationVariables& cv, int carrier, doub
     for (int j = 0; j < N; ++j) F[j] = M[j] = 0.0;
     if (cv.cp->settings.misMode != 0) mis_rows(cv, carrier, F, nullptr, M);
     else rows<false>(cv, carrier, F, nullptr, nullptr, nullptr, M, resolution);
+}
+
+RowDeparture ContinuityDeparture(CalculationVariables& cv, int carrier)
+{
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    if (n < 2 || cv.cp == nullptr) return {};
+    IterationScratch& s = cv.psi_scratch;
+    s.reserve(n, true);
+    continuity_residual_sizes(cv, carrier, kCarrierResolution, s.F.data(), s.delta.data());
+    return WorstRow(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
 }
 
 void bereken_stelsel_u_Gummel(const CalculationVariables& cv, double* F) { residual(cv, -1, F); }

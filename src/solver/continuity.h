@@ -11,6 +11,7 @@
 // update solves J delta = F and adds delta.
 
 #include "model/structures.h"
+#include "solver/row_departure.h"
 
 struct CalculationVariables;
 
@@ -77,6 +78,12 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
 // resolve. Reads the rates and tunnel currents as the state holds them; writes only F and M (n
 // doubles each).
 void continuity_residual_sizes(const CalculationVariables& cv, int carrier, double resolution, double* F, double* M);
+
+// The largest departure of a row of the electron (carrier -1) or hole (carrier 1) continuity equation
+// at the state cv holds, with its rates and tunnel currents as they stand, as the check of a state
+// judges it (each difference of the variables counted with kCarrierResolution). Uses the potential
+// loop's working arrays; O(N), nothing allocated once the loops have run on this mesh.
+RowDeparture ContinuityDeparture(CalculationVariables& cv, int carrier);
 
 // How the bulk rate enters the continuity rows: row j holds coef[k] 2^exponent[k] R at the points
 // j-1, j, j+1 (k = 0, 1, 2), the generation with the opposite sign. A change in time of the carrier

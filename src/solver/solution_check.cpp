@@ -18,38 +18,6 @@ namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::infinity();
 
-// Each row's departure |F| / M into D: 0 for a row without terms whose residual is 0 too, infinite for
-// one with a residual but no terms or with anything not a number. A plain loop the compiler vectorises.
-__attribute__((target_clones("avx2", "default"))) void departures(const double* __restrict F,
-                                                                  const double* __restrict M, double* __restrict D,
-                                                                  int n)
-{
-    for (int j = 0; j < n; ++j) {
-        const double r = std::fabs(F[j]), m = M[j];
-        const double d = r / m;  // 0/0 and x/0 are sorted out below
-        const bool number = (r == r) & (m == m);
-        const double quiet = r > 0.0 ? kNotANumber : 0.0;
-        D[j] = number ? (m > 0.0 ? d : quiet) : kNotANumber;
-    }
-}
-
-// The row of F (residuals) and M (sizes of their terms) that departs most; D is working space.
-RowDeparture worst_row(const CalculationVariables& cv, const double* F, const double* M, double* D, int n)
-{
-    RowDeparture worst;
-    if (n <= 0) return worst;
-    departures(F, M, D, n);
-    worst.point = 0;
-    worst.departure = D[0];
-    for (int j = 1; j < n; ++j)
-        if (D[j] > worst.departure) {
-            worst.departure = D[j];
-            worst.point = j;
-        }
-    worst.at = kMetreToMicrometre * cv.cp->scales.length * cv.mesh.x[worst.point];
-    return worst;
-}
-
 // The terminal current against j_total_rec - j_total_gen. The two sums are one law when the left
 // contact takes the electrons and the right one the holes as minority carriers (or the other way
 // round, the current then counted the other way); contacts of one type give no such law.
@@ -123,16 +91,6 @@ bool SolutionCheck::holds() const
     return potentialCorrection <= kPotentialCorrectionTolerance;
 }
 
-RowDeparture ContinuityDeparture(CalculationVariables& cv, int carrier)
-{
-    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
-    if (n < 2 || cv.cp == nullptr) return {};
-    IterationScratch& s = cv.psi_scratch;
-    s.reserve(n, true);
-    continuity_residual_sizes(cv, carrier, kCarrierResolution, s.F.data(), s.delta.data());
-    return worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
-}
-
 SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles)
 {
     SolutionCheck check;
@@ -144,7 +102,7 @@ SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* pro
     IterationScratch& s = cv.psi_scratch;
     s.reserve(n, true);
     PoissonResidualSizes(cv, kPotentialResolution, s.F.data(), s.delta.data());
-    check.rows[0] = worst_row(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
+    check.rows[0] = WorstRow(cv, s.F.data(), s.delta.data(), s.excess.data(), n);
     if (profiles == nullptr) return check;
     for (int e = 1; e <= 2; ++e) check.rows[e] = ContinuityDeparture(cv, e == 1 ? -1 : 1);
     check.balance = balance_of(cv, *profiles);

@@ -62,18 +62,13 @@
 #include <array>
 #include <string>
 
+#include "solver/row_departure.h"
+
 struct CalculationVariables;
 struct CurrentProfiles;
 
 // The three equations of a state, in the order SolutionCheck::rows holds them.
 enum class SolutionEquation : int { Poisson = 0, Electrons = 1, Holes = 2 };
-
-// The row of one equation that departs most.
-struct RowDeparture {
-    double departure = 0.0;  // |residual| / (sum of the magnitudes of its terms); infinite: not a number
-    int point = -1;          // its mesh point; -1: no row
-    double at = 0.0;         // um, the position of that point
-};
 
 // The terminal current against the recombination balance.
 struct CurrentBalance {
@@ -118,10 +113,6 @@ struct SolutionCheck {
     bool holds() const;
 };
 
-// Largest departure of a row of a solution, of Poisson's equation and of the continuity equations.
-inline constexpr double kPoissonTolerance = 1e-2;
-inline constexpr double kContinuityTolerance = 1e-3;
-constexpr double EquationTolerance(int equation) { return equation == 0 ? kPoissonTolerance : kContinuityTolerance; }
 // Largest departure of the terminal current from j_total_rec - j_total_gen, of the largest of the three.
 inline constexpr double kBalanceTolerance = 1e-4;
 // What a current formed as a difference of fluxes resolves, of the sizes of their terms (FluxTermsAt).
@@ -138,22 +129,12 @@ inline constexpr double kWholeCorrectionSettles = 1e-4;
 double ResolvedCurrentTolerance(double current, double floor, double resolution);
 // Largest Newton correction of the potential of a solution, kT.
 inline constexpr double kPotentialCorrectionTolerance = 5e-3;
-// What a flux of Poisson's equation is counted with besides its own size (kT times its coefficient),
-// and a carrier flux (a fraction of |u0| + |u| at either end, what the variables resolve).
-inline constexpr double kPotentialResolution = 1.0;
-inline constexpr double kCarrierResolution = 1e-6;
 
 // The state cv holds judged (its current profiles, ExtractCurrentProfiles; without them, a state
 // in equilibrium whose quasi-Fermi levels are flat, Poisson's equation alone), with the rates and
 // tunnel currents as the state holds them. Writes only the loops' working arrays; O(N), nothing
 // allocated once the loops have run on this mesh.
 SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles);
-
-// The largest departure of a row of the electron (carrier -1) or hole (carrier 1) continuity equation
-// at the state cv holds, with its rates and tunnel currents as they stand, as CheckSolution judges it.
-// Uses the potential loop's working arrays; O(N), nothing allocated once the loops have run on this
-// mesh.
-RowDeparture ContinuityDeparture(CalculationVariables& cv, int carrier);
 
 // The verdict on a check, for the reports: empty where the state is a solution; else what does not
 // hold, at which bias (the internal voltage times voltageSign, as shown), which equation, where and
