@@ -27,6 +27,7 @@
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
+#include "solver/dc_stages.h"
 #include "solver/difference_solve.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"

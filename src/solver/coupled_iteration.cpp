@@ -18,7 +18,7 @@
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/continuity.h"
-#include "solver/dc_driver.h"
+#include "solver/dc_stages.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"

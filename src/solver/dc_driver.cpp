@@ -12,26 +12,13 @@
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
 #include "solver/currents.h"
-#include "solver/iterate_ft.h"
+#include "solver/dc_stages.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
-#include "solver/remesh.h"
 #include "solver/solution_check.h"
 #include "solver/terminations.h"
 #include "solver/tunnelling.h"
 #include "solver/unknowns.h"
-
-int RunRemeshStage(CalculationVariables& cv)
-{
-    const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.RecalculateIntervals : nullptr;
-    return standIn ? standIn(cv) : RecalculateIntervalsStep(cv);
-}
-
-int RunOccupationStage(CalculationVariables& cv)
-{
-    const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.IterateFt : nullptr;
-    return standIn ? standIn(cv) : IterateFt(cv);
-}
 
 namespace {
 

@@ -17,12 +17,6 @@ enum IterationMethod : int {
     ITERATION_GUMMEL_COUPLED = 14,  // 11 for the first iterations, then 13
 };
 
-// The stages between outer iterations: the re-mesh (1 changed the mesh, 0 not, -1 the new mesh
-// would not fit) and the occupation iteration under sub-gap light. Each runs the stand-in that
-// cv's settings name (`SolveSettings::dcIterationHooks`), else the solver's own.
-int RunRemeshStage(CalculationVariables& cv);
-int RunOccupationStage(CalculationVariables& cv);
-
 // Solves from the state cv holds with the settings of its calculation parameters (re-meshing and
 // its limit, the method, the tolerances). The report says whether the outer loop settled
 // (iter_total = the outer iterations), reached maxiter (iter_total = -1) or stopped as soon as a

@@ -1,0 +1,18 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/dc_stages.h"
+
+#include "model/calcrecords.h"
+#include "solver/iterate_ft.h"
+#include "solver/remesh.h"
+
+int RunRemeshStage(CalculationVariables& cv)
+{
+    const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.RecalculateIntervals : nullptr;
+    return standIn ? standIn(cv) : RecalculateIntervalsStep(cv);
+}
+
+int RunOccupationStage(CalculationVariables& cv)
+{
+    const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.IterateFt : nullptr;
+    return standIn ? standIn(cv) : IterateFt(cv);
+}
