@@ -352,7 +352,9 @@ TEST_P(QESpectrumSum, TheQEOverTheSpectrumsLinesIsTheCurrentTheSpectrumAdds)
         << swept << " lines to " << g.wavelengths[last] << " nm, " << cell.sc->mesh.n_points << " points";
     EXPECT_GT((Jsc - faint) * (counted - Jsc), 0.0)
         << "faint light " << faint << ", one sun " << Jsc << ", summed " << counted << " mA/cm2";
-    if (GetParam().sumIsJsc) EXPECT_NEAR(counted, Jsc, kAgreement * Jsc);
+    if (GetParam().sumIsJsc) {
+        EXPECT_NEAR(counted, Jsc, kAgreement * Jsc);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, QESpectrumSum,
