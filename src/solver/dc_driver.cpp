@@ -113,142 +113,169 @@ private:
 
 // The outer iterations from the state cv holds until no sub-loop needs a step (or, late in the
 // iteration, the current repeats): the report of how they ended, the state not yet judged.
+// What the last outer iteration moved: the potential, the electrons, the holes, the occupations
+// (a step of each loop, beyond its termination), and whether the re-mesh changed the mesh (1).
+struct Moves {
+    bool psi = true, u = true, v = true, ft = true;
+    int remesh = 0;
+    bool any() const { return psi || u || v || ft || remesh == 1; }
+};
+
+// The scheme of outer iteration `it`: the settings' method, Gummel's before the switch of the mixed
+// one, and Gummel's wherever the block loops are not to be trusted.
+int method_of_iteration(CalculationVariables& cv, int it, OuterLoop& loop)
+{
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    int method = conv.iterationMethod;
+    if (method == ITERATION_GUMMEL_COUPLED) method = it < conv.switchIteration ? ITERATION_GUMMEL : ITERATION_COUPLED;
+    // The lumped and coupled loops solve block-tridiagonal systems that leave out the far
+    // tunnelling elements: their steps then shrink slowly, and a step below the tolerance no
+    // longer means a solved state (the current would not be continuous).
+    if (method == ITERATION_LUMPED || method == ITERATION_COUPLED) {
+        if (!loop.far_tunnelling && FarTunnellingElements(cv) > 0) loop.far_tunnelling = true;
+        if (loop.far_tunnelling) method = ITERATION_GUMMEL;
+    }
+    if (loop.block_unreliable && (method == ITERATION_LUMPED || method == ITERATION_COUPLED)) method = ITERATION_GUMMEL;
+    return method;
+}
+
+// One outer iteration's loops of `method`: the potential, then the carriers (alone or in blocks),
+// with what each moved in m. False when a loop failed in a way no other loop can take further.
+bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnknowns& start, Moves& m)
+{
+    // The potential loop ends on the state of its last evaluation (a step is taken only
+    // after the test), so the carrier loop that follows can use those recombination totals.
+    if (method != ITERATION_COUPLED) {
+        if (psi_iteratie_Gummel(cv, 0, cv.cp->attemptsUnreported == 0) == -1 || cv.iter_psi == -1) return false;
+        m.psi = cv.iter_psi > 0;
+    }
+    const bool recombination_current = method != ITERATION_COUPLED;
+    // A block loop that fails (its iteration limit, a singular block, a step that is not a
+    // number) from a state the scalar loops can still take further is undone, and the solve
+    // goes on with the scalar loops from where it stood, on the mesh it stood on: the coupled
+    // loop re-meshes as it goes, and one that wandered may have filled the mesh with points
+    // that follow no solution. A full mesh it reached went with it.
+    if (method == ITERATION_LUMPED) {
+        KeepUnknowns(cv, start);
+        if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
+            TakeBackUnknowns(cv, start);
+            loop.block_unreliable = true;
+            m.u = m.v = true;
+        } else {
+            m.u = m.v = cv.iter_u > 0;
+            if (!m.u && !verified_by_carrier_loops(cv, loop.block_unreliable)) return false;
+            if (loop.block_unreliable) m.u = m.v = true;
+        }
+    } else if (method == ITERATION_COUPLED) {
+        KeepUnknowns(cv, start);
+        const bool full_before = loop.mesh_full;
+        if (fully_coupled_iteration(cv, &loop.mesh_full) == -1 || cv.iter_psi == -1) {
+            TakeBackUnknowns(cv, start);
+            loop.mesh_full = full_before;
+            loop.block_unreliable = true;
+            m.psi = m.u = m.v = true;
+            m.ft = false;
+            m.remesh = 0;
+        } else {
+            m.psi = m.u = m.v = m.ft = false;
+            m.remesh = 0;
+            const int coupled_steps = cv.iter_psi;
+            if (!verified_by_carrier_loops(cv, loop.block_unreliable)) return false;
+            if (loop.block_unreliable) m.u = m.v = true;
+            cv.iter_psi = coupled_steps;
+        }
+    } else {
+        if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1) return false;
+        m.u = cv.iter_u > 0;
+        if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return false;
+        m.v = cv.iter_v > 0;
+    }
+    // Far elements that appeared during a lumped or coupled loop: its end is no solution yet.
+    if ((method == ITERATION_LUMPED || method == ITERATION_COUPLED) && FarTunnellingElements(cv) > 0) {
+        loop.far_tunnelling = true;
+        m.u = true;
+    }
+    return true;
+}
+
+// The re-mesh (where it is on) and the occupations after the loops of a scalar or lumped iteration.
+// `quiet` counts the mesh changes in a row while nothing else moved; past the setting's limit they
+// no longer count as a move.
+void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, Moves& m, int& quiet)
+{
+    if (remesh) {
+        const int r = RunRemeshStage(cv);
+        m.remesh = r == 1 ? 1 : 0;
+        if (r == -1) loop.mesh_full = true;
+        if (r == 1 && !m.psi && !m.u && !m.v && !m.ft) {
+            ++quiet;
+            // A mesh that keeps changing while nothing else moves stops counting.
+            if (quiet > cv.cp->convergence.maxMeshChanges) m.remesh = 0;
+        } else {
+            quiet = 0;
+        }
+    }
+    cv.iter_Ft = 0;
+    RunOccupationStage(cv);
+    m.ft = cv.iter_Ft > 1;
+}
+
+// Near a solution (the potential loop took at most one step and each carrier loop at most one,
+// the mesh and the occupations unchanged) a state whose current is to be resolved is taken on by
+// the coupled corrections in place of the outer iterations that would only confirm it. Not after
+// the first iteration: a new bias moves the carriers at the contacts before the potential follows,
+// and its steps tell little of how near the solution is. True when they end the loops; a mesh the
+// re-mesh changes after them is iterated on (`remeshed` counts those, up to the setting's limit).
+bool ended_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop, int it, int method,
+                          bool remesh, Moves& m, int& remeshed)
+{
+    const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && m.remesh == 0 && !m.ft &&
+                      method == ITERATION_GUMMEL;
+    if (!(m.any() && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop))) return false;
+    // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
+    // state is judged by it as theirs was, and a mesh it changes is iterated on.
+    if (!remesh || remeshed >= cv.cp->convergence.maxMeshChanges) return true;
+    const int r = RunRemeshStage(cv);
+    if (r == -1) loop.mesh_full = true;
+    if (r != 1) return true;
+    ++remeshed;
+    loop.resolved = false;
+    m.remesh = 1;
+    return false;
+}
+
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop)
 {
     // The settings are read, never written: what the solve changes for itself (the scheme in effect,
     // a mesh held by a sweep) is its own.
     const ConvergenceParameters& conv = cv.cp->convergence;
-    const int remesh = RemeshOn(*cv.cp) ? 1 : 0;
-    const int max_mesh_changes = conv.maxMeshChanges;
-    bool& mesh_full = loop.mesh_full;
+    const bool remesh = RemeshOn(*cv.cp);
     const int threshold = int(0.25 * conv.maxiter);
 
     cv.iter_total = 0;
     InitialiseTunnelCurrent(cv, 0);
     cv.maxstep_psi = cv.maxstep_u = cv.maxstep_v = 1e30;
     int it = 0;
-    bool psi_moved = true, u_moved = true, v_moved = true, ft_moved = true;
-    int remesh_result = 0;
+    Moves m;
     int quiet = 0;
     int remeshed_after_corrections = 0;
     double J1 = 0.0;
     CurrentCycle cycle;
     bool cycled = false;  // the loops were found in a cycle of states
-    bool& far_tunnelling = loop.far_tunnelling;
-    bool& block_unreliable = loop.block_unreliable;
     StateUnknowns start;  // the state a block loop set out from
 
     for (;;) {
         if (StageTimeExceeded(cv.cp->settings)) {
             cv.iter_total = -1;
-            return ended(cv, SolveOutcome::TimeLimit, mesh_full);
+            return ended(cv, SolveOutcome::TimeLimit, loop.mesh_full);
         }
         ++it;
         cv.iter_total = it;
-        int method = conv.iterationMethod;
-        if (method == ITERATION_GUMMEL_COUPLED)
-            method = it < conv.switchIteration ? ITERATION_GUMMEL : ITERATION_COUPLED;
-        // The lumped and coupled loops solve block-tridiagonal systems that leave out the far
-        // tunnelling elements: their steps then shrink slowly, and a step below the tolerance no
-        // longer means a solved state (the current would not be continuous).
-        if (method == ITERATION_LUMPED || method == ITERATION_COUPLED) {
-            if (!far_tunnelling && FarTunnellingElements(cv) > 0) far_tunnelling = true;
-            if (far_tunnelling) method = ITERATION_GUMMEL;
-        }
-        if (block_unreliable && (method == ITERATION_LUMPED || method == ITERATION_COUPLED)) method = ITERATION_GUMMEL;
-
-        // The potential loop ends on the state of its last evaluation (a step is taken only
-        // after the test), so the carrier loop that follows can use those recombination totals.
-        if (method != ITERATION_COUPLED) {
-            if (psi_iteratie_Gummel(cv, 0, cv.cp->attemptsUnreported == 0) == -1 || cv.iter_psi == -1)
-                return ended(cv, SolveOutcome::LoopFailed, mesh_full);
-            psi_moved = cv.iter_psi > 0;
-        }
-        const bool recombination_current = method != ITERATION_COUPLED;
-        // A block loop that fails (its iteration limit, a singular block, a step that is not a
-        // number) from a state the scalar loops can still take further is undone, and the solve
-        // goes on with the scalar loops from where it stood, on the mesh it stood on: the coupled
-        // loop re-meshes as it goes, and one that wandered may have filled the mesh with points
-        // that follow no solution. A full mesh it reached went with it.
-        if (method == ITERATION_LUMPED) {
-            KeepUnknowns(cv, start);
-            if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
-                TakeBackUnknowns(cv, start);
-                block_unreliable = true;
-                u_moved = v_moved = true;
-            } else {
-                u_moved = v_moved = cv.iter_u > 0;
-                if (!u_moved && !verified_by_carrier_loops(cv, block_unreliable)) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
-                if (block_unreliable) u_moved = v_moved = true;
-            }
-        } else if (method == ITERATION_COUPLED) {
-            KeepUnknowns(cv, start);
-            const bool full_before = mesh_full;
-            if (fully_coupled_iteration(cv, &mesh_full) == -1 || cv.iter_psi == -1) {
-                TakeBackUnknowns(cv, start);
-                mesh_full = full_before;
-                block_unreliable = true;
-                psi_moved = u_moved = v_moved = true;
-                ft_moved = false;
-                remesh_result = 0;
-            } else {
-                psi_moved = u_moved = v_moved = ft_moved = false;
-                remesh_result = 0;
-                const int coupled_steps = cv.iter_psi;
-                if (!verified_by_carrier_loops(cv, block_unreliable)) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
-                if (block_unreliable) u_moved = v_moved = true;
-                cv.iter_psi = coupled_steps;
-            }
-        } else {
-            if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1)
-                return ended(cv, SolveOutcome::LoopFailed, mesh_full);
-            u_moved = cv.iter_u > 0;
-            if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
-            v_moved = cv.iter_v > 0;
-        }
-        // Far elements that appeared during a lumped or coupled loop: its end is no solution yet.
-        if ((method == ITERATION_LUMPED || method == ITERATION_COUPLED) && FarTunnellingElements(cv) > 0) {
-            far_tunnelling = true;
-            u_moved = true;
-        }
-
-        if (method != ITERATION_COUPLED) {
-            if (remesh != 0) {
-                const int r = RunRemeshStage(cv);
-                remesh_result = r == 1 ? 1 : 0;
-                if (r == -1) mesh_full = true;
-                if (r == 1 && !psi_moved && !u_moved && !v_moved && !ft_moved) {
-                    ++quiet;
-                    // A mesh that keeps changing while nothing else moves stops counting.
-                    if (quiet > max_mesh_changes) remesh_result = 0;
-                } else {
-                    quiet = 0;
-                }
-            }
-            cv.iter_Ft = 0;
-            RunOccupationStage(cv);
-            ft_moved = cv.iter_Ft > 1;
-        }
-
-        const bool moved = psi_moved || u_moved || v_moved || ft_moved || remesh_result == 1;
-        // Near a solution (the potential loop took at most one step and each carrier loop at most one,
-        // the mesh and the occupations unchanged) a state whose current is to be resolved is taken
-        // on by the coupled corrections in place of the outer iterations that would only confirm it.
-        // Not after the first iteration: a new bias moves the carriers at the contacts before the
-        // potential follows, and its steps tell little of how near the solution is.
-        const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && remesh_result == 0 && !ft_moved &&
-                          method == ITERATION_GUMMEL;
-        if (moved && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop)) {
-            // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
-            // state is judged by it as theirs was, and a mesh it changes is iterated on.
-            if (remesh == 0 || remeshed_after_corrections >= max_mesh_changes) break;
-            const int r = RunRemeshStage(cv);
-            if (r == -1) mesh_full = true;
-            if (r != 1) break;
-            ++remeshed_after_corrections;
-            loop.resolved = false;
-            remesh_result = 1;
-        }
+        const int method = method_of_iteration(cv, it, loop);
+        if (!run_loops(cv, method, loop, start, m)) return ended(cv, SolveOutcome::LoopFailed, loop.mesh_full);
+        if (method != ITERATION_COUPLED) between_iterations(cv, remesh, loop, m, quiet);
+        if (ended_by_corrections(cv, currents, loop, it, method, remesh, m, remeshed_after_corrections)) break;
+        const bool moved = m.any();
         if (it >= conv.maxiter) break;
         if (it > threshold) {
             extraheer_stroom_into(cv, currents);
@@ -281,7 +308,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     }
     const bool limit = it >= conv.maxiter || cycled;
     cv.iter_total = limit ? -1 : it;
-    SolveReport report = ended(cv, limit ? SolveOutcome::IterationLimit : SolveOutcome::Converged, mesh_full);
+    SolveReport report = ended(cv, limit ? SolveOutcome::IterationLimit : SolveOutcome::Converged, loop.mesh_full);
     report.iterations = it;
     return report;
 }
