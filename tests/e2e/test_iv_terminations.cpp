@@ -104,14 +104,18 @@ TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
     // difference of large fluxes. Last, the CdTe cell with a lower back barrier at 250 K from far
     // reverse: its mesh grows on the way, and a solve whose corrections ended on a state the re-mesh
     // would still refine printed 3e-4 off at 0.75 V (a mesh of one point less than the tight run's).
+    // The silicon cell at 400 K from -1 V showed the same (1.9e-4 at 0.95 V).
     Sweep lowBarrier{"CdTe_SnO2_CdS_CdTe.def", -1.5, 1.0, 51};
     lowBarrier.kelvin = 250;
     lowBarrier.backWorkFunction = "5.3";
+    Sweep hotSilicon{"Si_pn_homojunction.def", -1.0, 1.0, 41};
+    hotSilicon.kelvin = 400;
     const Sweep sweeps[] = {{"CdTe_SnO2_CdS_CdTe.def", 0.0, 1.0, 21},
                             {"CIGS_ZnO_CdS_CIGS.def", 0.0, 0.8, 17},
                             {"Si_pn_homojunction.def", 0.0, 0.75, 16},
                             {"CdTe_SnO2_CdS_CdTe.def", 0.80, 0.96, 9},
-                            lowBarrier};
+                            lowBarrier,
+                            hotSilicon};
     std::vector<std::future<Rows>> runs;
     for (std::size_t c = 0; c < std::size(sweeps); ++c) {
         const Sweep& sweep = sweeps[c];
