@@ -111,8 +111,6 @@ private:
     int period_ = 0, run_ = 0;
 };
 
-// The outer iterations from the state cv holds until no sub-loop needs a step (or, late in the
-// iteration, the current repeats): the report of how they ended, the state not yet judged.
 // What the last outer iteration moved: the potential, the electrons, the holes, the occupations
 // (a step of each loop, beyond its termination), and whether the re-mesh changed the mesh (1).
 struct Moves {
@@ -244,6 +242,8 @@ bool ended_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, O
     return false;
 }
 
+// The outer iterations from the state cv holds until no sub-loop needs a step (or, late in the
+// iteration, the current repeats): the report of how they ended, the state not yet judged.
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop)
 {
     // The settings are read, never written: what the solve changes for itself (the scheme in effect,
