@@ -11,6 +11,7 @@ enum class SolveOutcome : int {
     Converged = 0,        // every loop stopped on a step below its tolerance
     StartedFailed,        // the state handed in was marked failed (iter_total == -1): not solved
     IterationLimit,       // the outer loop reached maxiter without settling
+    CurrentCycle,         // the outer loop fell into a cycle of states, which its currents repeat
     LoopFailed,           // a sub-loop failed (its own limit, a singular system, a step not a number)
     Unrepresentable,      // the device cannot be represented at this temperature
     TimeLimit,            // the stage ran past its time limit (SolveSettings::timeLimit)

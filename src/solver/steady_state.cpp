@@ -11,6 +11,7 @@
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/gradedmesh.h"
 #include "model/calcrecords.h"
 #include "solver/calcvars.h"
@@ -196,6 +197,7 @@ const char* SolveOutcomeText(SolveOutcome outcome)
     case SolveOutcome::Converged: return "converged";
     case SolveOutcome::StartedFailed: return "not solved: the starting state had failed";
     case SolveOutcome::IterationLimit: return "no convergence within the maximum number of iterations";
+    case SolveOutcome::CurrentCycle: return "no convergence: the iterations cycle through the same states";
     case SolveOutcome::LoopFailed: return "an iteration loop failed";
     case SolveOutcome::Unrepresentable: return "the device cannot be represented at this temperature";
     case SolveOutcome::TimeLimit: return "stopped: the stage ran past its time limit";

@@ -199,8 +199,8 @@ SolveReport solve_once(CalculationVariables& cv)
 // was never solved.
 bool worth_reaching(const SolveReport& r)
 {
-    return r.outcome == SolveOutcome::IterationLimit || r.outcome == SolveOutcome::LoopFailed ||
-           r.outcome == SolveOutcome::NotASolution;
+    return r.outcome == SolveOutcome::IterationLimit || r.outcome == SolveOutcome::CurrentCycle ||
+           r.outcome == SolveOutcome::LoopFailed || r.outcome == SolveOutcome::NotASolution;
 }
 
 // The ways of reaching the state at V2 above; `ended` is the state the failed solve left: the
