@@ -22,7 +22,7 @@ struct ConvergenceParameters {
     double ipvTolerance = 1e-9;
     double currentTolAbs = 1e-6;    // lower bound of the outer loop's current tolerance (mA/cm2)
     // Current tolerance relative to |J|: after a quarter of maxiter the outer loop also ends when the terminal
-    // current J repeats one of its two previous values within max(currentTolRel |J|, currentTolAbs).
+    // current J repeats that of the iteration before within max(currentTolRel |J|, currentTolAbs).
     double currentTolRel = 1e-5;
     double extractionLimitSmall = 1e-15;   // absolute tolerance of the current extraction (mA/cm2)
     // Relative tolerance of the current extraction: the total current counts as uniform when its spread

@@ -2,7 +2,6 @@
 #include "solver/dc_driver.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "solver/coupled_iteration.h"
 #include "solver/currents.h"
 #include "solver/dc_stages.h"
+#include "solver/outer_stops.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/solution_check.h"
@@ -32,6 +32,14 @@ bool verified_by_carrier_loops(CalculationVariables& cv, bool& unreliable)
     if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return false;
     if (cv.iter_u > 0 || cv.iter_v > 0) unreliable = true;
     return true;
+}
+
+// The outer loop ended on the state its loops left (converged, or not settled): one worth reporting
+// the currents of. Not after a loop failed or the time ran out.
+bool ended_on_the_loops_state(SolveOutcome outcome)
+{
+    return outcome == SolveOutcome::Converged || outcome == SolveOutcome::IterationLimit ||
+           outcome == SolveOutcome::CurrentCycle;
 }
 
 // The report of a solve that ended on cv's present state.
@@ -69,55 +77,6 @@ struct OuterLoop {
 
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
-
-// The currents of the late outer iterations, to tell a cycle of states: each current repeats the one
-// p iterations back (2 <= p <= kLongestCycle) within kCycleRepeat of itself, the loops' rounding,
-// for two whole periods and at least kCycleChecks iterations in a row, each differing from the one
-// before beyond the loop's current tolerance.
-// The currents are watched from outer iteration kCycleWatch on: a solve that gets there is a slow one.
-constexpr int kLongestCycle = 16;
-constexpr int kCycleWatch = 40;
-constexpr double kCycleRepeat = 1e-8;
-constexpr int kCycleChecks = 10;
-
-class CurrentCycle {
-public:
-    // Takes in the current of the next iteration and the loop's current tolerance; true once the
-    // currents have cycled long enough. A current within the tolerance of the one before is no
-    // step of a cycle: the loop is settling (or slow), not cycling.
-    bool repeats(double J, double tolerance, double floor)
-    {
-        int period = 0;
-        if (seen_ > 0 && std::fabs(J - back(1)) > tolerance)
-            for (int p = 2; p <= kLongestCycle && p <= seen_; ++p)
-                if (std::fabs(J - back(p)) <= kCycleRepeat * std::max(std::fabs(J), floor)) {
-                    period = p;
-                    break;
-                }
-        run_ = period != 0 && period == period_ ? run_ + 1 : (period != 0 ? 1 : 0);
-        period_ = period;
-        ring_[next_] = J;
-        next_ = (next_ + 1) % kRing;
-        if (seen_ < kRing) ++seen_;
-        return period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_);
-    }
-
-private:
-    static constexpr int kRing = kLongestCycle + 1;
-    // The current of p iterations back (1 the last taken in).
-    double back(int p) const { return ring_[(next_ - p + kRing) % kRing]; }
-    std::array<double, kRing> ring_{};
-    int next_ = 0, seen_ = 0;
-    int period_ = 0, run_ = 0;
-};
-
-// What the last outer iteration moved: the potential, the electrons, the holes, the occupations
-// (a step of each loop, beyond its termination), and whether the re-mesh changed the mesh (1).
-struct Moves {
-    bool psi = true, u = true, v = true, ft = true;
-    int remesh = 0;
-    bool any() const { return psi || u || v || ft || remesh == 1; }
-};
 
 // The scheme of outer iteration `it`: the settings' method, Gummel's before the switch of the mixed
 // one, and Gummel's wherever the block loops are not to be trusted.
@@ -222,10 +181,11 @@ void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, 
 // the mesh and the occupations unchanged) a state whose current is to be resolved is taken on by
 // the coupled corrections in place of the outer iterations that would only confirm it. Not after
 // the first iteration: a new bias moves the carriers at the contacts before the potential follows,
-// and its steps tell little of how near the solution is. True when they end the loops; a mesh the
-// re-mesh changes after them is iterated on (`remeshed` counts those, up to the setting's limit).
-bool ended_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop, int it, int method,
-                          bool remesh, Moves& m, int& remeshed)
+// and its steps tell little of how near the solution is. True when they resolved the current and
+// so end the loops; a mesh the re-mesh changes after them is iterated on (`remeshed` counts
+// those, up to the setting's limit).
+bool current_resolved_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop, int it,
+                                     int method, bool remesh, Moves& m, int& remeshed)
 {
     const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && m.remesh == 0 && !m.ft &&
                       method == ITERATION_GUMMEL;
@@ -242,14 +202,15 @@ bool ended_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, O
     return false;
 }
 
-// The outer iterations from the state cv holds until no sub-loop needs a step (or, late in the
-// iteration, the current repeats): the report of how they ended, the state not yet judged.
+// The outer iterations from the state cv holds until one of the stopping rules ends them: the
+// report of how they ended, the state not yet judged.
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop)
 {
     // The settings are read, never written: what the solve changes for itself (the scheme in effect,
     // a mesh held by a sweep) is its own.
     const ConvergenceParameters& conv = cv.cp->convergence;
     const bool remesh = RemeshOn(*cv.cp);
+    // From here on the iteration is a slow one, and its current is watched for having settled.
     const int threshold = int(0.25 * conv.maxiter);
 
     cv.iter_total = 0;
@@ -261,54 +222,35 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     int remeshed_after_corrections = 0;
     double J1 = 0.0;
     CurrentCycle cycle;
-    bool cycled = false;  // the loops were found in a cycle of states
     StateUnknowns start;  // the state a block loop set out from
+    SolveOutcome outcome = SolveOutcome::Converged;
 
     for (;;) {
-        if (StageTimeExceeded(cv.cp->settings)) {
+        if (TimeLimitReached(cv.cp->settings, outcome)) {
             cv.iter_total = -1;
-            return ended(cv, SolveOutcome::TimeLimit, loop.mesh_full);
+            return ended(cv, outcome, loop.mesh_full);
         }
         ++it;
         cv.iter_total = it;
         const int method = method_of_iteration(cv, it, loop);
-        if (!run_loops(cv, method, loop, start, m)) return ended(cv, SolveOutcome::LoopFailed, loop.mesh_full);
+        if (LoopFailed(run_loops(cv, method, loop, start, m), outcome)) return ended(cv, outcome, loop.mesh_full);
         if (method != ITERATION_COUPLED) between_iterations(cv, remesh, loop, m, quiet);
-        if (ended_by_corrections(cv, currents, loop, it, method, remesh, m, remeshed_after_corrections)) break;
-        const bool moved = m.any();
-        if (it >= conv.maxiter) break;
-        if (it > threshold) {
-            extraheer_stroom_into(cv, currents);
-            const double J = cv.current;
-            double tol = conv.currentTolRel * std::fabs(J);
-            if (!(tol >= conv.currentTolAbs)) tol = conv.currentTolAbs;
-            // A current that repeats that of the iteration before ends a slow iteration, but only
-            // on a state that carries that current through the whole device. A current that
-            // repeats only the one of two iterations back belongs to an iteration that flips
-            // between two states, and neither is a solution (with the lumped loop each of them
-            // carries one current, with the scalar loops neither does): such an iteration fails
-            // openly, at its limit or once it is seen to cycle (below).
-            if (std::fabs(J - J1) < tol && cv.current_uniform == 1) break;
-            if (!moved) break;
-            J1 = J;
-        } else if (!moved) {
-            break;
-        }
-        // The loops (and the re-mesh with them) may have fallen into a cycle of states that they
-        // repeat to the limit: that outcome is known once the currents have repeated themselves
-        // over two whole cycles.
+        const bool resolved =
+            current_resolved_by_corrections(cv, currents, loop, it, method, remesh, m, remeshed_after_corrections);
+        // The last iteration allowed ends at the limit, whatever its corrections did.
+        if (IterationLimitReached(it, conv, outcome) || resolved) break;
+        const bool slow = it > threshold;
+        if (slow) extraheer_stroom_into(cv, currents);
+        if (slow && CurrentSettled(cv.current, J1, cv.current_uniform == 1, conv, outcome)) break;
+        if (NothingMoved(m, outcome)) break;
+        if (slow) J1 = cv.current;
         if (it > kCycleWatch) {
-            if (it <= threshold) extraheer_stroom_into(cv, currents);
-            const double J = cv.current;
-            if (cycle.repeats(J, std::max(conv.currentTolRel * std::fabs(J), conv.currentTolAbs), conv.currentTolAbs)) {
-                cycled = true;
-                break;
-            }
+            if (!slow) extraheer_stroom_into(cv, currents);
+            if (CurrentsCycled(cycle, cv.current, conv, outcome)) break;
         }
     }
-    const bool limit = it >= conv.maxiter || cycled;
-    cv.iter_total = limit ? -1 : it;
-    SolveReport report = ended(cv, limit ? SolveOutcome::IterationLimit : SolveOutcome::Converged, loop.mesh_full);
+    cv.iter_total = outcome == SolveOutcome::Converged ? it : -1;
+    SolveReport report = ended(cv, outcome, loop.mesh_full);
     report.iterations = it;
     return report;
 }
@@ -469,7 +411,7 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     OuterLoop loop;
     loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
     SolveReport report = iterate_to_termination(cv, currents, loop);
-    if (report.outcome != SolveOutcome::Converged && report.outcome != SolveOutcome::IterationLimit) return report;
+    if (!ended_on_the_loops_state(report.outcome)) return report;
     // Corrections that ended the loops left the profiles of the state they ended on.
     if (!loop.resolved) ExtractCurrentProfiles(cv, currents);
     report.voltage = cv.V;

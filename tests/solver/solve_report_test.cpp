@@ -17,11 +17,13 @@
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
+#include "solver/outer_stops.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/solution_check.h"
 #include "solver/solver_settings.h"
 #include "solver/steady_state.h"
+#include "solver/unknowns.h"
 #include "solver/voltage_stepping.h"
 
 using testdevice::Device;
@@ -537,4 +539,47 @@ TEST(SolveReport, AStepTheCarrierLoopsCannotTakeIsTakenWithTheEquationsTogether)
     EXPECT_TRUE(check.holds()) << SolutionVerdict(check, 1.0);
     const double J = testdevice::currents_of(plain.cv())->current;
     EXPECT_NEAR(state->current, J, 2.0 * kCurrentResolved * std::fabs(J));
+}
+
+namespace {
+
+// Two states that a re-mesh stand-in puts in turn in place of the one the loops left, telling each
+// time that it changed the mesh: the loops go on and on, their currents those of the two states.
+const StateUnknowns* flipped_states[2] = {nullptr, nullptr};
+int flips = 0;
+int flip_between_states(CalculationVariables& cv)
+{
+    TakeBackUnknowns(cv, *flipped_states[flips++ % 2]);
+    return 1;
+}
+
+}  // namespace
+
+// A solve whose loops fall into a cycle of states ends once the currents have repeated the cycle
+// twice, well before the iteration limit, and says that it cycled; the same solve with a re-mesh
+// that changes nothing converges.
+TEST(SolveReport, ASolveWhoseCurrentsCycleSaysSo)
+{
+    Junction j(kP, kN, 300.0, 1e26);
+    ASSERT_TRUE(onder_belichting(j.cv()).converged());
+    StateUnknowns solved, off;
+    KeepUnknowns(j.cv(), solved);
+    for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= 1.5;
+    KeepUnknowns(j.cv(), off);
+    TakeBackUnknowns(j.cv(), solved);
+    flipped_states[0] = &solved;
+    flipped_states[1] = &off;
+    flips = 0;
+    j.set3().convergence.recalculateMesh = 1;
+    j.set3().settings.dcIterationHooks.RecalculateIntervals = flip_between_states;
+
+    const SolveReport cycled = los_totaal_dc_stelsel_op_Gummel(j.cv());
+    EXPECT_EQ(cycled.outcome, SolveOutcome::CurrentCycle) << SolveOutcomeText(cycled.outcome);
+    EXPECT_GT(cycled.iterations, kCycleWatch);
+    EXPECT_LT(cycled.iterations, kCycleWatch + 2 * CurrentCycle::kCycleChecks);
+    EXPECT_EQ(j.cv().iter_total, -1);  // no later solve starts from it
+
+    TakeBackUnknowns(j.cv(), solved);
+    j.set3().settings.dcIterationHooks.RecalculateIntervals = remesh_nothing;
+    EXPECT_TRUE(los_totaal_dc_stelsel_op_Gummel(j.cv()).converged());
 }

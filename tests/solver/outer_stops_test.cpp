@@ -1,0 +1,170 @@
+// VORNA - one-dimensional thin-film device simulator
+// The rules that end the outer iteration of a DC solve, each deciding both ways: a rule that ends
+// the loop sets the outcome the solve reports, one that does not leaves it as it was.
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/calcrecords.h"
+#include "model/parameters.h"
+#include "solver/outer_stops.h"
+#include "solver/solve_report.h"
+
+namespace {
+
+// Feeds the currents to a fresh cycle watch at tolerance `tolerance` (floor 1e-6): the number of
+// the current at which it first told a cycle (1 for the first), 0 when it never did.
+int CycleToldAt(const std::vector<double>& currents, double tolerance = 1e-4)
+{
+    CurrentCycle cycle;
+    for (std::size_t k = 0; k < currents.size(); ++k)
+        if (cycle.repeats(currents[k], tolerance, 1e-6)) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+// `count` currents that repeat `period` values, every other period's off by `jitter` of themselves.
+std::vector<double> Cycling(int period, int count, double jitter = 0.0)
+{
+    std::vector<double> J;
+    for (int k = 0; k < count; ++k) J.push_back((10.0 + (k % period)) * (1.0 + ((k / period) % 2 == 1 ? jitter : 0.0)));
+    return J;
+}
+
+ConvergenceParameters Tolerances()
+{
+    ConvergenceParameters c;
+    c.maxiter = 100;
+    c.currentTolRel = 1e-5;
+    c.currentTolAbs = 1e-6;
+    return c;
+}
+
+SolveSettings StartedAgo(double seconds, double timeLimit)
+{
+    SolveSettings s;
+    s.timeLimit = timeLimit;
+    using Clock = std::chrono::steady_clock;
+    s.stageStart = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return s;
+}
+
+Moves Moved(bool psi, bool u, bool v, bool ft, int remesh)
+{
+    Moves m;
+    m.psi = psi;
+    m.u = u;
+    m.v = v;
+    m.ft = ft;
+    m.remesh = remesh;
+    return m;
+}
+
+}  // namespace
+
+TEST(OuterStops, EachRuleDecidesBothWaysAndWordsTheOutcome)
+{
+    const ConvergenceParameters c = Tolerances();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<bool(SolveOutcome&)> rule;
+        std::optional<SolveOutcome> ends;  // the outcome it ends the loop with; none: it goes on
+    };
+    using O = SolveOutcome;
+    const std::optional<O> goesOn;
+    // Feeds the currents to a fresh cycle watch: whether the last of them ended the loop.
+    const auto cycled = [&](const std::vector<double>& currents, O& o) {
+        CurrentCycle cycle;
+        bool ends = false;
+        for (const double J : currents) ends = CurrentsCycled(cycle, J, c, o);
+        return ends;
+    };
+    std::vector<double> settling;
+    for (int k = 0; k < 40; ++k) settling.push_back(10.0 + std::pow(0.5, k));
+    const Case cases[] = {
+        {"run past the time limit", [](O& o) { return TimeLimitReached(StartedAgo(2.0, 1.0), o); }, O::TimeLimit},
+        {"within the time limit", [](O& o) { return TimeLimitReached(StartedAgo(0.0, 3600.0), o); }, goesOn},
+        {"no time limit", [](O& o) { return TimeLimitReached(StartedAgo(1e6, 0.0), o); }, goesOn},
+        {"a loop failed", [](O& o) { return LoopFailed(false, o); }, O::LoopFailed},
+        {"the loops ran", [](O& o) { return LoopFailed(true, o); }, goesOn},
+        {"the last iteration allowed", [&](O& o) { return IterationLimitReached(100, c, o); }, O::IterationLimit},
+        {"an iteration before it", [&](O& o) { return IterationLimitReached(99, c, o); }, goesOn},
+        // The tolerance at 10 mA/cm2 is 1e-4: relative.
+        {"a current within the tolerance of the one before",
+         [&](O& o) { return CurrentSettled(10.0, 10.0 + 0.9e-4, true, c, o); }, O::Converged},
+        {"a current beyond it", [&](O& o) { return CurrentSettled(10.0, 10.0 + 1.1e-4, true, c, o); }, goesOn},
+        {"a current within it that the device does not carry throughout",
+         [&](O& o) { return CurrentSettled(10.0, 10.0, false, c, o); }, goesOn},
+        // Near zero the absolute tolerance, 1e-6, holds.
+        {"a current near zero within the absolute tolerance",
+         [&](O& o) { return CurrentSettled(1e-9, 0.9e-6, true, c, o); }, O::Converged},
+        {"a current near zero beyond it", [&](O& o) { return CurrentSettled(1e-9, 1.1e-6, true, c, o); }, goesOn},
+        {"a current that is not a number", [&](O& o) { return CurrentSettled(nan, nan, true, c, o); }, goesOn},
+        {"nothing moved", [](O& o) { return NothingMoved(Moved(false, false, false, false, 0), o); }, O::Converged},
+        {"the holes moved", [](O& o) { return NothingMoved(Moved(false, false, true, false, 0), o); }, goesOn},
+        {"the occupations moved", [](O& o) { return NothingMoved(Moved(false, false, false, true, 0), o); }, goesOn},
+        {"the mesh changed", [](O& o) { return NothingMoved(Moved(false, false, false, false, 1), o); }, goesOn},
+        {"currents in a cycle of three", [&](O& o) { return cycled(Cycling(3, 40), o); }, O::CurrentCycle},
+        {"currents settling", [&](O& o) { return cycled(settling, o); }, goesOn},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        // An outcome no rule sets: a rule that does not end the loop leaves it.
+        SolveOutcome outcome = SolveOutcome::StartedFailed;
+        EXPECT_EQ(t.rule(outcome), t.ends.has_value());
+        EXPECT_EQ(outcome, t.ends.value_or(SolveOutcome::StartedFailed));
+    }
+}
+
+// Both forms of the tolerance agree: relative to the current, never below the absolute one, which
+// a current that is not a number takes.
+TEST(OuterStops, TheCurrentToleranceIsRelativeAboveItsFloor)
+{
+    const ConvergenceParameters c = Tolerances();
+    EXPECT_DOUBLE_EQ(OuterCurrentTolerance(c, 10.0), 1e-4);
+    EXPECT_DOUBLE_EQ(OuterCurrentTolerance(c, -10.0), 1e-4);
+    EXPECT_DOUBLE_EQ(OuterCurrentTolerance(c, 1e-3), 1e-6);
+    EXPECT_DOUBLE_EQ(OuterCurrentTolerance(c, std::numeric_limits<double>::quiet_NaN()), 1e-6);
+}
+
+// A cycle is told once the currents repeat a period's values, to the loops' rounding, for two
+// whole periods and at least ten iterations in a row, each step between two currents beyond the
+// tolerance; the number of the current at which it is told follows.
+TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> currents;
+        int toldAt;  // 0: never
+    };
+    std::vector<double> steps;  // currents within the tolerance of each other that repeat
+    for (int k = 0; k < 60; ++k) steps.push_back(10.0 + 0.5e-4 * (k % 2));
+    std::vector<double> drifting;  // two states moving apart by 1e-7 of themselves each iteration
+    for (int k = 0; k < 60; ++k) drifting.push_back(10.0 + (k % 2) + 1e-6 * k);
+    std::vector<double> changed = Cycling(2, 8);  // two then three values: the count starts again
+    for (const double J : Cycling(3, 30)) changed.push_back(J);
+    const Case cases[] = {
+        // The third current is the first to repeat the one two back: ten repeats end at the twelfth.
+        {"two states", Cycling(2, 30), 12},
+        {"three states", Cycling(3, 30), 13},
+        // Sixteen states, the longest cycle watched: two whole periods (32 repeats) after the first.
+        {"sixteen states", Cycling(16, 60), 48},
+        {"seventeen states, longer than any cycle watched", Cycling(17, 80), 0},
+        {"two states repeated to the loops' rounding", Cycling(2, 30, 1e-10), 12},
+        // Each repeat off beyond the rounding, every other one exact: a cycle of four states.
+        {"two states off beyond the rounding", Cycling(2, 30, 1e-6), 14},
+        {"two states drifting", drifting, 0},
+        {"steps within the tolerance", steps, 0},
+        {"a cycle of two that becomes one of three", changed, 8 + 13},
+        {"too few currents", Cycling(2, 11), 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(CycleToldAt(t.currents), t.toldAt);
+    }
+}
