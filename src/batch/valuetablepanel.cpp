@@ -36,7 +36,7 @@ bool LeadingNumber(std::string line, double& v)
 {
     if (line.size() > kTextLineLength) line.resize(kTextLineLength);
     std::size_t p = 0;
-    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    while (p < line.size() && IsSpaceOrTab(line[p])) ++p;
     if (p == line.size()) return false;
     const WrittenNumber n = ReadWrittenNumber(line, p);
     if (!n.Read()) return false;

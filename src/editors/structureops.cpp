@@ -112,7 +112,7 @@ bool ReadsAsTwoNumbers(const std::string& line)
 std::string BareName(const std::string& path)
 {
     std::string name = path;
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && IsSpaceOrTab(name.back())) name.pop_back();
     const std::size_t slash = name.find_last_of("/\\:");
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }

@@ -81,7 +81,7 @@ bool BeginsWithBadNumber(const std::string& line)
     double v = 0.0;
     if (ReadNumberAt(line, pos, v) != NumberToken::Bad) return false;
     std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
     std::size_t end = i;
     while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ',' && line[end] != ';') ++end;
     for (std::size_t k = i; k < end; ++k) {
@@ -102,7 +102,7 @@ bool NumberRunsPastWindow(std::string& line)
 {
     const std::size_t window = static_cast<std::size_t>(MEASURED_LINE_LENGTH);
     if (line.size() <= window) return false;
-    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; };
+    const auto separator = [](char c) { return IsSpaceOrTab(c) || c == ',' || c == ';'; };
     const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
     bool runsOn = false;
     std::size_t pos = 0;

@@ -44,7 +44,7 @@ int CutFirstOf(std::string& line, const char* const (&spellings)[N])
 // The word that starts at pos after blanks and tabs, up to the next blank or tab.
 std::string WordAt(const std::string& line, std::size_t pos)
 {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    while (pos < line.size() && IsSpaceOrTab(line[pos])) ++pos;
     std::size_t end = pos;
     while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
     return line.substr(pos, end - pos);
@@ -67,7 +67,7 @@ int CutAwayFromString(std::string& text, const std::string& word)
 double decimal_prefix(const std::string& word)
 {
     std::size_t start = 0;
-    while (start < word.size() && (word[start] == ' ' || word[start] == '\t')) ++start;
+    while (start < word.size() && IsSpaceOrTab(word[start])) ++start;
     const std::string w = word.substr(start);
     if (w.empty() || w[0] == '\n' || w[0] == '\r') return 1.0;
     struct WholeWord {

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }
+bool IsSeparator(char c) { return IsSpaceOrTab(c) || c == ',' || c == ';'; }
 
 // Reads the number that begins at i (the one rule of numbers, a comma separating): false for one
 // that is misspelt or not finite. A head line of a measured file may glue its unit on ("300K",

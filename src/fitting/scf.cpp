@@ -50,9 +50,9 @@ std::string TextValue(const std::string& line)
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) return "";
     std::size_t start = colon + 1;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    while (start < line.size() && IsSpaceOrTab(line[start])) ++start;
     std::string v = line.substr(start);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+    while (!v.empty() && IsSpaceOrTab(v.back())) v.pop_back();
     return v;
 }
 

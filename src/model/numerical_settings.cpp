@@ -444,8 +444,8 @@ const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4])
 std::optional<std::string> NumericalGivenRefusal(const NumericalRow& r, const std::string& text, double value)
 {
     std::string given = text;
-    while (!given.empty() && (given.front() == ' ' || given.front() == '\t')) given.erase(given.begin());
-    while (!given.empty() && (given.back() == ' ' || given.back() == '\t')) given.pop_back();
+    while (!given.empty() && IsSpaceOrTab(given.front())) given.erase(given.begin());
+    while (!given.empty() && IsSpaceOrTab(given.back())) given.pop_back();
     // "nan", "inf", "-infinity": no finite number, whichever way it was read.
     const bool notFinite = IsNonFiniteWord(given) || !std::isfinite(value);
     if (notFinite) return std::string(r.name) + ": is not a finite number (\"" + given + "\")";

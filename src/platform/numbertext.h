@@ -37,6 +37,8 @@ bool ContainsNoCase(std::string_view text, std::string_view word);
 
 // The blank a user types between a key, its value and the next number: a space or a tab.
 inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+// The same blanks as a set, for a search of the first character in or out of it.
+inline constexpr const char* kSpaceOrTab = " \t";
 // White space as the C library knows it: a space, a tab, the line ends (\r, \n), \v and \f. A
 // reader that passes over what an editor may leave at the end of a line takes these.
 inline bool IsWhiteSpace(char c)

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/numbertext.h"
 #include "platform/ui_internal.h"
 #include "platform/util.h"
 
@@ -310,10 +311,10 @@ bool ParseLines(const std::string& text, std::size_t begin, std::size_t end, int
 
 // Does the line text[at, end) begin with the word "panel"?
 bool IsPanelLine(const std::string& text, std::size_t at, std::size_t end) {
-    while (at < end && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+    while (at < end && (IsSpaceOrTab(text[at]) || text[at] == '\r')) ++at;
     if (end - at < 5 || text.compare(at, 5, "panel") != 0) return false;
     at += 5;
-    return at == end || text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '"';
+    return at == end || IsSpaceOrTab(text[at]) || text[at] == '\r' || text[at] == '"';
 }
 
 // Reads a panel file into its panel records. The file the program was built from (the same

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/numbertext.h"
+
 namespace {
 
 std::string projectDirOverride;
@@ -282,7 +284,7 @@ PrivateFile::~PrivateFile()
 std::string FileNameOfLine(std::string_view text)
 {
     std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    while (end > 0 && IsSpaceOrTab(text[end - 1])) --end;
     return std::string(text.substr(0, end));
 }
 

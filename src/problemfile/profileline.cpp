@@ -6,6 +6,7 @@
 
 #include "model/filekinds.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 #include "problemfile/defnumbers.h"
 #include "problemfile/scan.h"
@@ -20,7 +21,7 @@ int TruncateToInt(double v) {
 }
 
 std::string TrimTrailingBlanks(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && IsSpaceOrTab(s.back())) s.pop_back();
     return s;
 }
 
@@ -116,7 +117,7 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
     if (read >= 2 && read <= 6)
         RefuseValue(line, Fmt("holds %i numbers; a graded line holds 1, 7, 8 or 9", read));
     std::size_t restAt = end;
-    while (restAt < line.size() && (line[restAt] == ' ' || line[restAt] == '\t')) ++restAt;
+    while (restAt < line.size() && IsSpaceOrTab(line[restAt])) ++restAt;
     // The marker in a slot counts as a missing number, so it chooses the form: one in the eighth
     // slot reads the line in the seven-number form, one in the ninth in the eight-number form.
     const bool nineNumbers = read == 9 && slot[6] != kProfileSlotUnread && slot[7] != kProfileSlotUnread &&

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/conversion.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool TextAfter(std::string_view line, char separator, std::string& text) {
     std::size_t at = line.find(separator);
     if (at == std::string_view::npos) return false;
     std::size_t pos = at + 1;
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    while (pos < line.size() && IsSpaceOrTab(line[pos])) ++pos;
     text.assign(line.substr(pos));
     return true;
 }

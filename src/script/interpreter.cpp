@@ -12,6 +12,7 @@
 #include "model/run_reports.h"
 #include "model/filekinds.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "script/script.h"
@@ -123,7 +124,7 @@ void RemoveCommentsFromValue(std::string& value)
             break;
         }
     }
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    while (!value.empty() && IsSpaceOrTab(value.back())) value.pop_back();
 }
 
 std::string ScriptOutputHead(const std::string& scriptPath, const std::string& line)

@@ -18,6 +18,7 @@
 #include "model/workpoint.h"
 #include "physics/generation.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/commentheader.h"
@@ -407,7 +408,7 @@ void ApplyRow(const KeyRow& r, const std::string& line, long number, HeldLines& 
     const std::size_t colon = line.find(':');
     if (r.form == Form::Name) {
         std::size_t b = colon == std::string::npos ? line.size() : colon + 1;
-        while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
+        while (b < line.size() && IsSpaceOrTab(line[b])) ++b;
         const std::string value = FileNameOfLine(std::string_view(line).substr(b));
         std::string path, name;
         if (r.refresh == Refresh::Spectrum) {

@@ -6,6 +6,7 @@
 
 #include "model/errors.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 #include "script/script.h"
 #include "script/script_internal.h"
@@ -148,7 +149,7 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
 
 double ScriptNeededNumber(const std::string& value, ScriptVariables& script, const std::string& line)
 {
-    if (value.find_first_not_of(" \t") != std::string::npos) return ScriptValueToNumerical(value, script, line);
+    if (value.find_first_not_of(kSpaceOrTab) != std::string::npos) return ScriptValueToNumerical(value, script, line);
     ReportCommandFailure("Error in the value of Set, Get or Math command",
                          "Command line: " + line + "\nno value given: the command needs a number and goes on with -1\n" +
                              ScriptPlace());
@@ -158,7 +159,7 @@ double ScriptNeededNumber(const std::string& value, ScriptVariables& script, con
 std::optional<double> ScriptSettingNumber(const std::string& value, ScriptVariables& script, const std::string& line)
 {
     // A value not given at all goes on with -1, as its report says.
-    if (value.find_first_not_of(" \t") == std::string::npos) return ScriptNeededNumber(value, script, line);
+    if (value.find_first_not_of(kSpaceOrTab) == std::string::npos) return ScriptNeededNumber(value, script, line);
     const int failures = ScriptFailureCount();
     const double v = ScriptNeededNumber(value, script, line);
     if (ScriptFailureCount() != failures) return std::nullopt;
