@@ -89,14 +89,14 @@ std::string SearchSettingRefusal(const std::string& line, const SearchSetting& s
     const double v = n.value;
     const std::string range = s.whole ? fmt::format("a whole number from {} to {}", s.lowest, s.highest)
                                       : fmt::format("a number from {} to {}", s.lowest, s.highest);
-    if (n.Misspelt() && n.problem != "not a finite number" && !n.leading)
+    if (n.Misspelt() && n.kind != WrittenNumber::Kind::NotFinite && !n.leading)
         return fmt::format("The value of \"{}\" cannot be read as a number: {}; it must be {}", s.key, MisspeltText(n),
                            range);
     if (!n.Read() && !n.leading) {
         // "nan" and "inf" are named as every reader names them.
-        std::size_t b = colon == std::string::npos ? line.size() : line.find_first_not_of(" \t", colon + 1);
+        std::size_t b = colon == std::string::npos ? line.size() : line.find_first_not_of(kSpaceOrTab, colon + 1);
         if (b == std::string::npos) b = line.size();
-        const std::string word = line.substr(b, line.find_first_of(" \t", b) - b);
+        const std::string word = line.substr(b, line.find_first_of(kSpaceOrTab, b) - b);
         if (IsNonFiniteWord(word))
             return fmt::format("The value of \"{}\" is not a finite number (\"{}\"); it must be {}", s.key, word, range);
         return fmt::format("The value of \"{}\" is not a number; it must be {}", s.key, range);

@@ -37,6 +37,7 @@ LineRead number_at(std::string_view s, std::size_t& p, double& value, WrittenNum
     WrittenNumber n = ReadWrittenNumber(s, p);
     if (n.Read() && n.end > static_cast<std::size_t>(DATA_LINE_LENGTH)) {
         n.status = WrittenNumber::Status::Misspelt;
+        n.kind = WrittenNumber::Kind::Malformed;
         n.problem = "cut at the " + std::to_string(DATA_LINE_LENGTH) + " characters of a line that are read";
         n.text = std::string(s.substr(n.begin, 40));
     }
@@ -75,6 +76,7 @@ bool meant_as_number(std::string_view s, std::size_t p, WrittenNumber& misspelt)
     while (end < s.size() && !IsWhiteSpace(s[end])) ++end;
     misspelt = WrittenNumber{};
     misspelt.status = WrittenNumber::Status::Misspelt;
+    misspelt.kind = WrittenNumber::Kind::Malformed;
     misspelt.begin = p;
     misspelt.problem = "not a number";
     misspelt.text = std::string(s.substr(p, std::min<std::size_t>(end - p, 40)));

@@ -65,10 +65,12 @@ bool ReadMantissa(std::string_view s, std::size_t from, std::size_t end, double&
     return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
 }
 
-WrittenNumber Misspelt(std::string_view s, std::size_t begin, const char* problem)
+WrittenNumber Misspelt(std::string_view s, std::size_t begin, const char* problem,
+                       WrittenNumber::Kind kind = WrittenNumber::Kind::Malformed)
 {
     WrittenNumber n;
     n.status = WrittenNumber::Status::Misspelt;
+    n.kind = kind;
     n.begin = begin;
     n.end = begin;
     n.problem = problem;
@@ -133,7 +135,7 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
         if (!BeginsWithNoCase(s.substr(i), w)) continue;
         const std::size_t after = i + w.size();
         if (after < s.size() && (IsLetter(s[after]) || IsDigit(s[after]) || s[after] == '_')) continue;
-        return Misspelt(s, pos, "not a finite number");
+        return Misspelt(s, pos, "not a finite number", WrittenNumber::Kind::NotFinite);
     }
 
     std::size_t digits = 0;
@@ -172,7 +174,7 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
     if (r.ec == std::errc::result_out_of_range) {
         // Too small for a double is its nearest double, 0; too large is no number.
         const bool tiny = i > mantissaEnd && s[mantissaEnd + 1] == '-';
-        if (!tiny) return Misspelt(s, pos, "too large for a number");
+        if (!tiny) return Misspelt(s, pos, "too large for a number", WrittenNumber::Kind::TooLarge);
         value = s[pos] == '-' ? -0.0 : 0.0;
     } else if (r.ec != std::errc() || r.ptr != number.data() + number.size()) {
         return Misspelt(s, pos, "not a number");

@@ -66,6 +66,14 @@ struct WrittenNumber {
     double value = 0.0;
     std::size_t begin = 0;   // where the number (or the misspelt text) begins, blanks skipped
     std::size_t end = 0;     // just after the number read (Read)
+    // Misspelt: what kind of misspelling, for a reader that decides on it; `problem` words it.
+    enum class Kind {
+        None,        // not misspelt
+        NotFinite,   // "nan", "inf", "infinity": a word of a value that is not a finite number
+        TooLarge,    // digits beyond the largest double
+        Malformed,   // any other: a mark between digits, an exponent without digits, a number that runs on
+    };
+    Kind kind = Kind::None;
     std::string problem;     // Misspelt: why, for a report ("a decimal comma", "not a finite number")
     std::string text;        // Misspelt: what stands there, up to the next blank
     // Misspelt only because no blank stands between the number and what follows it: value and end are
@@ -78,6 +86,8 @@ struct WrittenNumber {
 
     bool Read() const { return status == Status::Read; }
     bool Misspelt() const { return status == Status::Misspelt; }
+    // Misspelt as a value that no double holds: a word of no finite number, or digits too large.
+    bool NotFinite() const { return kind == Kind::NotFinite || kind == Kind::TooLarge; }
 };
 
 // Reads the number that stands at `pos` of the text, after blanks (spaces and tabs). With

@@ -156,7 +156,7 @@ Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& w
         return Item::RunOn;
     }
     if (n.Misspelt()) {
-        const bool notFinite = n.problem == "not a finite number" || n.problem == "too large for a number";
+        const bool notFinite = n.NotFinite();
         what = {n.text, notFinite ? std::string() : n.problem};
         return notFinite ? Item::NotFinite : Item::Malformed;
     }

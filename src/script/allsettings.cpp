@@ -331,7 +331,7 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             } else {
                 refused = true;
                 const std::string why = !read.Misspelt() ? std::string("No number after the key")
-                                        : read.problem == "not a finite number"
+                                        : read.kind == WrittenNumber::Kind::NotFinite
                                             ? KeyOfLine(r.key) + ": is not a finite number (\"" + read.text + "\")"
                                             : KeyOfLine(r.key) + ": cannot be read as a number (" + MisspeltText(read) + ")";
                 ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",

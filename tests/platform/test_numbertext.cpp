@@ -97,6 +97,29 @@ TEST(WrittenNumberTest, MisspeltNumbersAreNeverReadAsTheirFirstPart)
 
 // The number a misspelt text begins with stands for it only where the text runs on after it: a mark
 // between digits, a number too large or a word that is no finite number gives none.
+// A reader decides on the kind of a misspelling, never on its wording: a value no double holds
+// (a word of no finite number, digits too large) apart from every other misspelling.
+TEST(WrittenNumberTest, AMisspellingHasAKindToDecideOn)
+{
+    using Kind = WrittenNumber::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        bool notFinite;
+    } cases[] = {
+        {"2.5", Kind::None, false},       {"word", Kind::None, false},     {"nan", Kind::NotFinite, true},
+        {"-Infinity", Kind::NotFinite, true}, {"1e999", Kind::TooLarge, true}, {"1e-999", Kind::None, false},
+        {"1,5", Kind::Malformed, false},  {"7e", Kind::Malformed, false},  {"2.5x", Kind::Malformed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WrittenNumber n = ReadWrittenNumber(c.text);
+        EXPECT_EQ(n.kind, c.kind);
+        EXPECT_EQ(n.NotFinite(), c.notFinite);
+        EXPECT_EQ(n.Misspelt(), c.kind != Kind::None);
+    }
+}
+
 TEST(WrittenNumberTest, OnlyANumberThatRunsOnLeadsItsText)
 {
     struct Case {
