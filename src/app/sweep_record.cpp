@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/limits.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr SweepKind kKinds[] = {
 constexpr int kSweeps = 4;
 
 bool Known(int sweep) { return sweep >= 0 && sweep < kSweeps; }
-
-std::string Short(double x)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", x);
-    return b;
-}
 
 bool FromStep(int edited) { return edited >= 0 && edited <= 2; }
 bool KnownEdit(int edited) { return edited >= 0 && edited <= 3; }
@@ -110,8 +104,8 @@ FieldRange RangeOf(const SweepKind& k, SweepField field)
 
 std::string RangeWords(const FieldRange& r, bool aboveLowest)
 {
-    std::string text = std::string(r.whole ? "a whole number " : "") + (aboveLowest ? "above " : "") + Short(r.lowest) +
-                       " to " + Short(r.highest);
+    std::string text = std::string(r.whole ? "a whole number " : "") + (aboveLowest ? "above " : "") + ShortNumber(r.lowest) +
+                       " to " + ShortNumber(r.highest);
     if (r.unit[0]) text += std::string(" ") + r.unit;
     return text;
 }
@@ -153,9 +147,9 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
     }
     const bool isWhole = !whole || value == std::floor(value);
     if (std::isfinite(value) && value >= lowest && value <= highest && isWhole) return std::nullopt;
-    std::string text = std::string(k.name) + " " + FieldName(field, k) + ": " + Short(value) +
-                       " lies outside its range (" + (whole ? "a whole number " : "") + Short(lowest) + " to " +
-                       Short(highest);
+    std::string text = std::string(k.name) + " " + FieldName(field, k) + ": " + ShortNumber(value) +
+                       " lies outside its range (" + (whole ? "a whole number " : "") + ShortNumber(lowest) + " to " +
+                       ShortNumber(highest);
     if (unit[0]) text += std::string(" ") + unit;
     return text + ")";
 }
@@ -165,7 +159,7 @@ std::optional<std::string> SweepEntryRefusal(int sweep, SweepField field, double
     if (auto why = SweepRefusal(sweep, field, value)) return why;
     if (field != SweepField::Step || value > 0.0) return std::nullopt;
     const SweepKind& k = kKinds[sweep];
-    return std::string(k.name) + " " + FieldName(field, k) + ": " + Short(value) + " lies outside its range (" +
+    return std::string(k.name) + " " + FieldName(field, k) + ": " + ShortNumber(value) + " lies outside its range (" +
            RangeWords(RangeOf(k, field), true) + ")";
 }
 
@@ -273,15 +267,15 @@ std::string SweepDescription(int sweep)
     if (!Known(sweep)) return "";
     const SweepKind& k = kKinds[sweep];
     const SweepSetting& s = record.sweep[sweep];
-    std::string text = std::string(k.name) + ": " + std::to_string(s.points) + " points from " + Short(s.start) +
-                       " to " + Short(s.stop) + " " + k.unit + ", ";
+    std::string text = std::string(k.name) + ": " + std::to_string(s.points) + " points from " + ShortNumber(s.start) +
+                       " to " + ShortNumber(s.stop) + " " + k.unit + ", ";
     // The step as the points make it: the points are what the calculation takes.
     const int intervals = s.points > 1 ? s.points - 1 : 1;
     if (k.logarithmic) {
         const double decades = s.start > 0.0 && s.stop > 0.0 ? std::fabs(std::log10(s.stop / s.start)) : 0.0;
-        return text + Short(decades > 0.0 ? intervals / decades : s.step) + " " + k.stepName;
+        return text + ShortNumber(decades > 0.0 ? intervals / decades : s.step) + " " + k.stepName;
     }
-    return text + "step " + Short(std::fabs(s.stop - s.start) / intervals) + " " + k.stepUnit;
+    return text + "step " + ShortNumber(std::fabs(s.stop - s.start) / intervals) + " " + k.stepUnit;
 }
 
 SweepStart ChooseSweepStart(double start, double stop, double present, double workPoint)
@@ -333,7 +327,7 @@ std::string SweepRunText(double start, double stop, double workPoint, int voltag
     // The ends of the range stand in the fields beside the text: it names where each leg begins and
     // which way it goes.
     auto leg = [](double from, double to) {
-        return std::string(to > from ? "up" : "down") + " from " + Short(from) + " V";
+        return std::string(to > from ? "up" : "down") + " from " + ShortNumber(from) + " V";
     };
     if (c.choice == 6 || c.choice == 7) {
         const double known = c.choice == 6 ? 0.0 : workPoint;

@@ -9,6 +9,7 @@
 #include "model/limits.h"
 #include "model/physical_constants.h"
 #include "model/quantities.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -55,13 +56,6 @@ std::optional<OwnRange> OwnRangeOf(WorkPointField field)
     }
 }
 
-std::string Short(double x)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", x);
-    return b;
-}
-
 // The shunt conductance (S/cm2) of a shunt resistance (Ohm cm2): a resistance below 1e-6 Ohm cm2
 // is taken as 1e-6, as the action panel does.
 double ConductanceOfResistance(double r) { return r < 1e-6 ? 1e6 : 1.0 / r; }
@@ -76,7 +70,7 @@ std::string WorkPointRangeText(WorkPointField field)
 {
     if (const auto row = RowOf(field)) return ValueRangeText(Quantity(*row).range);
     if (const auto own = OwnRangeOf(field)) {
-        std::string text = (own->whole ? "a whole number " : "") + Short(own->lowest) + " to " + Short(own->highest);
+        std::string text = (own->whole ? "a whole number " : "") + ShortNumber(own->lowest) + " to " + ShortNumber(own->highest);
         if (own->unit[0]) text += std::string(" ") + own->unit;
         return text;
     }
@@ -89,9 +83,9 @@ std::optional<std::string> WorkPointRefusal(WorkPointField field, double value)
     if (const auto own = OwnRangeOf(field)) {
         const bool whole = !own->whole || value == std::floor(value);
         if (std::isfinite(value) && value >= own->lowest && value <= own->highest && whole) return std::nullopt;
-        return std::string(own->name) + ": " + Short(value) + " lies outside its range (" + WorkPointRangeText(field) + ")";
+        return std::string(own->name) + ": " + ShortNumber(value) + " lies outside its range (" + WorkPointRangeText(field) + ")";
     }
-    if (!std::isfinite(value)) return "is not a finite number (\"" + Short(value) + "\")";
+    if (!std::isfinite(value)) return "is not a finite number (\"" + ShortNumber(value) + "\")";
     return std::nullopt;
 }
 

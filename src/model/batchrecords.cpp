@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/globals.h"
+#include "platform/numbertext.h"
 
 Batch theBatch;
 
@@ -43,19 +44,12 @@ void copyBatchParameters(BatchParameter& target, const BatchParameter& source)
 
 namespace {
 
-std::string Short(double x)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", x);
-    return b;
-}
-
 // A count judged as a whole number in [lowest, MAX_DATA_LINES].
 std::optional<std::string> CountRefusal(const char* name, double value, int lowest)
 {
     if (std::isfinite(value) && value == std::floor(value) && value >= lowest && value <= MAX_DATA_LINES)
         return std::nullopt;
-    return std::string(name) + ": " + Short(value) + " lies outside its range (a whole number " +
+    return std::string(name) + ": " + ShortNumber(value) + " lies outside its range (a whole number " +
            std::to_string(lowest) + " to " + std::to_string(MAX_DATA_LINES) + ")";
 }
 
@@ -68,7 +62,7 @@ std::optional<std::string> BatchRefusal(BatchField field, double value)
     case BatchField::Stop:
         if (std::isfinite(value)) return std::nullopt;
         return std::string(field == BatchField::Start ? "batch start value" : "batch stop value") + ": " +
-               "is not a finite number (\"" + Short(value) + "\")";
+               "is not a finite number (\"" + ShortNumber(value) + "\")";
     // A row of no steps would leave the batch without a calculation; a list may be announced empty.
     case BatchField::Steps: return CountRefusal("batch number of steps", value, 1);
     case BatchField::ListEntries: return CountRefusal("batch number of list entries", value, 0);

@@ -235,13 +235,6 @@ constexpr bool RowsInOrder()
 }
 static_assert(RowsInOrder(), "one row per field, in the order of NumericalField");
 
-std::string Short(double x)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", x);
-    return b;
-}
-
 // The field's place in the record: a double or an int of it.
 double* RealOf(NumericalSettings& s, NumericalField field)
 {
@@ -393,8 +386,8 @@ void PutNumericalValue(NumericalSettings& s, NumericalField field, double value)
 std::string NumericalRangeText(const NumericalRow& r)
 {
     std::string range = r.whole ? "a whole number " : "";
-    range += r.aboveLowest ? "above " + Short(r.lowest) + " to " + Short(r.highest)
-                           : Short(r.lowest) + " to " + Short(r.highest);
+    range += r.aboveLowest ? "above " + ShortNumber(r.lowest) + " to " + ShortNumber(r.highest)
+                           : ShortNumber(r.lowest) + " to " + ShortNumber(r.highest);
     if (r.unit[0]) range += std::string(" ") + r.unit;
     return range;
 }
@@ -455,7 +448,7 @@ std::optional<std::string> NumericalGivenRefusal(const NumericalRow& r, const st
     char* end = nullptr;
     read = std::strtod(given.c_str(), &end);
     const bool plain = !given.empty() && end != nullptr && *end == '\0' && read == value;
-    std::string shown = plain ? given : "\"" + given + "\" (" + Short(value) + ")";
+    std::string shown = plain ? given : "\"" + given + "\" (" + ShortNumber(value) + ")";
     const char* unit = NumericalPanelUnit(r);
     if (unit[0]) shown += std::string(" ") + unit;
     return std::string(r.name) + ": " + shown + " lies outside its range (" + NumericalPanelRangeText(r) + ")";
@@ -467,7 +460,7 @@ std::optional<std::string> NumericalRefusal(NumericalField field, double value)
     const bool inside = std::isfinite(value) && (r.aboveLowest ? value > r.lowest : value >= r.lowest) &&
                         value <= r.highest && (!r.whole || value == std::floor(value));
     if (inside) return std::nullopt;
-    return std::string(r.name) + ": " + Short(value) + " lies outside its range (" + NumericalRangeText(r) + ")";
+    return std::string(r.name) + ": " + ShortNumber(value) + " lies outside its range (" + NumericalRangeText(r) + ")";
 }
 
 std::optional<std::string> NumericalSettingsRefusal(const NumericalSettings& s)
@@ -478,9 +471,9 @@ std::optional<std::string> NumericalSettingsRefusal(const NumericalSettings& s)
     // an interval at the largest: with the smallest above the largest a point would be split and
     // removed in turn.
     if (s.conv.minNeighbourRatio > s.conv.maxNeighbourRatio)
-        return std::string(NumericalRowOf(F::MinNeighbourRatio).name) + " (" + Short(s.conv.minNeighbourRatio) +
+        return std::string(NumericalRowOf(F::MinNeighbourRatio).name) + " (" + ShortNumber(s.conv.minNeighbourRatio) +
                ") lies above the " + NumericalRowOf(F::MaxNeighbourRatio).name + " (" +
-               Short(s.conv.maxNeighbourRatio) + ")";
+               ShortNumber(s.conv.maxNeighbourRatio) + ")";
     // The recording's maximum voltage and increment are no pair to judge: the recording's I-V sweep
     // takes the increment only where the sweep's own is larger, and its points are cut to what a
     // sweep can have, with a warning, when it is set up.

@@ -429,13 +429,6 @@ bool SameWord(const char* a, const char* b)
     return *a == *b;
 }
 
-std::string Number(double v)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", v);
-    return b;
-}
-
 }  // namespace
 
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record)
@@ -650,7 +643,7 @@ ValueRange ProfileParameterRange(int law, int parameter)
 std::optional<std::string> ValueRefusal(double value, ValueRange range, std::string_view field)
 {
     if (InValueRange(value, range)) return std::nullopt;
-    return std::string(field) + ": " + Number(value) + " lies outside its range (" + ValueRangeText(range) + ")";
+    return std::string(field) + ": " + ShortNumber(value) + " lies outside its range (" + ValueRangeText(range) + ")";
 }
 
 ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy)
@@ -664,7 +657,7 @@ std::optional<std::string> Refusal(const DeviceQuantity& q, double value, ValueR
 {
     if (InValueRange(value, range) && std::isfinite(ToSI(value, q.userToSI))) return std::nullopt;
     std::string text = field.empty() ? std::string(q.name) : std::string(field);
-    text += ": " + Number(value) + " lies outside its range (" + ValueRangeText(range);
+    text += ": " + ShortNumber(value) + " lies outside its range (" + ValueRangeText(range);
     if (q.userUnit[0]) text += std::string(" ") + q.userUnit;
     return text + ")";
 }
@@ -693,7 +686,7 @@ std::optional<std::string> EditorBandRefusal(const DeviceQuantity& q, double val
     const DeviceQuantity::Band& band = q.editorBand;
     if (band.least == band.most || (value >= band.least && value <= band.most)) return std::nullopt;
     std::string text = field.empty() ? std::string(q.name) : std::string(field);
-    text += ": " + Number(value) + " lies outside its range (" + Number(band.least) + " to " + Number(band.most);
+    text += ": " + ShortNumber(value) + " lies outside its range (" + ShortNumber(band.least) + " to " + ShortNumber(band.most);
     if (q.userUnit[0]) text += std::string(" ") + q.userUnit;
     return text + ")";
 }

@@ -1,6 +1,7 @@
 #include "platform/numbertext.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -194,3 +195,10 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
 }
 
 std::string MisspeltText(const WrittenNumber& n) { return "\"" + n.text + "\" (" + n.problem + ")"; }
+
+std::string ShortNumber(double x)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", x);
+    return b;
+}

@@ -97,3 +97,6 @@ WrittenNumber ReadWrittenNumber(std::string_view text, std::size_t pos = 0, bool
 
 // "\"1,5\" (a decimal comma)": the misspelt text and why, for a report.
 std::string MisspeltText(const WrittenNumber& n);
+
+// x with six significant digits ("%g"), for a report that names a value: "1e+06", "0.25".
+std::string ShortNumber(double x);

@@ -13,6 +13,7 @@
 #include "model/quantities.h"
 #include "model/workpoint.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
@@ -129,13 +130,6 @@ bool IntegerValue(const std::string& value, const std::string& line, int* out)
         ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" + ScriptPlace());
     *out = static_cast<int>(std::trunc(d));
     return true;
-}
-
-std::string ShortNumber(double x)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", x);
-    return b;
 }
 
 // Sets a number of the working point in its record. A number outside the quantity's range refuses the

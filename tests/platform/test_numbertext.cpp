@@ -120,6 +120,15 @@ TEST(WrittenNumberTest, AMisspellingHasAKindToDecideOn)
     }
 }
 
+// A value a report names, with six significant digits.
+TEST(NumberTextTest, ShortNumberKeepsSixDigits)
+{
+    EXPECT_EQ(ShortNumber(0.25), "0.25");
+    EXPECT_EQ(ShortNumber(300.123456789), "300.123");
+    EXPECT_EQ(ShortNumber(1e6), "1e+06");
+    EXPECT_EQ(ShortNumber(-1.5e-7), "-1.5e-07");
+}
+
 TEST(WrittenNumberTest, OnlyANumberThatRunsOnLeadsItsText)
 {
     struct Case {
