@@ -176,34 +176,30 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
             s.a[L][0][c] -= factor * it.dQ[k][c];
             s.c[L][0][c] -= factor * it.dQ[k][3 + c];
         }
-        // w eps' of a side: the plain product, and where that is beyond the largest double (the
-        // carrier scarce at the point) the wide one its products with the rates are formed from.
-        struct Weight {
-            double plain;
-            WideNumber wide;
-        };
+        // w eps' of a side: the plain product (a wide number of exponent 0), and where that is beyond
+        // the largest double (the carrier scarce at the point) the wide one its products with the
+        // rates are formed from.
         auto weight = [](double h_, double D0, double D1, double boltz, double coef) {
-            const double plain = 2.0 * h_ / (D0 + D1) * boltz / coef;
-            return Weight{plain, std::fabs(plain) <= DBL_MAX ? WideNumber{} : WideForm({2.0, h_, boltz}, {D0 + D1, coef})};
+            return FiniteOr(2.0 * h_ / (D0 + D1) * boltz / coef,
+                            [&] { return WideForm({2.0, h_, boltz}, {D0 + D1, coef}); });
         };
-        auto times = [](const Weight& w, const Complex& d) { return std::fabs(w.plain) <= DBL_MAX ? w.plain * d : WideTimes(w.wide, d); };
-        const Weight wnL = weight(h[L - 1], cv.mat.Dn_x[L - 1], cv.mat.Dn_x[L], cv.exp_min_psi[L], cv.mat.n_coef_x[L]);
-        const Weight wpL = weight(h[L - 1], cv.mat.Dp_x[L - 1], cv.mat.Dp_x[L], cv.exp_psi[L], cv.mat.p_coef_x[L]);
-        const Weight wnR = weight(h[R], cv.mat.Dn_x[R], cv.mat.Dn_x[R + 1], cv.exp_min_psi[R], cv.mat.n_coef_x[R]);
-        const Weight wpR = weight(h[R], cv.mat.Dp_x[R], cv.mat.Dp_x[R + 1], cv.exp_psi[R], cv.mat.p_coef_x[R]);
+        const auto wnL = weight(h[L - 1], cv.mat.Dn_x[L - 1], cv.mat.Dn_x[L], cv.exp_min_psi[L], cv.mat.n_coef_x[L]);
+        const auto wpL = weight(h[L - 1], cv.mat.Dp_x[L - 1], cv.mat.Dp_x[L], cv.exp_psi[L], cv.mat.p_coef_x[L]);
+        const auto wnR = weight(h[R], cv.mat.Dn_x[R], cv.mat.Dn_x[R + 1], cv.exp_min_psi[R], cv.mat.n_coef_x[R]);
+        const auto wpR = weight(h[R], cv.mat.Dp_x[R], cv.mat.Dp_x[R + 1], cv.exp_psi[R], cv.mat.p_coef_x[R]);
         // Entry (r, c) of the column at point j: the cross entries scaled (CarrierCrossEntry).
         auto at = [&](int r, int c, int j, const Complex& d) {
             return CarrierCrossEntry(r, c) ? d * sc.column_scale[j][c] : d;
         };
         for (int c = 0; c < 3; ++c) {
-            s.a[L][1][c] += times(wnL, at(1, c, L, it.dRnL[k][c]));
-            s.c[L][1][c] += times(wnL, at(1, c, R, it.dRnL[k][3 + c]));
-            s.a[L][2][c] += times(wpL, at(2, c, L, it.dRpL[k][c]));
-            s.c[L][2][c] += times(wpL, at(2, c, R, it.dRpL[k][3 + c]));
-            s.b[R][1][c] += times(wnR, at(1, c, L, it.dRnR[k][c]));
-            s.a[R][1][c] += times(wnR, at(1, c, R, it.dRnR[k][3 + c]));
-            s.b[R][2][c] += times(wpR, at(2, c, L, it.dRpR[k][c]));
-            s.a[R][2][c] += times(wpR, at(2, c, R, it.dRpR[k][3 + c]));
+            s.a[L][1][c] += WideTimes(wnL, at(1, c, L, it.dRnL[k][c]));
+            s.c[L][1][c] += WideTimes(wnL, at(1, c, R, it.dRnL[k][3 + c]));
+            s.a[L][2][c] += WideTimes(wpL, at(2, c, L, it.dRpL[k][c]));
+            s.c[L][2][c] += WideTimes(wpL, at(2, c, R, it.dRpL[k][3 + c]));
+            s.b[R][1][c] += WideTimes(wnR, at(1, c, L, it.dRnR[k][c]));
+            s.a[R][1][c] += WideTimes(wnR, at(1, c, R, it.dRnR[k][3 + c]));
+            s.b[R][2][c] += WideTimes(wpR, at(2, c, L, it.dRpR[k][c]));
+            s.a[R][2][c] += WideTimes(wpR, at(2, c, R, it.dRpR[k][3 + c]));
         }
     }
     const int couplings = PoissonChargeCouplings(cv, sc.charge.data(), static_cast<int>(sc.charge.size()));

@@ -86,14 +86,14 @@ inline double Times(const WideNumber& w, double x)
     return std::ldexp(w.mantissa, w.exponent);
 }
 
-// `plain` where it is a finite number, else what `wide` gives, the same product formed wide: the
-// callers' products are finite nearly always, and `wide` is called (its operands gathered) only
-// where they are not.
+// `plain` where it is a finite number, else what `wide` gives, the same product formed wide (as a
+// double, or as a wide number, which then holds `plain` with exponent 0): the callers' products
+// are finite nearly always, and `wide` is called (its operands gathered) only where they are not.
 template <class Wide>
-[[gnu::always_inline]] inline double FiniteOr(double plain, Wide&& wide)
+[[gnu::always_inline]] inline auto FiniteOr(double plain, Wide&& wide) -> decltype(wide())
 {
     if (std::fabs(plain) <= DBL_MAX) [[likely]]
-        return plain;
+        return decltype(wide()){plain};
     return wide();
 }
 

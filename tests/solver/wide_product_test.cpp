@@ -63,6 +63,21 @@ TEST(WideProduct, FormsTheRowFactorsProductsBeyondTheRangeOfItsFactor)
     }
 }
 
+// As a wide number: the plain product with exponent 0 where it is finite, so that its products are
+// the plain ones to the bit; the wide form, called only then, where it is not.
+TEST(WideProduct, FiniteOrGivesAWideNumberOfThePlainProductWhereThatIsFinite)
+{
+    int formed = 0;
+    const WideNumber plain = FiniteOr(0.75 * 3.0, [&] { return ++formed, WideForm({0.75, 3.0}); });
+    EXPECT_EQ(plain.exponent, 0);
+    EXPECT_TRUE(SameBits(Times(plain, 1.1), 0.75 * 3.0 * 1.1));
+    EXPECT_EQ(formed, 0);
+    const double big = std::exp(700.0);
+    const WideNumber wide = FiniteOr(big * big * 1e-300, [&] { return ++formed, WideForm({big, big, 1e-300}); });
+    EXPECT_EQ(formed, 1);
+    EXPECT_NEAR(Times(wide, 1e-10) / std::exp(1400.0 - 310.0 * std::log(10.0)), 1.0, 1e-11);
+}
+
 TEST(WideProduct, GivesInfinityOrZeroOnlyWhereTheResultIsThere)
 {
     constexpr double kInf = std::numeric_limits<double>::infinity();
