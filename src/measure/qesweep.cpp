@@ -176,8 +176,6 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
 // current q N: a tolerance on the bias light's current (the settings' termination) would let the
 // probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
 constexpr double kProbeCurrentAccuracy = 1e-4;
-// mA/cm2 per A/m2.
-constexpr double kAmperePerSquareMetreToMilliampPerSquareCentimetre = 0.1;
 
 // The sweep's solves, with settings of their own while this lives; the calculation's are given
 // back when it ends. They solve the potential and both carriers together (Newton's method): from
@@ -749,7 +747,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     // The current differences are each known to a part of their probe's photon current (mA/cm2).
     std::vector<double> tolerance(n);
     for (int i = 0; i < n; ++i)
-        tolerance[i] = kProbeCurrentAccuracy * kElementaryCharge * N[i] * kAmperePerSquareMetreToMilliampPerSquareCentimetre;
+        tolerance[i] = kProbeCurrentAccuracy * kElementaryCharge * N[i] * kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
     const double finest = *std::min_element(tolerance.begin(), tolerance.end());
     const auto run = std::make_unique<QERun>(cv, bias, *probe, *total, setup, finest, lambda[0], result.meshFull);
     if (failed == 0) {
