@@ -6,6 +6,7 @@
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/gradedmesh.h"
 #include "physics/spectrum.h"
 #include "model/globals.h"

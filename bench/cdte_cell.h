@@ -16,6 +16,7 @@
 #include "physics/absorption.h"
 #include "physics/flatband.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/spectrum.h"
 #include "problemfile/deffile.h"
 #include "solver/solver.h"

@@ -36,6 +36,7 @@
 #include "panel_ids.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "model/generation_record.h"
 #include "physics/gradedmesh.h"
 #include "physics/optcapture.h"

@@ -8,6 +8,7 @@
 #include "model/limits.h"
 #include "model/calcrecords.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 
 struct CalculationVariables;
 struct GenerationParameters;

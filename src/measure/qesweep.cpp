@@ -21,6 +21,7 @@
 #include "model/records.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/optcapture.h"
 #include "physics/spectrum.h"
 #include "platform/fmtio.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-// Photon fluxes through the device and the optical generation profile, sub-gap
-// absorption through defect levels with their optical emission rates, and the
+// The optical generation profile from the photon fluxes through the device (optics_rows.h forms
+// those), sub-gap absorption through defect levels with their optical emission rates, and the
 // generation profile read from a file.
 
 #include "model/generation_record.h"
@@ -12,21 +12,6 @@
 
 struct WorkPoint;
 
-// Photons per m^2 per s carried by 1 W/m^2 at 1 nm: 1e-9 / (h c).
-
-// Mode 0: the light of a working point (intensity and cut-off apply); mode 1: the
-// probe light of the quantum-efficiency sweep; any other mode: no light.
-void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode);
-// Fills every row of flux; with fromFile = 1 the rows are zero. `alike`, where given, is another
-// record on the same device (the bias light beside a probe's total light, say): the half
-// intervals' losses it keeps serve this record's at the wavelengths both have, where they were
-// formed from the same numbers, rather than being formed again.
-void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile,
-                     const GenerationParameters* alike = nullptr);
-// The record holds no spectral rows (its light comes from a generation file): no fluxes, no
-// spectral generation, nothing known of either. Readers of the fluxes take a missing row as no
-// light; a later spectral calculation sizes them again.
-void ForgetSpectralRows(GenerationParameters& gp);
 // spectralGeneration = alfa x flux per wavelength, totalGeneration their sum; boxGeneration
 // from the photons each box absorbs (held with the fluxes by CalculateFluxes).
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
@@ -69,27 +54,6 @@ void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters&
 void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                         GenerationParameters& total);
 
-// Row a of flux: the photon flux of wavelength index a at every mesh point, with
-// the band-to-band absorption, the sub-gap absorption of defect levels (when
-// IPV_Mode is 1) and the reflection at the far contact.
-void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode);
-// One wavelength's row as CalculateFluxesEverywhere leaves it on a mesh (its fluxes, the photons
-// its boxes absorb and what is known of both), copied to be put back: a caller that forms a row
-// again for another incoming flux, and later for the one it had, may put the copy back instead,
-// which holds the numbers forming it again would give (the same mesh, absorption and incoming flux
-// as when it was copied: the caller knows that).
-struct FluxRowCopy {
-    int row = -1;      // -1: nothing held
-    int points = 0;    // of a mesh of this many points
-    std::vector<double> flux, box;
-    unsigned char plain = 0, boxHeld = 0;
-};
-// Copies row a of the record on the mesh of cv; holds nothing (false) where the record does not
-// hold that row whole (the boxes' photons only summed over the rows, or rows of another mesh).
-bool CopyFluxRow(const CalculationVariables& cv, const GenerationParameters& gp, int a, FluxRowCopy& copy);
-// Puts the copy back as its row of the record; false (nothing written) where the record cannot
-// take it whole: then the row is to be formed.
-bool RestoreFluxRow(const CalculationVariables& cv, GenerationParameters& gp, const FluxRowCopy& copy);
 
 // Optical emission rates g_n_max and g_p_max of one energy point of one level,
 // summed over the wavelengths first .. first + count - 1.

@@ -2,7 +2,7 @@
 // The optical rows of a record: the photon flux of every wavelength through the mesh and the
 // photons each box absorbs of it, formed a whole spectrum at a time or row by row, and a row copied
 // to be put back.
-#include "physics/generation.h"
+#include "physics/optics_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include <limits>
 
 #include "model/samebits.h"
+#include "physics/generation.h"
 #include "physics/kept_losses.h"
 #include "physics/optical_flux.h"
 #include "physics/optics_loops.h"
-#include "physics/optics_rows.h"
 
 namespace optics_rows {
 

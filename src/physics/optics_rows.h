@@ -1,9 +1,11 @@
 // VORNA - one-dimensional thin-film device simulator
 #pragma once
 
-// The small rules that the files forming a record's optical rows (optics_rows.cpp), its kept
-// losses (kept_losses.cpp) and its generation (generation.cpp) share: the mesh's points and
-// layers, how a row's arrays are sized and read, and what the record holds of the boxes' photons.
+// A record's optical rows: the photon flux of each wavelength at every mesh point, with the
+// photons each box absorbs. Below them, in namespace optics_rows, the small rules that the files
+// forming the rows (optics_rows.cpp), their kept losses (kept_losses.cpp) and the generation
+// (generation.cpp) share: the mesh's points and layers, how a row's arrays are sized and read, and
+// what the record holds of the boxes' photons.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,44 @@
 #include "model/generation_record.h"
 #include "model/limits.h"
 #include "model/records.h"
+
+// Mode 0: the light of a working point (intensity and cut-off apply); mode 1: the
+// probe light of the quantum-efficiency sweep; any other mode: no light.
+void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode);
+
+// Fills every row of flux; with fromFile = 1 the rows are zero. `alike`, where given, is another
+// record on the same device (the bias light beside a probe's total light, say): the half
+// intervals' losses it keeps serve this record's at the wavelengths both have, where they were
+// formed from the same numbers, rather than being formed again.
+void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile,
+                     const GenerationParameters* alike = nullptr);
+
+// The record holds no spectral rows (its light comes from a generation file): no fluxes, no
+// spectral generation, nothing known of either. Readers of the fluxes take a missing row as no
+// light; a later spectral calculation sizes them again.
+void ForgetSpectralRows(GenerationParameters& gp);
+
+// Row a of flux: the photon flux of wavelength index a at every mesh point, with
+// the band-to-band absorption, the sub-gap absorption of defect levels (when
+// IPV_Mode is 1) and the reflection at the far contact.
+void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode);
+// One wavelength's row as CalculateFluxesEverywhere leaves it on a mesh (its fluxes, the photons
+// its boxes absorb and what is known of both), copied to be put back: a caller that forms a row
+// again for another incoming flux, and later for the one it had, may put the copy back instead,
+// which holds the numbers forming it again would give (the same mesh, absorption and incoming flux
+// as when it was copied: the caller knows that).
+struct FluxRowCopy {
+    int row = -1;      // -1: nothing held
+    int points = 0;    // of a mesh of this many points
+    std::vector<double> flux, box;
+    unsigned char plain = 0, boxHeld = 0;
+};
+// Copies row a of the record on the mesh of cv; holds nothing (false) where the record does not
+// hold that row whole (the boxes' photons only summed over the rows, or rows of another mesh).
+bool CopyFluxRow(const CalculationVariables& cv, const GenerationParameters& gp, int a, FluxRowCopy& copy);
+// Puts the copy back as its row of the record; false (nothing written) where the record cannot
+// take it whole: then the row is to be formed.
+bool RestoreFluxRow(const CalculationVariables& cv, GenerationParameters& gp, const FluxRowCopy& copy);
 
 namespace optics_rows {
 

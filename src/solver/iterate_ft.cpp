@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/recombination_bulk.h"
 #include "model/recombination_terms.h"
 #include "model/calcrecords.h"

@@ -15,6 +15,7 @@
 #include "physics/absorption.h"
 #include "physics/energygrid.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/gradedmesh.h"
 #include "physics/grading.h"
 #include "solver/calcvars.h"

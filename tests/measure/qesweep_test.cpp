@@ -35,6 +35,7 @@
 #include "solver/steady_state.h"
 #include "solver/sweep_mesh.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/spectrum.h"
 
 namespace {

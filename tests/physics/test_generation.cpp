@@ -11,6 +11,7 @@
 #include "optics_fixture.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/spectrum.h"
 #include "model/globals.h"
 

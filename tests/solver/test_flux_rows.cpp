@@ -13,6 +13,7 @@
 #include "model/parameters.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "shipped_cdte.h"
 #include "solver/remesh.h"
 #include "solver/solver.h"

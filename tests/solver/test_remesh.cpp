@@ -20,6 +20,7 @@
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/spectrum.h"
 #include "platform/ui.h"
 #include "solver/remesh.h"

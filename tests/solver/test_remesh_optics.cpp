@@ -23,6 +23,7 @@
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/gradinglaws.h"
 #include "physics/spectrum.h"
 #include "solver/remesh.h"

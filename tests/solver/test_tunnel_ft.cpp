@@ -12,6 +12,7 @@
 #include "../common/slab_mesh.h"
 #include "model/generation_record.h"
 #include "physics/generation.h"
+#include "physics/optics_rows.h"
 #include "physics/recombination_bulk.h"
 #include "results/refresh.h"
 #include "solver/dc_driver.h"
