@@ -10,6 +10,8 @@
 // (ContactTunnelling.PathDerivativesAreTheWalksDifferenceQuotients: the paths' derivatives) and
 // tests/solver/smallsignal_test.cpp (TrapAssistedTunnelling.SmallSignalIsTheLinearisationOfTheDcState:
 // the whole linearisation against the DC states).
+#include "solver/smallsignal_contacts.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -8,6 +8,7 @@
 #include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
+#include "solver/smallsignal_contacts.h"
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
 #include "solver/unknowns.h"
