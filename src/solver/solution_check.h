@@ -17,26 +17,24 @@
 // rounding never counts as a departure: near a heavily doped contact a majority carrier's flux is
 // a small difference of large densities.
 //
-// The tolerances and resolutions, from the departures measured on solved states (the shipped
-// example's 281 states of three cells, and the solved states of the reproducers of the check's
-// faults: a plain n+/p diode with a 5e18 cm-3 contact layer, the CdTe cell written window-first,
-// the silicon cell with a Schottky front contact) and on states that are no solution:
+// Each tolerance lies between the departures of solved states (of cells whose rows are hard to
+// balance: a heavily doped contact layer, a cell written window-first, a Schottky front contact)
+// and those of states that are no solution, with room on both sides; the tests hold the states on
+// either side. Why each is as it is:
 // - continuity rows: a difference of the carrier variables resolves (u0 + u) - (u0 + u') to some
 //   1e-16 of |u0| + |u| (the offset u0 is carried in every value), and the loops stop on steps of
-//   their termination (1e-3 kT), not on residuals: a carrier far below its own offset, or a rate of
-//   1e-40, is left unsolved by 1e-10 of the variable and departs by 1 of its own tiny terms (a dark
-//   cell with metastable defects). A difference is counted with kCarrierResolution = 1e-6 of the
-//   variables at its ends (and a rate with its derivatives times that), a change of 1e-6 kT in a
-//   quasi-Fermi level. Solved states then depart by at most 9e-5 (the n+/p diode; 5e-5 in the
-//   window-first cell, 3e-8 in the shipped example), states a loop leaves after a clamped step by 1,
-//   a row spoiled by 1 kT by 0.1 to 1: kContinuityTolerance = 1e-3.
-// - Poisson rows: a flux is counted with kPotentialResolution = 1 kT besides its own size. Solved
-//   states depart by at most 8e-4 (6e-5 in the shipped example); a potential spoiled by 1 kT at
-//   one point by 0.2 or more: kPoissonTolerance = 1e-2. How far the potential must still move is
-//   the Newton correction of those rows: the loops leave it within about their termination (1e-3
-//   kT by default; no solved state above is refused by it), while a potential loop stopped at 1e-2
-//   kT leaves 8e-3 kT in the CdTe cell and moves its open-circuit voltage by 2e-4:
-//   kPotentialCorrectionTolerance = 5e-3 kT, 0.13 mV at 300 K.
+//   their termination, not on residuals: a carrier far below its own offset, or a tiny rate, is
+//   left unsolved by a small part of the variable and departs by the whole of its own tiny terms.
+//   A difference is therefore counted with kCarrierResolution = 1e-6 of the variables at its ends
+//   (and a rate with its derivatives times that), a change of 1e-6 kT in a quasi-Fermi level. A
+//   state a loop leaves after a clamped step departs by about 1, a row spoiled by 1 kT by 0.1 to 1,
+//   solved states by orders of magnitude less than either: kContinuityTolerance = 1e-3.
+// - Poisson rows: a flux is counted with kPotentialResolution = 1 kT besides its own size. A
+//   potential spoiled by 1 kT at one point departs by 0.2 or more, solved states by far less:
+//   kPoissonTolerance = 1e-2. How far the potential must still move is the Newton correction of
+//   those rows: the loops leave it within about their termination (1e-3 kT by default), while a
+//   potential loop stopped ten times looser leaves several times that and moves an open-circuit
+//   voltage visibly: kPotentialCorrectionTolerance = 5e-3 kT, 0.13 mV at 300 K.
 // - The balance of the currents: the terminal current against j_total_rec - j_total_gen (bulk and
 //   interface recombination with the currents into the contacts, less the generation the boxes of
 //   the continuity rows take), over the largest of the three. Summing the continuity rows over the
@@ -46,18 +44,14 @@
 //   (4.5 rounding units) of the smallest density terms of any point is allowed (DensityResolution),
 //   and of the terms of the contacts' currents (RecombinationCurrents::minorityResolution). The
 //   offsets the carrier variables hold are not counted: they are the loops' choice, and a state
-//   whose reads resolve less than its densities would (the n+/p diode's reverse saturation current
-//   of 3e-9 mA/cm2, read 0.2 to 4.4 off under its variables' offsets) is refused and taken
-//   further, where it comes into balance. The currents are read where they are resolved
-//   (ExtractCurrentProfiles, RecombinationCurrentsOf). Measured: the shipped example's states
-//   depart by at most 1.5e-6 and the reproducers' solved states by at most 4e-5 (the silicon cell
-//   with an inverting front contact, lit, at 0.40 V); states that were no solution by 5e-3 to 1
-//   (that cell lit from 0.54 V on, the window-first CdTe cell lit and dark at 0.12-0.76 V reverse),
-//   and states a loop left short of the balance by 3.5e-4 to 6.3e-4 (the front contact at
-//   0.46-0.52 V, the window-first cell at 0.64 V): kBalanceTolerance = 1e-4. A state refused by it
-//   is taken further (tighter terminations, the coupled scheme, smaller steps) before it is
-//   reported. Where tunnelling carries current to the contacts or across the layers the sums leave
-//   it out: the balance is formed for the reports only.
+//   whose reads resolve less than its densities would (a reverse saturation current read under
+//   large offsets) is refused and taken further, where it comes into balance. The currents are read
+//   where they are resolved (ExtractCurrentProfiles, RecombinationCurrentsOf). States that are no
+//   solution depart by far more, states a loop left short of the balance by several times the
+//   tolerance, while solved states stay well below it: kBalanceTolerance = 1e-4. A state refused by it is taken further
+//   (tighter terminations, the coupled scheme, smaller steps) before it is reported. Where
+//   tunnelling carries current to the contacts or across the layers the sums leave it out: the
+//   balance is formed for the reports only.
 
 #include <array>
 #include <string>
