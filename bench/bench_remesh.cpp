@@ -102,7 +102,7 @@ void BM_Remesh(benchmark::State& state)
         }
         update_psivar(cv);
         state.ResumeTiming();
-        if (RecalculateIntervals(cv, 1) != 1) ++failed;
+        if (RecalculateIntervals(cv) != 1) ++failed;
     }
     if (failed) state.SkipWithError("a re-mesh changed nothing");
     state.counters["mesh_points"] = cv.mesh.n_points;

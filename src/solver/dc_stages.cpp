@@ -8,7 +8,7 @@
 int RunRemeshStage(CalculationVariables& cv)
 {
     const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.RecalculateIntervals : nullptr;
-    return standIn ? standIn(cv) : RecalculateIntervalsStep(cv);
+    return standIn ? standIn(cv) : RecalculateIntervals(cv);
 }
 
 int RunOccupationStage(CalculationVariables& cv)

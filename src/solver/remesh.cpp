@@ -484,7 +484,7 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
     return changed;
 }
 
-int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
+int RecalculateIntervals(CalculationVariables& cv)
 {
     const int layers = layer_count(cv);
     const int n = cv.mesh.n_points;
@@ -544,4 +544,3 @@ int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)
     return 1;
 }
 
-int RecalculateIntervalsStep(CalculationVariables& cv) { return RecalculateIntervals(cv, 0); }

@@ -57,9 +57,9 @@ int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, con
                    double* intervalRatio, Mesh& newMesh);
 
 // Re-meshes cv. 1: a new mesh is installed and the state carried over; 0: nothing to change;
-// -1: the new mesh would not fit. On 0 and -1 the record is untouched. issueMeshWarning is the
-// caller's mesh-warning flag; nothing is reported from here.
-int RecalculateIntervals(CalculationVariables& cv, int issueMeshWarning);
+// -1: the new mesh would not fit (the DC iteration passes that on in the solve's report,
+// meshFull). On 0 and -1 the record is untouched; nothing is reported from here.
+int RecalculateIntervals(CalculationVariables& cv);
 
 // Moves cv's state onto the given mesh (positions, layer bounds and point count; the same
 // layers with the same end positions, strictly rising inside each layer) as a re-mesh moves it
@@ -68,6 +68,3 @@ int RecalculateIntervals(CalculationVariables& cv, int issueMeshWarning);
 // solved on the new mesh: a DC solve follows.
 int CarryStateToMesh(CalculationVariables& cv, const Mesh& target);
 
-// The DC iteration's step: RecalculateIntervals; a result of -1 reaches the caller in the solve's
-// report (meshFull).
-int RecalculateIntervalsStep(CalculationVariables& cv);

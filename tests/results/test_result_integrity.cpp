@@ -388,7 +388,7 @@ TEST(GenerationFileRoundTrip, TheShippedCellsProfileComesBackOnItsMesh) {
 
     // A re-mesh reads the file again for its new mesh.
     ASSERT_TRUE(equilibrium(*cv).converged());
-    EXPECT_EQ(RecalculateIntervals(*cv, 0), 1);
+    EXPECT_EQ(RecalculateIntervals(*cv), 1);
     EXPECT_TRUE(popups.shown.empty());
     ErrorMessageMode = savedMode;
 }

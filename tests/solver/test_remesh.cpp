@@ -394,7 +394,7 @@ TEST(RemeshCdTeRecord, NewMeshIsConsistentAndTheSolutionIsCarried)
     CalculationVariables& cv = *cell.cv;
     const Mesh old = cv.mesh;
     const PointValues psi = cv.psi, u = cv.u;
-    ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
+    ASSERT_EQ(RecalculateIntervals(cv), 1);
     const Mesh& m = cv.mesh;
     EXPECT_GT(m.n_points, old.n_points);
     EXPECT_EQ(m.x[0], 0.0);
@@ -489,7 +489,7 @@ TEST(RemeshCdTeRecord, DefectStateAndPointTablesMoveToTheNewMesh)
         m1.fraction_donor[k] = 1.0;
     }
 
-    ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
+    ASSERT_EQ(RecalculateIntervals(cv), 1);
     const Mesh& m = cv.mesh;
     const int fn = m.first_point[L];
     const int nNew = m.last_point[L] - fn + 1;
@@ -550,7 +550,7 @@ TEST(RemeshCdTeRecord, EveryLinkedGenerationRecordMovesToTheNewMesh)
     };
     const double before = absorbed(cv);
     ASSERT_GT(before, 0.0);
-    ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
+    ASSERT_EQ(RecalculateIntervals(cv), 1);
     const Mesh& m = cv.mesh;
     const int N = m.n_points, W = cell.gp->numberOfWavelengths;
     for (GenerationParameters* g : {cell.gp.get(), cell.probe.get()}) {
@@ -583,7 +583,7 @@ TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
     const PointValues psi = cv.psi, u = cv.u, Eg = cv.mat.Eg_x;
     const MeshArray G = cell.gp->totalGeneration;
     const std::vector<double> ft = cv.rdata[2][0][0][0].f_t;
-    EXPECT_EQ(RecalculateIntervalsStep(cv), -1);
+    EXPECT_EQ(RecalculateIntervals(cv), -1);
     EXPECT_EQ(cv.mesh, mesh);
     EXPECT_EQ(cv.psi, psi);
     EXPECT_EQ(cv.u, u);
@@ -599,11 +599,11 @@ TEST(RemeshCdTeRecord, NothingToChangeLeavesTheRecordUntouched)
     CalculationVariables& cv = *cell.cv;
     // Refine until the measures ask for nothing more.
     int calls = 0;
-    while (RecalculateIntervals(cv, 1) == 1 && calls < 20) ++calls;
+    while (RecalculateIntervals(cv) == 1 && calls < 20) ++calls;
     ASSERT_LT(calls, 20);
     const Mesh mesh = cv.mesh;
     const PointValues psi = cv.psi;
-    EXPECT_EQ(RecalculateIntervals(cv, 1), 0);
+    EXPECT_EQ(RecalculateIntervals(cv), 0);
     EXPECT_EQ(cv.mesh, mesh);
     EXPECT_EQ(cv.psi, psi);
 }
@@ -636,7 +636,7 @@ TEST(RemeshCdTeRecord, AGenerationFileFaultIsReportedThroughTheErrorReporter)
     CalculationVariables& cv = *cell.cv;
     const Mesh old = cv.mesh;
     const auto G = cell.gp->totalGeneration;
-    const int result = RecalculateIntervals(cv, 1);
+    const int result = RecalculateIntervals(cv);
     work.generationFromFile = 0;
     ErrorMessageMode = savedMode;
     SetPopupResponder(nullptr);

@@ -123,7 +123,7 @@ TEST(RemeshCdTe, EverySolveEndsOnAMeshItsRemeshKeeps)
         V = to;
         ++steps;
         *copy = c;
-        EXPECT_EQ(RecalculateIntervalsStep(*copy), 0) << "at " << to << " V, " << c.mesh.n_points << " points";
+        EXPECT_EQ(RecalculateIntervals(*copy), 0) << "at " << to << " V, " << c.mesh.n_points << " points";
         EXPECT_EQ(copy->mesh.n_points, c.mesh.n_points);
     };
     for (int k = 1; k <= 10; ++k) step_to(-0.1 * k);

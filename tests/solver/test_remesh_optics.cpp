@@ -103,7 +103,7 @@ struct Silicon {
             for (int k = middle; k <= c.mesh.last_point[L]; ++k) c.psi[k] += 2.0;
         }
         update_psivar(c);
-        return RecalculateIntervals(c, 1);
+        return RecalculateIntervals(c);
     }
 };
 
