@@ -2,6 +2,8 @@
 // Recombination data structures of a CalculationVariables record. Everything that does not
 // depend on the carrier densities is precomputed here per energy point and mesh point by the
 // fillers of the recombination models; the iterations only combine it with psi, u and v.
+#include "solver/recdata.h"
+
 #include <algorithm>
 #include <vector>
 
