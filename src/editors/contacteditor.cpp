@@ -208,10 +208,15 @@ int EditContact(int, int control, int event, void*, int, int)
                 copy.wavelengthIndependent = 1;
             }
         }
-        // A filter file whose name the definition file would not give back is refused.
+        // A filter file whose name the definition file would not give back is refused: the contact keeps
+        // the filter it had.
         if (const auto fault = NameSectionWordFault(FileNamePart(copy.filterfile), "The filter file name")) {
-            ReportInputRefused("Contact parameters", *fault + "\nThe contact keeps its filter file.");
+            ReportInputRefused("Contact parameters", *fault + "\nThe contact keeps its filter.");
+            copy.filterOn = original.filterOn;
+            copy.filterTransmission = original.filterTransmission;
             copy.filterfile = original.filterfile;
+            copy.wavelengthIndependent = original.wavelengthIndependent;
+            copy.filterValue = original.filterValue;
         }
     }
     target = copy;

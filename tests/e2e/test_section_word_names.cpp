@@ -3,6 +3,7 @@
 // was; a file that already holds one loads as ever, the cut reported with its line, exit 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -45,6 +46,7 @@ TEST_F(SectionWordNames, SetRefusesSuchANameAndTheCellIsSavedAsItWas)
 
 TEST_F(SectionWordNames, AFileHoldingSuchANameLoadsAsReadWithTheCutReported)
 {
+    OwnProgram(dir / "program");
     std::string text = ReadFile(dir / "program" / "def" / "CdTe_SnO2_CdS_CdTe.def");
     const std::size_t at = text.find("name : SnO2");
     ASSERT_NE(at, std::string::npos);
