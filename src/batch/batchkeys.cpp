@@ -24,6 +24,8 @@
 #include "platform/ui.h"
 #include "problemfile/material.h"
 #include "problemfile/problem_globals.h"
+#include "problemfile/profileline.h"
+#include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 
 BatchKeyHooks batchKeyHooks;
@@ -177,6 +179,13 @@ bool FileEntry(const BatchParameter& row, double value, int kind, std::string& p
     }
     const std::string& entry = row.valuelistChartype[static_cast<int>(value)];
     if (CheckVORNAPaths(&path, name, entry, kind) != 0) return false;
+    // A file whose name a definition file writes must give that name back when it is read.
+    const bool namedInDefinition = kind == FILEKIND_ABSORPTION || kind == FILEKIND_GRADING || kind == FILEKIND_FILTER ||
+                                   kind == FILEKIND_OPTCAPT;
+    if (const auto fault = namedInDefinition ? NameSectionWordFault(kind == FILEKIND_OPTCAPT ? path : FileNamePart(path), "The file name") : std::nullopt) {
+        Refuse(KeyOf(row), *fault + "; the step keeps the file it had");
+        return false;
+    }
     if (kind != FILEKIND_ABSORPTION && kind != FILEKIND_GRADING) return true;
     std::string found = path;
     const DataFileFault fault = JudgeDataFile(found, kind, quantity);

@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "problemfile/editgrading.h"
 #include "problemfile/problem_globals.h"
+#include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 
 DefectEditBuffers editBuffers;
@@ -43,6 +44,8 @@ std::string JoinedName(const CellParameters& cell, int j)
     std::string name = Fmt("%s / %s", cell.layer[j].name.c_str(), cell.layer[j + 1].name.c_str());
     // As long as a definition file's interface line gives it back.
     if (name.size() > static_cast<std::size_t>(INTERFACE_NAME_READ)) name.resize(INTERFACE_NAME_READ);
+    // Layer names a file gave that hold a section word (reported when it was read) are not passed on.
+    if (NameSectionWordFault(name, "")) name = Fmt("interface %i", j + 1);
     return name;
 }
 
@@ -411,12 +414,20 @@ void EditInterface(int j)
     current_interface = current_cell.interface[j];
     if (current_interface.interfacename.empty()) current_interface.interfacename = JoinedName(current_cell, j);
     AssignActiveInterfacePanel(j);
-    const int ending = WaitForInterfaceEnd();
-    j = std::clamp(current_interface.interfacenumber, 0, MAX_INTERFACES - 1);
-    if (ending == PANEL_IF_ACCEPT) {
-        std::string name;
+    std::string name;
+    int ending = 0;
+    // A name the definition file would not give back keeps the editor open with what was entered.
+    for (;;) {
+        ending = WaitForInterfaceEnd();
+        if (ending != PANEL_IF_ACCEPT) break;
         GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_NAME, &name);
         if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
+        const auto fault = NameSectionWordFault(name, "The interface name");
+        if (!fault) break;
+        ReportInputRefused("Interface parameters", *fault + "\nThe interface is not accepted; change the name.");
+    }
+    j = std::clamp(current_interface.interfacenumber, 0, MAX_INTERFACES - 1);
+    if (ending == PANEL_IF_ACCEPT) {
         current_interface.interfacename = name;
         GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_TUNNELLING, &current_interface.intrabandTunneling);
         GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_ELECTRONMASS, &current_interface.relativeElectronMass);

@@ -14,6 +14,8 @@
 #include "platform/ui.h"
 #include "problemfile/contactupdate.h"
 #include "problemfile/editgrading.h"
+#include "problemfile/profileline.h"
+#include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 #include "app/numpanels.h"
 
@@ -205,6 +207,16 @@ int EditContact(int, int control, int event, void*, int, int)
                 copy.filterOn = 0;
                 copy.wavelengthIndependent = 1;
             }
+        }
+        // A filter file whose name the definition file would not give back is refused: the contact keeps
+        // the filter it had.
+        if (const auto fault = NameSectionWordFault(FileNamePart(copy.filterfile), "The filter file name")) {
+            ReportInputRefused("Contact parameters", *fault + "\nThe contact keeps its filter.");
+            copy.filterOn = original.filterOn;
+            copy.filterTransmission = original.filterTransmission;
+            copy.filterfile = original.filterfile;
+            copy.wavelengthIndependent = original.wavelengthIndependent;
+            copy.filterValue = original.filterValue;
         }
     }
     target = copy;

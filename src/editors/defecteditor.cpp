@@ -557,8 +557,9 @@ int DefDefect(int panel, int control, int event, void*, int, int)
             if (editBuffers.paneltype == DEFPANEL_SINGLELEVEL) {
                 int r = DefineLevel(editBuffers.current_defect, 0, 1);
                 while (r < 0) {
-                    MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the corresponding "
-                                            "checkbox!");
+                    if (r != kLevelNameRefused)
+                        MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the "
+                                                "corresponding checkbox!");
                     r = DefineLevel(editBuffers.current_defect, 0, 0);
                 }
                 accepted = r == 1;

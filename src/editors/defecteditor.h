@@ -58,7 +58,10 @@ void prepare_multideflev_panel();
 void fillin_multideflev_panel();
 void refresh_multideflev_panel();
 int saveMultipanelToDefect(DefectLevels& levels);
-// Reads one level from the bulk defect panel: -1 optical capture wants a file, 0 cancelled, 1 stored.
+// DefineLevel's result when a file name of the level was refused (reported): the level waits again.
+inline constexpr int kLevelNameRefused = -2;
+// Reads one level from the bulk defect panel: -1 optical capture wants a file, kLevelNameRefused,
+// 0 cancelled, 1 stored.
 int DefineLevel(DefectLevels& levels, int level, int accepted);
 void remove_level_from_defect(int level);
 void update_defectlevel_text(int level);

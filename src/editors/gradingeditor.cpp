@@ -38,6 +38,8 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/editgrading.h"
+#include "problemfile/profileline.h"
+#include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 
 GradedEditCopy gradedEdit;
@@ -347,6 +349,7 @@ std::string GradingDomainError(const Profile& p)
         break;
     case 12: {
         if (p.gradingFile.empty()) return "No grading file is chosen.";
+        if (const auto fault = NameSectionWordFault(FileNamePart(p.gradingFile), "The grading file name")) return *fault;
         std::string path = p.gradingFile;
         CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING);
         // Judged as every road judges it: a file that cannot serve is not taken where it is chosen.

@@ -26,6 +26,8 @@
 #include "model/errors.h"
 #include "model/quantities.h"
 #include "problemfile/editgrading.h"
+#include "problemfile/profileline.h"
+#include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 #include "app/editorfiles.h"
 #include "app/numpanels.h"
@@ -87,6 +89,13 @@ double Field(int control)
 int IntField(int control)
 {
     int v = 0;
+    GetCtrlVal(PanelHandle(PanelId::layerdef), control, &v);
+    return v;
+}
+
+std::string TextField(int control)
+{
+    std::string v;
     GetCtrlVal(PanelHandle(PanelId::layerdef), control, &v);
     return v;
 }
@@ -417,6 +426,24 @@ void RefuseMissingAbsorptionFiles(const LayerParameters& trial)
                                                        "\nChoose an existing file, or the absorption model.");
 }
 
+// A name the definition file would not give back (it holds a word that ends a section there) is
+// refused at Accept, as are the absorption files' names that the file writes.
+void RefuseNamesThatDoNotReadBack(const LayerParameters& trial)
+{
+    const Absorption& abs = trial.material.absorption;
+    const bool pureBInUse = IntField(PANEL_LAYERDEF_COMPOSITIONLAW) != 0;
+    const struct {
+        bool written;
+        std::string name;
+        const char* what;
+    } names[] = {{true, TextField(PANEL_LAYERDEF_NAME).substr(0, MAX_NAME_LENGTH), "The layer name"},
+                 {abs.sourcePureA != 0, FileNamePart(abs.filePureA), "The absorption file name of pure A"},
+                 {pureBInUse && abs.sourcePureB != 0, FileNamePart(abs.filePureB), "The absorption file name of pure B"}};
+    for (const auto& n : names)
+        if (const auto fault = n.written ? NameSectionWordFault(n.name, n.what) : std::nullopt)
+            ReportInputRefused("Layer parameters", *fault + "\nThe layer is not accepted; change the name.");
+}
+
 }  // namespace
 
 int EditLayerParameters(LayerParameters&, int* index)
@@ -432,11 +459,11 @@ int EditLayerParameters(LayerParameters&, int* index)
         LayerParameters trial = L;
         AcknowledgeMaterial(trial, 0);
         RefuseMissingAbsorptionFiles(trial);
+        RefuseNamesThatDoNotReadBack(trial);
         if (InputRefusals() == refusedBefore) break;
     }
 
-    std::string name;
-    GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, &name);
+    std::string name = TextField(PANEL_LAYERDEF_NAME);
     if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
     L.name = name;
     AcknowledgeMaterial(L, 0);

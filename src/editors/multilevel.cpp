@@ -10,6 +10,7 @@
 #include "editors/gradingeditor.h"
 #include "editors/navigation.h"
 #include "model/defects.h"
+#include "model/errors.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "physics/energygrid.h"
@@ -18,6 +19,7 @@
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/editgrading.h"
+#include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 
 namespace {
@@ -67,7 +69,8 @@ int EditOneLevel(int level)
     SetPanelAttribute(DefectPanel(), PanelAttr::Dimmed, 0);
     int r = DefineLevel(editBuffers.current_defect, level, 0);
     while (r < 0) {
-        MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the corresponding checkbox!");
+        if (r != kLevelNameRefused)
+            MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the corresponding checkbox!");
         r = DefineLevel(editBuffers.current_defect, level, 0);
     }
     return r;
@@ -224,6 +227,16 @@ int DefineLevel(DefectLevels& levels, int level, int accepted)
     if (wantsFile(PANEL_DEFECTDEF_OPTCAPTP, PANEL_DEFECTDEF_FROMMODELP, PANEL_DEFECTDEF_FILEP) ||
         wantsFile(PANEL_DEFECTDEF_OPTCAPTN, PANEL_DEFECTDEF_FROMMODELN, PANEL_DEFECTDEF_FILEN))
         return -1;
+    // The name of an optical-capture file that the definition file would not give back is refused;
+    // the editor stays open with what was entered.
+    for (const int file : {PANEL_DEFECTDEF_FILEP, PANEL_DEFECTDEF_FILEN}) {
+        std::string name;
+        GetCtrlVal(p, file, &name);
+        if (const auto fault = NameSectionWordFault(name, "The optical capture file name")) {
+            ReportInputRefused("Defect parameters", *fault + "\nThe level is not accepted; choose another file.");
+            return kLevelNameRefused;
+        }
+    }
     BulkRecombinationParameters& r = levels[level];
     r.sigma_n = CtrlReal(p, PANEL_DEFECTDEF_SIGMAN);
     r.sigma_p = CtrlReal(p, PANEL_DEFECTDEF_SIGMAP);

@@ -13,9 +13,12 @@
 #include "problemfile/linereader.h"
 #include "problemfile/profileline.h"
 #include "problemfile/scan.h"
+#include "problemfile/sectionwords.h"
 #include "problemfile/shell.h"
 #include "model/globals.h"
 #include "model/physical_constants.h"
+
+using namespace section_word;
 
 namespace {
 
@@ -75,6 +78,14 @@ void DefSectionWalker::JudgeWord(KeywordKey key) {
     if (fault != WordFault::None) Report(WordFaultText(row, value, fault));
 }
 
+void DefSectionWalker::TellCut(const std::string& ended) {
+    const char* word = SectionWordInsideLine(line_);
+    if (word == nullptr) return;
+    Report(std::string("The line holds \"") + word + "\", which ends a section wherever it stands in a line: this line ends " +
+           ended + ", and the lines after it are read as another section. The cell loaded is not the "
+           "one that was written: a name or file name that holds such a word does not read back.");
+}
+
 void DefSectionWalker::Fail(const std::string& what) {
     runOnNotes_.clear();
     Report(what);
@@ -84,7 +95,7 @@ void DefSectionWalker::Fail(const std::string& what) {
 namespace {
 
 bool IsFrontContactHeader(const std::string& line) {
-    return BeginsWithNoCase(line, "front contact") || BeginsWithNoCase(line, "right contact");
+    return BeginsWithNoCase(line, kFrontContact) || BeginsWithNoCase(line, "right contact");
 }
 
 }  // namespace
@@ -109,7 +120,7 @@ void DefSectionWalker::Walk() {
         // new device, which has none yet, as its two contacts: that file reads back.
         const bool emptyDevice = backContact && IsFrontContactHeader(line_);
         if (style_.requireLayer && LayerCount() == 0 && !(emptyDevice && style_.acceptEmptyDevice)) Fail(kNoLayer);
-        if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "right contact")) Contact(true);
+        if (ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, "right contact")) Contact(true);
     } catch (const DefEndOfFile&) {
         throw DefReadFailure{};  // reported by the line reader
     } catch (const BadNumber& bad) {
@@ -121,25 +132,27 @@ void DefSectionWalker::Contact(bool front) {
     for (;;) {
         Next();
         ContactLine(front);
-        if (front ? (ContainsNoCase(line_, "spectrumfile") || ContainsNoCase(line_, "working point"))
-                  : (BeginsWithNoCase(line_, "layer") || IsFrontContactHeader(line_)))
+        if (front ? (ContainsNoCase(line_, kSpectrumFile) || ContainsNoCase(line_, kWorkingPoint))
+                  : (BeginsWithNoCase(line_, "layer") || IsFrontContactHeader(line_))) {
+            if (front) TellCut("the front contact");
             break;
+        }
     }
     ContactDone(front);
 }
 
 void DefSectionWalker::LayerLoop() {
     for (;;) {
-        if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile") ||
-            ContainsNoCase(line_, "working point"))
+        if (ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile) ||
+            ContainsNoCase(line_, kWorkingPoint))
             return;
         const long linesBefore = linesRead_;
         if (BeginsWithNoCase(line_, "layer")) LayerSection();
         const bool haveLayer = LayerCount() > 0;
-        if (haveLayer && ContainsNoCase(line_, "srhrecombination")) BulkDefects();
-        if (haveLayer && ContainsNoCase(line_, "Metastable properties")) Metastable();
-        if (haveLayer && BeginsWithNoCase(line_, "interface properties")) InterfaceProperties();
-        if (haveLayer && ContainsNoCase(line_, "interface recombination")) InterfaceRecombination();
+        if (haveLayer && ContainsNoCase(line_, kBulkDefects)) BulkDefects();
+        if (haveLayer && ContainsNoCase(line_, kMetastable)) Metastable();
+        if (haveLayer && BeginsWithNoCase(line_, kInterface)) InterfaceProperties();
+        if (haveLayer && ContainsNoCase(line_, kInterfaceDefects)) InterfaceRecombination();
         if (LayerCount() == 0) {
             if (style_.reportNoLayer) Fail(kNoLayer);
             throw DefReadFailure{};
@@ -161,20 +174,22 @@ void DefSectionWalker::LayerSection() {
         // A layer without bulk defects is followed directly by its metastable transitions, so
         // their header also ends the layer's own lines; otherwise the transitions would be
         // passed over as unknown layer lines and lost.
-        if (ContainsNoCase(line_, "srhrecombination") || ContainsNoCase(line_, "interface properties") ||
-            ContainsNoCase(line_, "interface recombination") || ContainsNoCase(line_, "front contact") ||
-            ContainsNoCase(line_, "spectrumfile") || BeginsWithNoCase(line_, "layer") ||
-            ContainsNoCase(line_, "Metastable properties"))
+        if (ContainsNoCase(line_, kBulkDefects) || ContainsNoCase(line_, kInterface) ||
+            ContainsNoCase(line_, kInterfaceDefects) || ContainsNoCase(line_, kFrontContact) ||
+            ContainsNoCase(line_, kSpectrumFile) || BeginsWithNoCase(line_, "layer") ||
+            ContainsNoCase(line_, kMetastable)) {
+            TellCut(Fmt("layer %i", CurrentLayerIndex() + 1));
             return;
+        }
     }
 }
 
 void DefSectionWalker::BulkDefects() {
     BulkSectionOpened();
     auto ends = [&] {
-        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "Metastable properties") ||
-               ContainsNoCase(line_, "interface recombination") || ContainsNoCase(line_, "interface properties") ||
-               ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile");
+        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kMetastable) ||
+               ContainsNoCase(line_, kInterfaceDefects) || ContainsNoCase(line_, kInterface) ||
+               ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile);
     };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
@@ -189,7 +204,10 @@ void DefSectionWalker::BulkDefects() {
             BulkDefectDone();
             ++BulkDefectCount();
         }
-        if (end) return;
+        if (end) {
+            TellCut(Fmt("the bulk defects of layer %i", CurrentLayerIndex() + 1));
+            return;
+        }
     }
 }
 
@@ -201,10 +219,12 @@ void DefSectionWalker::Metastable() {
         Next();
         MetastableLine();
         // The header of a layer's next transition ends this one.
-        if (BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "Metastable properties") ||
-            ContainsNoCase(line_, "interface properties") || ContainsNoCase(line_, "interface recombination") ||
-            ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile"))
+        if (BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kMetastable) ||
+            ContainsNoCase(line_, kInterface) || ContainsNoCase(line_, kInterfaceDefects) ||
+            ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile)) {
+            TellCut(Fmt("metastable transition %i of layer %i", t, CurrentLayerIndex() + 1));
             return;
+        }
     }
 }
 
@@ -219,14 +239,17 @@ void DefSectionWalker::InterfaceProperties() {
     CheckInterfaceIndex();
     InterfaceOpened();
     auto ends = [&] {
-        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "interface recombination") ||
-               ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile");
+        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kInterfaceDefects) ||
+               ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile);
     };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
         Next();
         InterfaceLine();
-        if (ends()) return;
+        if (ends()) {
+            TellCut(Fmt("interface %i", CurrentLayerIndex() + 1));
+            return;
+        }
     }
 }
 
@@ -234,8 +257,8 @@ void DefSectionWalker::InterfaceRecombination() {
     CheckInterfaceIndex();
     InterfaceDefectsOpened();
     auto ends = [&] {
-        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "front contact") ||
-               ContainsNoCase(line_, "spectrumfile");
+        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kFrontContact) ||
+               ContainsNoCase(line_, kSpectrumFile);
     };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
@@ -249,12 +272,15 @@ void DefSectionWalker::InterfaceRecombination() {
             InterfaceDefectDone();
             ++InterfaceDefectCount();
         }
-        if (end) return;
+        if (end) {
+            TellCut(Fmt("the defects of interface %i", CurrentLayerIndex() + 1));
+            return;
+        }
     }
 }
 
 void DefSectionWalker::WorkingPoint() {
-    if (!BeginsWithNoCase(line_, "working point")) return;
+    if (!BeginsWithNoCase(line_, kWorkingPoint)) return;
     bool keySeen = false;
     for (;;) {
         try {
@@ -270,7 +296,7 @@ void DefSectionWalker::WorkingPoint() {
         } catch (const BadNumber& bad) {
             Fail(bad.What());
         }
-        if (ContainsNoCase(line_, "spectrumfile")) return;
+        if (ContainsNoCase(line_, kSpectrumFile)) return;
     }
 }
 

@@ -81,6 +81,10 @@ protected:
     // Fail also ends the read.
     void Report(const std::string& what);
     [[noreturn]] void Fail(const std::string& what);
+    // Reports a section that ended at the current line because a word that ends sections stands
+    // inside the line (a name or file name holding it), naming what it ended; nothing when the word
+    // opens the line, as the writers write a section's first line.
+    void TellCut(const std::string& ended);
     // Judges the word of the current line by its row (model/keywords.h): a word not on the row's
     // list, or none, is reported as Report does; the read goes on and takes what the line gives.
     void JudgeWord(KeywordKey key);

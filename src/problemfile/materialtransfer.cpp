@@ -17,6 +17,7 @@
 #include "platform/fmtio.h"
 #include "platform/util.h"
 #include "problemfile/material.h"
+#include "problemfile/sectionwords.h"
 
 namespace {
 
@@ -205,8 +206,15 @@ void MaterialToLayer(LayerParameters& layer, const MaterialParameters& mater, in
     // A material without a name (a file whose name line is empty) leaves the layer its own name: a
     // layer without a name has a blank button on the cell panel.
     if (!mater.name.empty()) {
-        // The layer's name as long as a definition file's layer line gives it back.
-        layer.name = Bounded(mater.name).substr(0, LAYER_NAME_READ);
-        m.name = Bounded(mater.name);
+        // The layer's name as long as a definition file's layer line gives it back; a name that the
+        // definition file would not give back at all leaves the layer its own.
+        const std::string name = Bounded(mater.name).substr(0, LAYER_NAME_READ);
+        if (const auto fault = NameSectionWordFault(name, "The material name")) {
+            ReportInputRefused("Loading a material into a layer",
+                               *fault + "\nThe layer keeps its name \"" + layer.name + "\".");
+        } else {
+            layer.name = name;
+            m.name = Bounded(mater.name);
+        }
     }
 }

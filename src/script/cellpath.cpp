@@ -16,6 +16,8 @@
 #include "physics/gradinglaws.h"
 #include "platform/fmtio.h"
 #include "platform/util.h"
+#include "problemfile/profileline.h"
+#include "problemfile/sectionwords.h"
 #include "script/script.h"
 #include "script/script_internal.h"
 #include "model/globals.h"
@@ -810,6 +812,15 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
         RemoveCommentsFromValue(text);
         if (field.textLength > 0 && static_cast<int>(text.size()) > field.textLength)
             text.resize(static_cast<std::size_t>(field.textLength));
+        // A name the definition file would not give back (of a file, the name it writes) is refused.
+        const bool optcapt = field.fileKind == FILEKIND_OPTCAPT;
+        const std::string written = field.fileKind >= 0 && !optcapt ? FileNamePart(text) : text;
+        if (const auto fault = NameSectionWordFault(written, field.fileKind >= 0 ? "The file name" : "The name")) {
+            ReportCommandFailure("Error whilst processing set command in script",
+                                 "Script command: " + scriptLine + "\n" + *fault + "\nThe setting is left as it was\n" +
+                                     ScriptPlace());
+            return;
+        }
         // A file that is not there (an empty name, a folder) is refused at once, as the load of
         // a spectrum refuses it: the field and its switches stay as they were. A grading file that
         // is missing or cannot serve is named all the same, and its profile falls back to the linear

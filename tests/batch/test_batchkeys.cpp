@@ -416,4 +416,33 @@ TEST_F(BatchKeyValues, FileRowsTakeTheirEntryCompletedForItsKind)
     EXPECT_EQ(zonnecel.layer[0].srh[1][0].optCaptElectrons.filename, "/abs/x.opt");
 }
 
+// A file whose name a definition file writes must read back from it: a name holding a word that ends a
+// section there wherever it stands is refused, and the step keeps the file it had.
+TEST_F(BatchKeyValues, AFileNameHoldingASectionWordIsRefused)
+{
+    zonnecel.layer[0].material.absorption.filePureA = "kept.abs";
+    zonnecel.rightContact.filterfile = "kept.ftr";
+    zonnecel.layer[0].srh[1][0].optCaptElectrons.filename = "/abs/kept.opt";
+    const struct {
+        BatchParameterKey key;
+        const char* name;
+        const std::string* field;
+    } cases[] = {
+        {{0, BP2_ABSFILE_A, -1, -1}, "x front contact.abs", &zonnecel.layer[0].material.absorption.filePureA},
+        {{BP1_RIGHT_CONTACT, BP2_FILTER_FILE, -1, -1}, "working point.ftr", &zonnecel.rightContact.filterfile},
+        {{0, 1, BP3_OPTFILE_N, -1}, "/abs/interface properties.opt",
+         &zonnecel.layer[0].srh[1][0].optCaptElectrons.filename},
+    };
+    for (const auto& c : cases) {
+        const std::string before = *c.field;
+        BatchParameter row = Row(c.key.label1, c.key.label2, c.key.label3, c.key.label4);
+        row.valuelistChartype = {c.name};
+        const int reports = ErrorMessageNumber;
+        ChangeValue(row, 0);
+        EXPECT_EQ(*c.field, before) << c.name;
+        EXPECT_EQ(ErrorMessageNumber, reports + 1) << c.name;
+        EXPECT_NE(ReadLog().find("a word that ends a section of a definition file"), std::string::npos) << c.name;
+    }
+}
+
 }  // namespace

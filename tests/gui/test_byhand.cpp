@@ -202,6 +202,38 @@ TEST_F(ByHand, TheContactsBrowseOpensTheFilterDialog)
     EXPECT_EQ(afterTyped, filter.string()) << "a typed name of a missing file is a cancel";
 }
 
+// A filter file whose name holds a word that ends a section of the definition file (it would cut the
+// front contact when the cell is saved) is refused when the contact is accepted: the contact keeps the
+// filter it had.
+TEST_F(ByHand, AFilterFileNamedWithASectionWordIsRefusedAndTheContactKeepsItsFilter)
+{
+    const fs::path filter = dir / "filter" / "x working point.ftr";
+    std::ofstream(filter) << "400\t0.9\n800\t0.9\n";
+    const ContactParameters before = zonnecel.rightContact;
+    const int refusals = InputRefusals();
+    Hand hand;
+    hand.then("open the right contact", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT); });
+    hand.then("switch the filter on", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER); },
+              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, true); });
+    hand.then("take the filter from a file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE); },
+              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE, false); });
+    hand.then("browse and pick the filter", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
+              [this, filter] {
+                  chosenFile = filter.string();
+                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE);
+              });
+    hand.then("accept the contact", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_OK); },
+              [] { Click(PanelHandle(PanelId::contact), PANEL_CONTACT_OK); });
+    hand.then("accept the cell", [] { return !Shown(PanelHandle(PanelId::contact)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    WorkOnTheCell(hand);
+    EXPECT_EQ(InputRefusals(), refusals + 1);
+    EXPECT_EQ(zonnecel.rightContact.filterfile, before.filterfile);
+    EXPECT_EQ(zonnecel.rightContact.filterOn, before.filterOn);
+    EXPECT_EQ(zonnecel.rightContact.wavelengthIndependent, before.wavelengthIndependent);
+}
+
 // The diffusion length of a defect alone is sqrt(Vt mu tau): typing the electron mobility a hundred times
 // larger in the layer editor makes the summary's Ln ten times longer, and its lifetime stays.
 TEST_F(ByHand, AMobilityTypedInTheLayerEditorLengthensTheSummarysDiffusionLength)

@@ -235,6 +235,25 @@ TEST_F(MaterialTest, ALayerKeepsItsNameThroughAMaterialFile) {
     EXPECT_EQ(target.name, "window");
 }
 
+// A material named with a word that ends a section of a definition file would name the layer so that the
+// saved cell loads as another: the layer keeps its own name, and the refusal names the word.
+TEST_F(MaterialTest, AMaterialNameHoldingASectionWordLeavesTheLayerItsName) {
+    LayerParameters layer = RichLayer();
+    layer.material.name.clear();
+    for (const char* name : {"SnO2 front contact layer", "x Metastable properties", "interface recombination"}) {
+        layer.name = name;
+        const std::string path = Save(layer, MATERIAL_BOTH, 0.0, 0, "named.material");
+        LayerParameters target = RichLayer();
+        target.name = "window";
+        popups_.clear();
+        const int refusals = InputRefusals();
+        ReadMaterialFromFile(path, MATERIAL_BOTH, target, 0, 0, 0);
+        EXPECT_EQ(target.name, "window") << name;
+        EXPECT_EQ(InputRefusals(), refusals + 1) << name;
+        EXPECT_TRUE(Shown(std::string("The material name \"") + name + "\" holds")) << name;
+    }
+}
+
 TEST_F(MaterialTest, UnreadableFileIsReportedAndLeavesTheLayer) {
     // Missing, empty, or holding no line of a material: none is taken as a material.
     std::string noise;

@@ -4,6 +4,7 @@
 
 #include "script_fixture.h"
 #include "model/globals.h"
+#include "problemfile/sectionwords.h"
 
 namespace {
 
@@ -279,6 +280,47 @@ TEST_F(CellPathTest, NamesAreCutToTheirFieldAndRefreshTheEditCopy)
     EXPECT_EQ(current_cell.layer[0].name, std::string(67, 'n'));
     set("interface1.name", "junction");
     EXPECT_EQ(zonnecel.interface[0].interfacename, "junction");
+}
+
+// A name the definition file would not give back, because it holds a word that ends a section there
+// wherever it stands, is refused on every path that names something the file writes: the field and
+// the switches a file name would turn stay as they were, and the report names the word.
+TEST_F(CellPathTest, NamesHoldingASectionWordAreRefused)
+{
+    zonnecel.layer[0].name = "CdTe";
+    zonnecel.interface[0].interfacename = "CdS / CdTe";
+    ContactParameters& right = zonnecel.rightContact;
+    Absorption& a = zonnecel.layer[0].material.absorption;
+    struct Case {
+        const char* path;
+        std::string* field;
+        int* flag;   // a switch the name would turn, or null
+    };
+    const Case cases[] = {
+        {"layer1.name", &zonnecel.layer[0].name, nullptr},
+        {"interface1.name", &zonnecel.interface[0].interfacename, nullptr},
+        {"contactright.optical.file", &right.filterfile, &right.filterOn},
+        {"layer1.absorption.file", &a.filePureA, &a.sourcePureA},
+        {"layer1.Eg.file", &zonnecel.layer[0].material.Eg.gradingFile, &zonnecel.layer[0].material.Eg.law},
+    };
+    for (const Case& c : cases)
+        for (const char* word : kWordsThatEndANamedSection) {
+            const std::string before = *c.field;
+            const int flag = c.flag ? *c.flag : 0;
+            reports.clear();
+            const std::string name = std::string("SnO2 ") + word + (c.flag ? " x.dat" : " layer");
+            set(c.path, name);
+            EXPECT_EQ(*c.field, before) << c.path << " " << word;
+            if (c.flag) {
+                EXPECT_EQ(*c.flag, flag) << c.path << " " << word;
+            }
+            EXPECT_TRUE(reported(std::string("holds \"") + word + "\"")) << c.path << " " << word << allReports();
+        }
+    // A name that only resembles one is taken.
+    set("layer1.name", "SnO2 front-contact layer");
+    EXPECT_EQ(zonnecel.layer[0].name, "SnO2 front-contact layer");
+    set("interface1.name", "srh recombination");
+    EXPECT_EQ(zonnecel.interface[0].interfacename, "srh recombination");
 }
 
 TEST_F(CellPathTest, PathsThatDoNotExistAreRefused)
