@@ -171,3 +171,15 @@ int CloseActionPanel(int panel, int event, void*, int, int)
     if (event == EVENT_CLOSE) stoppen(panel, PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }
+
+int CloseSetUpAsDone(int panel, int event, void*, int, int)
+{
+    if (event != EVENT_CLOSE) return 0;
+    const std::pair<int, int> kDone[] = {{PanelHandle(PanelId::batch), PANEL_BATCH_CLOSE},
+                                         {PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_RETURN},
+                                         {PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_CLOSE}};
+    for (const auto& [setUp, done] : kDone)
+        if (panel == setUp) SimulateClick(panel, done);
+    // The close is taken by Done alone: the window stays where Done refused.
+    return 1;
+}

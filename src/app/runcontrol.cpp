@@ -459,6 +459,9 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
                       : control == PANEL_ACTIE_RECORD   ? 2
                                                         : 3;
     workpointFromPreviousBatch = 0;
+    // A batch, recording or fit runs to its end without a click: its errors are logged as they come and
+    // shown, with the steps they came from, in the one popup at its end.
+    HoldNotices reports{UserCanAnswer() && Calculationmode != 0, true};
     if (Calculationmode == 1 || Calculationmode == 2) {
         if (theBatch.deffileswitch &&
             static_cast<int>(theBatch.deffilepaths.size()) < MIN_BATCH_DEFINITION_FILES) {

@@ -41,3 +41,6 @@ int wis_alles(int panel, int control, int event, void* callbackData, int eventDa
 int stoppen(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // The action panel's panel callback: closing its window asks the quit question.
 int CloseActionPanel(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The panel callback of the set-ups (batch, recorder, curve fitting): closing the window is pressing the
+// set-up's own Done, which checks what the set-up holds and may keep it open until it is mended.
+int CloseSetUpAsDone(int panel, int event, void* callbackData, int eventData1, int eventData2);

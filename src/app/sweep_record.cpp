@@ -147,9 +147,8 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
     }
     const bool isWhole = !whole || value == std::floor(value);
     if (std::isfinite(value) && value >= lowest && value <= highest && isWhole) return std::nullopt;
-    std::string text = std::string(k.name) + " " + FieldName(field, k) + ": " + ShortNumber(value) +
-                       " lies outside its range (" + (whole ? "a whole number " : "") + ShortNumber(lowest) + " to " +
-                       ShortNumber(highest);
+    std::string text = SweepFieldName(sweep, field) + ": " + ShortNumber(value) + " lies outside its range (" +
+                       (whole ? "a whole number " : "") + ShortNumber(lowest) + " to " + ShortNumber(highest);
     if (unit[0]) text += std::string(" ") + unit;
     return text + ")";
 }
@@ -158,9 +157,14 @@ std::optional<std::string> SweepEntryRefusal(int sweep, SweepField field, double
 {
     if (auto why = SweepRefusal(sweep, field, value)) return why;
     if (field != SweepField::Step || value > 0.0) return std::nullopt;
-    const SweepKind& k = kKinds[sweep];
-    return std::string(k.name) + " " + FieldName(field, k) + ": " + ShortNumber(value) + " lies outside its range (" +
-           RangeWords(RangeOf(k, field), true) + ")";
+    return SweepFieldName(sweep, field) + ": " + ShortNumber(value) + " lies outside its range (" +
+           RangeWords(RangeOf(kKinds[sweep], field), true) + ")";
+}
+
+std::string SweepFieldName(int sweep, SweepField field)
+{
+    if (!Known(sweep)) return "";
+    return std::string(kKinds[sweep].name) + " " + FieldName(field, kKinds[sweep]);
 }
 
 bool SweepStepAgrees(int sweep, int points, double step, double slack)

@@ -36,6 +36,8 @@ SweepSettings& SweepRecord();
 // ("I-V start: 5000 lies outside its range (-1000 to 1000 V)"); nothing when it is taken. The same text on
 // every path.
 std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value);
+// What the messages call the sweep's field ("I-V increment", "C-f points").
+std::string SweepFieldName(int sweep, SweepField field);
 // What a person types into the panel is judged as a script's action judges it: SweepRefusal's range,
 // and a step above 0 (a step of 0 makes no sweep; the record's rule would only put the old step back).
 std::optional<std::string> SweepEntryRefusal(int sweep, SweepField field, double value);

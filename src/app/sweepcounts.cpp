@@ -228,9 +228,12 @@ void InstallSweepChecks()
 {
     const int a = PanelHandle(PanelId::actie);
     for (int sweep = 0; sweep < 4; ++sweep)
-        for (SweepField field : kValueFields)
-            SetUserNumberCheck(a, ControlOf(kSweeps[sweep], field),
-                               [sweep, field](double v) { return SweepEntryRefusal(sweep, field, v); });
+        for (SweepField field : kValueFields) {
+            const int control = ControlOf(kSweeps[sweep], field);
+            SetUserNumberCheck(a, control, [sweep, field](double v) { return SweepEntryRefusal(sweep, field, v); });
+            // A number misspelt in the field is refused naming the sweep, as its range is.
+            SetCtrlAttribute(a, control, CtrlAttr::ValueName, SweepFieldName(sweep, field));
+        }
 }
 
 void SetSweepSwitch(SweepSwitch which, int on)

@@ -519,6 +519,19 @@ void FitRowToTarget(int r, bool tell)
     if (tell && !told.empty()) ReportInputRefused("Batch set-up", told + "The values of a row are those of its target.");
 }
 
+// Row r now varies another quantity: the numbers it held were numbers of the other one (a work function
+// in eV is no temperature in K), so its range starts and stops at the new quantity's present value, which
+// the user then widens. A list keeps its entries (they are judged as a list's are), and a present value
+// the quantity could not take leaves the numbers to FitRowToTarget.
+void StartRowAtPresentValue(BatchParameter& row)
+{
+    if (row.fromList == 1 || RowValues(row).empty()) return;
+    const BatchParameterKey key = KeyOf(row);
+    const double present = BP_To_Value(key);
+    if (BatchSetUpRefusal(key, present)) return;
+    row.startvalue = row.stopvalue = present;
+}
+
 // A number typed into a row is judged as it is typed. The panel may be loaded after the batch's
 // services are installed: showing it installs the checks again.
 void InstallBatchNumberChecks()
@@ -610,11 +623,13 @@ int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int 
     if (from <= 2 && (l[2] < 0 || !Avail(l[0], l[1], l[2]))) SetDefaultBP3(l[2], l[0], l[1]);
     if (from <= 3 && (l[3] < 0 || !Avail(l[0], l[1], l[2], l[3]))) SetDefaultBP4(l[3], l[0], l[1], l[2]);
     if (from <= 3) {
+        const BatchParameterKey before = KeyOf(row);
         row.label1 = l[0];
         row.label2 = l[1];
         row.label3 = l[2];
         row.label4 = l[3];
         const BatchParameterKey key = KeyOf(row);
+        if (key != before) StartRowAtPresentValue(row);
         if (KeyIsSwitch(key)) {
             row.startvalue = 1;
             row.stopvalue = 0;

@@ -900,9 +900,25 @@ PopupAnswer AskUser(const PopupRequest& r) {
     QWidget* parent = QApplication::activeWindow();
     OwnDialog asking;
     switch (r.kind) {
-    case PopupKind::Message:
-        QMessageBox::information(parent, Q(r.title), Q(r.message));
+    case PopupKind::Message: {
+        // A long message (the reports of a batch gathered at its end) would grow past the screen: its
+        // first lines show, the whole text in the box's details, which scroll.
+        constexpr int kShownLines = 24;
+        const QString message = Q(r.message);
+        const QStringList lines = message.split('\n');
+        if (lines.size() <= kShownLines) {
+            QMessageBox::information(parent, Q(r.title), message);
+            break;
+        }
+        QMessageBox box(QMessageBox::Information, Q(r.title),
+                        lines.mid(0, kShownLines).join('\n') +
+                            QStringLiteral("\n...\n(%1 more lines: Show Details... shows the whole text)")
+                                .arg(lines.size() - kShownLines),
+                        QMessageBox::Ok, parent);
+        box.setDetailedText(message);
+        box.exec();
         break;
+    }
     case PopupKind::Confirm:
         a.result = QMessageBox::question(parent, Q(r.title), Q(r.message), QMessageBox::Yes | QMessageBox::No) ==
                            QMessageBox::Yes ? 1 : 0;

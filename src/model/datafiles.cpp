@@ -233,10 +233,14 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
         return -1;
     }
     if (count == 0) {
-        if (report)
-            VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
-                          Fmt("%s[w*]<End of file occured during reading file: %s\n(filetype %i)", kCountReportLength,
-                              path, kind));
+        // Said in words, and once in the run: each stage that needs the file reads it again and finds it
+        // as empty (the lines it could not read were said above).
+        const std::string text = "The file holds no data point (no line of two numbers it can take): nothing "
+                                 "is read from it.\nFile: " + path;
+        if (report && ReportOnceInRun("Error whilst reading a data file\n" + text))
+            VORNAErrorMessage("Error whilst reading a data file", text);
+        else if (report)
+            RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
         return -1;
     }
     return count;

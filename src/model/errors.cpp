@@ -94,28 +94,30 @@ int inputRefusals = 0;
 int worstOutcome = VORNA_EXIT_SUCCESS;
 int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
 
-// The notices held for the end of the run, the same one of several steps gathered under it.
-struct HeldNotice {
+// The reports held for the end of the run, the same one of several steps gathered under it.
+struct HeldReport {
     std::string title, text;
     std::vector<std::string> steps;
+    bool error = false;
 };
-int holdsStanding = 0;
-std::vector<HeldNotice> heldNotices;
+int holdsStanding = 0;        // holds of notices (every hold holds them)
+int errorHoldsStanding = 0;   // of these, the holds that hold errors too
+std::vector<HeldReport> heldReports;
 std::string noticeStep;
 
 bool PopupShown(int mode) { return mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE; }
 
 void Deliver(const std::string& title, const std::string& text, bool popup = true);
 
-void Hold(const std::string& title, const std::string& text)
+void Hold(const std::string& title, const std::string& text, bool error)
 {
-    for (HeldNotice& n : heldNotices)
-        if (n.title == title && n.text == text) {
+    for (HeldReport& n : heldReports)
+        if (n.title == title && n.text == text && n.error == error) {
             if (!noticeStep.empty()) n.steps.push_back(noticeStep);
             return;
         }
-    heldNotices.push_back({title, text, {}});
-    if (!noticeStep.empty()) heldNotices.back().steps.push_back(noticeStep);
+    heldReports.push_back({title, text, {}, error});
+    if (!noticeStep.empty()) heldReports.back().steps.push_back(noticeStep);
 }
 
 std::string StepsText(const std::vector<std::string>& steps)
@@ -125,23 +127,53 @@ std::string StepsText(const std::vector<std::string>& steps)
     return s;
 }
 
-// The held notices, shown in one popup at the end of the run.
-void ShowHeldNotices()
+// The held reports of one kind, each with its title (when `titled`) and the steps it came from.
+std::string HeldText(const std::vector<HeldReport>& held, bool errors, bool titled)
 {
-    std::vector<HeldNotice> held;
-    held.swap(heldNotices);
-    if (held.empty()) return;
-    bool oneTitle = true;
-    for (const HeldNotice& n : held) oneTitle = oneTitle && n.title == held.front().title;
     std::string text;
-    for (const HeldNotice& n : held) {
+    for (const HeldReport& n : held) {
+        if (n.error != errors) continue;
         if (!text.empty()) text += "\n\n";
-        if (!oneTitle) text += n.title + "\n";
+        if (titled) text += n.title + "\n";
         if (!n.steps.empty()) text += StepsText(n.steps) + ":\n";
         text += n.text;
     }
+    return text;
+}
+
+// The held reports, shown in one popup at the end of the run: first the steps that had an error, each
+// with its values, then the errors and then the notices, each with the steps it came from.
+void ShowHeldReports()
+{
+    std::vector<HeldReport> held;
+    held.swap(heldReports);
+    if (held.empty()) return;
+    std::vector<std::string> failedSteps;
+    bool errors = false, oneTitle = true;
+    for (const HeldReport& n : held) {
+        oneTitle = oneTitle && n.title == held.front().title;
+        if (!n.error) continue;
+        errors = true;
+        for (const std::string& step : n.steps)
+            if (std::find(failedSteps.begin(), failedSteps.end(), step) == failedSteps.end()) failedSteps.push_back(step);
+    }
+    std::string text;
+    if (!failedSteps.empty()) {
+        text = "The run went on to its end. Errors came in these steps:\n";
+        for (const std::string& step : failedSteps) text += "   " + step + "\n";
+    }
+    for (const bool kind : {true, false}) {
+        const std::string part = HeldText(held, kind, !oneTitle || errors);
+        if (part.empty()) continue;
+        if (!text.empty()) text += "\n";
+        if (errors) text += kind ? "Errors:\n" : "Notices:\n";
+        text += part + "\n";
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::string title = errors ? std::string("Errors of the run") : oneTitle ? held.front().title
+                                                                               : std::string("Notices of the run");
     ++noticesUnderWay;
-    MessagePopup(oneTitle ? held.front().title : std::string("Notices of the run"), text);
+    MessagePopup(title, text);
     --noticesUnderWay;
 }
 
@@ -180,38 +212,50 @@ void ReportInputRefused(const std::string& title, const std::string& text)
     NoteInputRefused();
 }
 
+namespace {
+
+// A report delivered at once, or, under a hold of its kind where it would pop up, logged at once (the
+// log names the step) and kept for the popup at the run's end, which names it with the others.
+void DeliverOrHold(const std::string& title, const std::string& text, bool error)
+{
+    const bool held = (error ? errorHoldsStanding : holdsStanding) > 0 && PopupShown(ErrorMessageMode);
+    const std::string logged = holdsStanding > 0 && !noticeStep.empty() ? noticeStep + ": " + text : text;
+    if (held) Hold(NamingUserFile(title), NamingUserFile(text), error);
+    Deliver(title, logged, !held);
+}
+
+}  // namespace
+
 void VORNAErrorMessage(const std::string& title, const std::string& text)
 {
     RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
     if (scriptPlace.empty() || NamesPlace(text, scriptPlace)) {
-        Deliver(title, text);
+        DeliverOrHold(title, text, true);
         return;
     }
-    Deliver(title, text.empty() || text.back() == '\n' ? text + scriptPlace : text + '\n' + scriptPlace);
+    DeliverOrHold(title, text.empty() || text.back() == '\n' ? text + scriptPlace : text + '\n' + scriptPlace, true);
 }
 
 void VORNANotice(const std::string& title, const std::string& text)
 {
     ++noticesUnderWay;
-    const bool held = holdsStanding > 0 && PopupShown(ErrorMessageMode);
-    // The log names the step at once; the popup at the run's end names it with the others.
-    const std::string logged = holdsStanding > 0 && !noticeStep.empty() ? noticeStep + ": " + text : text;
-    if (held) Hold(NamingUserFile(title), NamingUserFile(text));
-    Deliver(title, logged, !held);
+    DeliverOrHold(title, text, false);
     --noticesUnderWay;
 }
 
-HoldNotices::HoldNotices(bool hold) : holding_(hold)
+HoldNotices::HoldNotices(bool hold, bool errorsToo) : holding_(hold), errors_(hold && errorsToo)
 {
     if (holding_) ++holdsStanding;
+    if (errors_) ++errorHoldsStanding;
 }
 
 HoldNotices::~HoldNotices()
 {
+    if (errors_) --errorHoldsStanding;
     if (!holding_) return;
     if (--holdsStanding > 0) return;
     noticeStep.clear();
-    ShowHeldNotices();
+    ShowHeldReports();
 }
 
 void NameNoticeStep(const std::string& step) { noticeStep = step; }

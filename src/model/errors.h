@@ -61,17 +61,20 @@ bool DeliveringNotice();
 // fit that showed one would stand still until somebody answered it; a notice tells of nothing that went
 // wrong, so it need not stop the work. While a hold stands, a notice is logged as ever (by the mode), but
 // its popup is kept back; when the outermost hold ends, the notices kept are shown in one popup, the same
-// notice of several steps once with the steps named. Errors are not held. A hold made with `hold` false
-// (nobody can answer a popup, so none would wait) holds nothing.
+// notice of several steps once with the steps named. A hold made with `errorsToo` holds errors as well
+// (a batch, recording or fit left to run overnight runs to its end): they are logged at once and shown
+// in that popup first, after the list of the steps they came from. A hold made with `hold` false (nobody
+// can answer a popup, so none would wait) holds nothing.
 class HoldNotices {
 public:
-    explicit HoldNotices(bool hold);
+    explicit HoldNotices(bool hold, bool errorsToo = false);
     ~HoldNotices();
     HoldNotices(const HoldNotices&) = delete;
     HoldNotices& operator=(const HoldNotices&) = delete;
 
 private:
     bool holding_;
+    bool errors_;
 };
 // The step of the run that the notices given from now on belong to ("batch step 2 of 3: ..."), named in
 // the notice shown at the run's end and in the log; empty where the run has no steps.

@@ -1952,6 +1952,9 @@ int RefuseUserValue(int panel, int control, const std::string& typed) {
     Control* c = FindControl(panel, control, &err);
     if (!c) return err;
     std::string label = std::get<std::string>(c->attrs[static_cast<int>(CtrlAttr::LabelText)]);
+    if (auto it = c->attrs.find(static_cast<int>(CtrlAttr::ValueName));
+        it != c->attrs.end() && it->second.index() == 2 && !std::get<std::string>(it->second).empty())
+        label = std::get<std::string>(it->second);
     for (char& ch : label)
         if (ch == '\n') ch = ' ';
     if (label.empty()) label = "control " + std::to_string(control);

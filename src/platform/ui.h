@@ -153,6 +153,9 @@ enum class CtrlAttr : int {
     // Ours: 1 for a text box whose text the user reads, selects and clicks but does not type into (a summary
     // that a double click opens for editing).
     NoEditText = 2002,
+    // Ours: what a message calls the control's value where its caption alone does not say whose value it is
+    // (the "step" of the I-V row is the "I-V increment"); string, "" = the caption.
+    ValueName = 2003,
 };
 constexpr int CTRL_MODE_NORMAL = 1;      // user input fires the callback
 constexpr int CTRL_MODE_HOT = 2;         // user input fires the callback and queues a user event

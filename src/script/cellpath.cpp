@@ -206,8 +206,10 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
     }
     if (Begins(third, "off")) { preset = 0; return IntField(kind, &c.filterOn); }
     // A filter switched on that takes its values from a file needs the file now: a run would
-    // otherwise fall back to the value with an error.
-    const bool switchingOn = Begins(third, "on") || Begins(third, "trans") || Begins(third, "refl");
+    // otherwise fall back to the value with an error. Choosing the filter's kind ("trans", "refl")
+    // switches it on as well, but is taken before its value or file is given: a back reflector is made
+    // by its kind and then its value.
+    const bool switchingOn = Begins(third, "on");
     if (pathMode == PATH_SET && switchingOn && c.wavelengthIndependent == 0) {
         std::string file = c.filterfile;
         if (!IsFileFound(file, FILEKIND_FILTER) || FolderExists(ToPlatformPath(file))) {

@@ -561,10 +561,10 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     if (!initialOnly) Generation_Mode = wp.generationFromFile;
     secondGeneration_Mode = secondwp.generationFromFile;
     if (AllFilesFound == 1) {
-        if (!initialOnly && wp.generationFromFile == 1)
-            CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFF, nullptr, 1, -3);
-        const bool secondCutoff = initialOnly ? secondwp.generationFromFile == 0 : secondwp.generationFromFile == 1;
-        if (secondCutoff) CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CUTOFF, nullptr, 1, -3);
+        // The light block of each panel read is refreshed from its record: a lit working point that takes
+        // its light from the spectrum shows the spectrum's power, as the next calculation uses it.
+        if (!initialOnly) CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFF, nullptr, 1, -3);
+        CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CUTOFF, nullptr, 1, -3);
         if (!initialOnly) CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, nullptr, 0, -3);
         CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, nullptr, 0, -3);
     }

@@ -126,3 +126,28 @@ TEST_F(FilterRuns, AFileWhoseWavelengthsDoNotRiseGivesWayToTheFilterValue)
 }
 
 }  // namespace
+
+namespace {
+
+// A back reflector made by script on a contact without a filter file: its kind and then its value (or the
+// other way round) give a reflection filter of that value, switched on, which the saved definition says.
+TEST_F(FilterRuns, ABackReflectorIsMadeByScript)
+{
+    for (const char* order : {"set contactleft.optical.refl\nset contactleft.optical.value 1\n",
+                              "set contactleft.optical.value 1\nset contactleft.optical.refl\n"}) {
+        SCOPED_TRACE(order);
+        fs::remove(dir / "program" / "def" / "reflector.def");
+        EXPECT_EQ(run(std::string("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n") + order +
+                      "save setting.definition reflector.def\n"),
+                  0)
+            << log;
+        const std::string saved = ReadFile(dir / "program" / "def" / "reflector.def");
+        const std::size_t left = saved.find("\nback contact\n");
+        ASSERT_NE(left, std::string::npos) << saved;
+        const std::string contact = saved.substr(left, saved.find("\nlayer\n", left) - left);
+        EXPECT_NE(contact.find("optical filter : reflection"), std::string::npos) << contact;
+        EXPECT_NE(contact.find("wavelength independent: 1"), std::string::npos) << contact;
+    }
+}
+
+}  // namespace

@@ -123,7 +123,7 @@ const ReferencedFileCase kCases[] = {
     {"ActionListSpectrumMissing", Source::ActionList, Kind::Spectrum, Damage::Missing, true, 1,
      "Spectrum file @ not found; standard VORNA AM1.5G 1 sun spectrum set"},
     {"ActionListSpectrumEmpty", Source::ActionList, Kind::Spectrum, Damage::Empty, true, 2,
-     "End of file occured during reading file: @"},
+     "The file holds no data point (no line of two numbers it can take): nothing is read from it.\nFile: @"},
     {"ActionListGenerationMissing", Source::ActionList, Kind::Generation, Damage::Missing, true, 1,
      "Generation file @ not found; illumination mode set to internal VORNA model"},
     {"ActionListGenerationEmpty", Source::ActionList, Kind::Generation, Damage::Empty, true, 1,

@@ -186,22 +186,20 @@ TEST_F(BatchByHand, ARowHoldsOnlyValuesItsTargetCanTake)
     Type(b, PANEL_BATCH_START1, "-5");
     Type(b, PANEL_BATCH_STOP1, "-4");
     ASSERT_EQ(row.startvalue, -5.0);
-    // To the temperature, which cannot: both values are told of and become the temperature now set.
+    // To the temperature: both values become the temperature now set.
     seen.clear();
     Choose(b, PANEL_BATCH_PARAMETER1, "^T ");
     ASSERT_EQ(row.label1, BP1_TEMPERATURE);
-    ASSERT_EQ(seen.size(), 1u) << All();
-    EXPECT_NE(seen[0].request.message.find("start value: T: -5 lies outside its range"), std::string::npos)
-        << seen[0].request.message;
-    EXPECT_NE(seen[0].request.message.find("stop value: T: -4 lies outside its range"), std::string::npos)
-        << seen[0].request.message;
+    EXPECT_TRUE(seen.empty()) << All();
     EXPECT_EQ(row.startvalue, wp.temperature);
     EXPECT_EQ(row.stopvalue, wp.temperature);
     EXPECT_EQ(std::stod(Shown(b, PANEL_BATCH_START1)), wp.temperature);
-    // To the absorber's thickness: 300 um is a thickness, kept without a word.
+    // To the absorber's thickness: the row starts at the layer's thickness, without a word.
     seen.clear();
     Choose(b, PANEL_BATCH_PARAMETER1, "\\(L1\\)");
     EXPECT_TRUE(seen.empty()) << All();
+    const double absorber = row.startvalue;
+    EXPECT_FALSE(BatchSetUpRefusal(KeyOf(row), absorber)) << absorber;
     // A thickness the layer editor refuses is refused here in its words, the row keeps what it held.
     Type(b, PANEL_BATCH_STOP1, "2");
     seen.clear();
@@ -210,7 +208,7 @@ TEST_F(BatchByHand, ARowHoldsOnlyValuesItsTargetCanTake)
     EXPECT_NE(seen[0].request.message.find("thickness: 1e-06 lies outside its range (1e-05 to 1e+06 um)"),
               std::string::npos)
         << seen[0].request.message;
-    EXPECT_EQ(row.startvalue, wp.temperature);
+    EXPECT_EQ(row.startvalue, absorber);
     Click(b, PANEL_BATCH_CLOSE);
     EXPECT_FALSE(::Shown(b));
 

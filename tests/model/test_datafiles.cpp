@@ -187,10 +187,10 @@ TEST_F(DataFiles, FailuresAreReportedAndGiveMinusOne)
     } cases[] = {
         {"count missing", tel_lijnen_in_file("missing.spe", 1), "Error",
          "\nFunction tel_lijnen_in_file(): Error occured during opening file: "},
-        {"count text", tel_lijnen_in_file("text.spe", 1), "Error in Function tel_lijnen_in_file()",
-         "End of file occured during reading file: "},
-        {"count empty", tel_lijnen_in_file("empty.spe", 1), "Error in Function tel_lijnen_in_file()",
-         "End of file occured during reading file: "},
+        {"count text", tel_lijnen_in_file("text.spe", 1), "Error whilst reading a data file",
+         "The file holds no data point (no line of two numbers it can take): nothing is read from it."},
+        {"count empty", tel_lijnen_in_file("empty.spe", 1), "Error whilst reading a data file",
+         "The file holds no data point (no line of two numbers it can take): nothing is read from it."},
         {"read missing", lees_file("missing.spe", x, &y, 1), "Function leef_file(). Error occured during opening file: ",
          ""},
         {"read text", lees_file("text.spe", x, &y, 1),
@@ -202,8 +202,8 @@ TEST_F(DataFiles, FailuresAreReportedAndGiveMinusOne)
         EXPECT_NE(log.find(c.title), std::string::npos) << c.what;
         EXPECT_NE(log.find(c.text), std::string::npos) << c.what;
     }
-    EXPECT_NE(log.find("End of file occured during reading file: " + prog() + "/spectrum/text.spe\n(filetype 1)"),
-              std::string::npos);
+    EXPECT_NE(log.find("nothing is read from it.\nFile: " + prog() + "/spectrum/text.spe"), std::string::npos);
+    EXPECT_EQ(log.find("Error in Function tel_lijnen_in_file()"), std::string::npos) << "an empty file is said in words";
     EXPECT_TRUE(x.empty());
     // In a log-only mode no reader shows a popup.
     EXPECT_TRUE(popups.empty());

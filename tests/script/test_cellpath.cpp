@@ -256,15 +256,34 @@ TEST_F(CellPathTest, FilesThatAreNotThereAreRefusedOrFallBack)
     EXPECT_EQ(right.wavelengthIndependent, 1);
     EXPECT_EQ(right.filterfile, "");
     EXPECT_EQ(reports.size(), 1u) << allReports();
-    for (const char* on : {"contactleft.optical.on", "contactleft.optical.trans", "contactleft.optical.refl"}) {
+    left.filterOn = 0;
+    left.wavelengthIndependent = 0;
+    left.filterfile.clear();
+    reports.clear();
+    set("contactleft.optical.on", "");
+    EXPECT_EQ(left.filterOn, 0);
+    EXPECT_EQ(reports.size(), 1u) << allReports();
+    // Its kind is chosen before its value or file is given, and switches it on: a back reflector is its
+    // kind and then its value, or its value and then its kind.
+    for (const bool kindFirst : {true, false}) {
+        SCOPED_TRACE(kindFirst ? "kind first" : "value first");
         left.filterOn = 0;
+        left.filterTransmission = 1;
         left.wavelengthIndependent = 0;
         left.filterfile.clear();
         reports.clear();
-        set(on, "");
-        EXPECT_EQ(left.filterOn, 0) << on;
-        EXPECT_EQ(reports.size(), 1u) << on << "\n" << allReports();
+        if (kindFirst) set("contactleft.optical.refl", "");
+        set("contactleft.optical.value", "1");
+        if (!kindFirst) set("contactleft.optical.refl", "");
+        EXPECT_EQ(left.filterOn, 1);
+        EXPECT_EQ(left.filterTransmission, 0);
+        EXPECT_EQ(left.wavelengthIndependent, 1);
+        EXPECT_EQ(left.filterValue, 1.0);
+        EXPECT_TRUE(reports.empty()) << allReports();
     }
+    set("contactleft.optical.trans", "");
+    EXPECT_EQ(left.filterTransmission, 1);
+    EXPECT_EQ(left.filterOn, 1);
     // A filter from its value needs no file.
     left.wavelengthIndependent = 1;
     reports.clear();

@@ -1,0 +1,267 @@
+// What the desktop shows is what it runs, worked by hand on Qt's offscreen platform: a loaded lit working
+// point shows the power of its spectrum; a batch row moved to another quantity starts at that quantity's
+// present value; the batch set-up closed by its window frame is checked as Done checks it; a batch whose
+// step fails runs to its end without a click and then names the failed step.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/runstate.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "frontend_fixture.h"
+#include "hand.h"
+#include "model/batchrecords.h"
+#include "model/errors.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A popup and whether a calculation was going on when it came: then it stood in the run's way.
+struct Seen {
+    PopupRequest request;
+    bool duringRun = false;
+};
+
+class ScreenShowsTheRun : public ShippedCellByHand<FrontEndTest> {
+protected:
+    std::vector<Seen> seen;
+    std::string chosenFile;
+
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        StartOnTheShippedCell({"results", "script", "bdf"});
+        if (HasFatalFailure()) return;
+        SetPopupResponder([this](const PopupRequest& r) {
+            seen.push_back({r, CalculationInProgress != 0});
+            PopupAnswer a;
+            if ((r.kind == PopupKind::FileSelect) && !chosenFile.empty()) {
+                a.result = VAL_EXISTING_FILE_SELECTED;
+                a.paths = {chosenFile};
+            }
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        batchLoopHooks = BatchLoopHooks{};
+        ShippedCellByHand<FrontEndTest>::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    static std::string Shown(int panel, int control)
+    {
+        auto* edit = Field<QLineEdit>(panel, control);
+        return edit ? edit->text().trimmed().toStdString() : std::string();
+    }
+    std::string All() const
+    {
+        std::string s;
+        for (const Seen& p : seen) s += "[" + p.request.title + "] " + p.request.message + "\n";
+        return s;
+    }
+    // Picks the item of a ring whose text matches `pattern` as a person does: the list opened, the item
+    // reached with the arrow keys and taken with Return.
+    static void Choose(int panel, int control, const QString& pattern)
+    {
+        auto* combo = Field<QComboBox>(panel, control);
+        ASSERT_NE(combo, nullptr);
+        int index = -1;
+        for (int i = 0; i < combo->count() && index < 0; ++i)
+            if (combo->itemText(i).contains(QRegularExpression(pattern))) index = i;
+        ASSERT_GE(index, 0) << pattern.toStdString();
+        combo->setFocus();
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        for (int guard = 0; list->currentIndex().row() != index && guard < combo->count(); ++guard)
+            QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+};
+
+// An all-settings file of a lit working point under the shipped AM1.5G spectrum, loaded with "Load all":
+// the light-power fields show the spectrum's power at once (the standard spectrum carries about 1000 W/m2),
+// and still after a single shot.
+TEST_F(ScreenShowsTheRun, LoadAllOfALitFileShowsTheSpectrumsPower)
+{
+    chosenFile = Write("def/lit.vorna", ">> begin of action list file\ndark :  0\ngeneration from file :  0\n"
+                                        "spectrum file :AM1_5G 1 sun.spe\nspectrum cut off :  0\nneutral density :     0.0000\n"
+                                        "IV_calculate :  0\n>> end of action list file\n");
+    const int a = PanelHandle(PanelId::actie);
+    Click(a, PANEL_ACTIE_LOADALLSETTINGS);
+    ASSERT_EQ(wp.dark, 0) << All();
+    for (int control : {PANEL_ACTIE_POWERSPECTRUM, PANEL_ACTIE_POWERINCIDENT}) {
+        SCOPED_TRACE(control);
+        const double shown = std::stod(Shown(a, control));
+        EXPECT_GT(shown, 990.0);
+        EXPECT_LT(shown, 1010.0);
+    }
+    Click(a, PANEL_ACTIE_SINGLESHOT);
+    if (!::Shown(a)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    EXPECT_GT(std::stod(Shown(a, PANEL_ACTIE_POWERSPECTRUM)), 990.0);
+}
+
+// A row that varied the work function of the left contact (5.525 eV) moved to the temperature starts and
+// stops at the temperature now set, not at 5.525 K; moved on to a thickness, at the layer's thickness.
+TEST_F(ScreenShowsTheRun, ARowMovedToAnotherQuantityStartsAtItsPresentValue)
+{
+    const int a = PanelHandle(PanelId::actie), b = PanelHandle(PanelId::batch);
+    Type(a, PANEL_ACTIE_TEMPERATURE, "290.125");
+    Click(a, PANEL_ACTIE_PARAMETERBATCH);
+    Click(b, PANEL_BATCH_ADD1);
+    ASSERT_EQ(theBatch.nbp, 1);
+    const BatchParameter& row = theBatch.bp[0];
+    Choose(b, PANEL_BATCH_PARAMETER1, "^left contact");
+    Choose(b, PANEL_BATCH_LEVEL2_1, "work");
+    ASSERT_EQ(row.label2, BP2_WORKFUNCTION);
+    Type(b, PANEL_BATCH_START1, "5.525");
+    Type(b, PANEL_BATCH_STOP1, "5.6");
+    ASSERT_EQ(row.startvalue, 5.525);
+
+    seen.clear();
+    Choose(b, PANEL_BATCH_PARAMETER1, "^T ");
+    ASSERT_EQ(row.label1, BP1_TEMPERATURE);
+    EXPECT_EQ(row.startvalue, 290.125);
+    EXPECT_EQ(row.stopvalue, 290.125);
+    EXPECT_EQ(std::stod(Shown(b, PANEL_BATCH_START1)), 290.125);
+    EXPECT_EQ(std::stod(Shown(b, PANEL_BATCH_STOP1)), 290.125);
+
+    // Choosing the row's own quantity again changes nothing of what was typed.
+    Type(b, PANEL_BATCH_STOP1, "310");
+    Choose(b, PANEL_BATCH_PARAMETER1, "^T ");
+    EXPECT_EQ(row.stopvalue, 310.0);
+
+    Choose(b, PANEL_BATCH_PARAMETER1, "\\(L1\\)");
+    EXPECT_EQ(row.startvalue, zonnecel.layer[0].material.thickness);
+    EXPECT_EQ(row.stopvalue, zonnecel.layer[0].material.thickness);
+    EXPECT_TRUE(seen.empty()) << All();
+}
+
+// The set-up holding a value its target cannot take (a thickness of 1e-6 um, read from a file) is not
+// left by the window frame's close either: it is checked as Done checks it and stays; mended, the frame
+// closes it and the batch runs what it holds.
+TEST_F(ScreenShowsTheRun, TheSetUpClosedByItsFrameIsCheckedAsDoneChecksIt)
+{
+    const int a = PanelHandle(PanelId::actie), b = PanelHandle(PanelId::batch);
+    chosenFile = Write("bdf/thin.sbf", "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : thickness\nLabel 3 : nihil\n"
+                                       "Label 4 : nihil\nstartvalue : 1e-6\nstopvalue : 2\nnumber of steps : 3\n");
+    Click(a, PANEL_ACTIE_PARAMETERBATCH);
+    Click(b, PANEL_BATCH_LOADSETTINGS);
+    ASSERT_EQ(theBatch.bp[0].startvalue, 1e-6);
+    QWidget* frame = Field(b, PANEL_BATCH_CLOSE)->window();
+    seen.clear();
+    frame->close();   // as the window manager's close button does
+    Settle();
+    EXPECT_TRUE(::Shown(b));
+    ASSERT_EQ(seen.size(), 1u) << All();
+    EXPECT_NE(seen[0].request.message.find("Batch parameter 1, start value: thickness: 1e-06"), std::string::npos)
+        << seen[0].request.message;
+
+    Type(b, PANEL_BATCH_START1, "0.5");
+    seen.clear();
+    frame->close();
+    Settle();
+    EXPECT_FALSE(::Shown(b)) << All();
+    EXPECT_TRUE(seen.empty()) << All();
+    EXPECT_EQ(theBatch.bp[0].startvalue, 0.5);
+}
+
+// The step's calculation replaced by one that fails at the middle temperature, reporting why as a failed
+// sweep does.
+int FailAtTheMiddleStep(Batch* batch, void*)
+{
+    if (batch->batchstep == 2)
+        VORNAErrorMessage("Convergence failure in the C-V sweep", "The C-V sweep stopped at V = -15 V.");
+    return 0;
+}
+std::string MiddleStepFailure()
+{
+    return theBatch.batchstep == 2 ? "the C-V sweep was cut by a convergence failure" : "";
+}
+
+// Three temperatures on the desktop with popups and log (the user's choice), the middle step failing: no
+// popup stops the run; the error is in the log at once, with its step; the one popup at the end names the
+// failed step with its temperature, and the other steps were calculated. The run's outcome is the failure.
+TEST_F(ScreenShowsTheRun, ABatchWithAFailingStepRunsToItsEndAndThenNamesIt)
+{
+    const std::string batch = Write("bdf/temperatures.sbf",
+                                    "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                                    "startvalue : 290\nstopvalue : 310\nnumber of steps : 3\n");
+    Write("script/load.script", "load batch " + batch + "\n");
+    std::string path = (dir / "script" / "load.script").string();
+    int flag = 1;
+    RunScriptFile(path, &flag);
+    Settle();
+    ASSERT_EQ(theBatch.nbp, 1);
+    batchLoopHooks.calculate = FailAtTheMiddleStep;
+    batchLoopHooks.failure = MiddleStepFailure;
+    ErrorMessageMode = 3;   // popup and log
+    ResetWorstOutcome();
+    seen.clear();
+    const int a = PanelHandle(PanelId::actie);
+    Click(a, PANEL_ACTIE_BATCH);
+
+    EXPECT_EQ(theBatch.batchstep, 3);
+    for (const Seen& s : seen) EXPECT_FALSE(s.duringRun) << "waited for an answer: " << s.request.title;
+    ASSERT_EQ(seen.size(), 1u) << All();
+    const std::string& end = seen[0].request.message;
+    const std::size_t failed = end.find("Errors came in these steps:");
+    ASSERT_NE(failed, std::string::npos) << end;
+    const std::string list = end.substr(failed, end.find("\n\n", failed) - failed);
+    EXPECT_NE(list.find("batch step 2 of 3"), std::string::npos) << end;
+    EXPECT_NE(list.find("temperature [K]: 3.000e+02"), std::string::npos) << "the step's temperature: " << end;
+    EXPECT_EQ(list.find("step 1 of 3"), std::string::npos) << end;
+    EXPECT_EQ(list.find("step 3 of 3"), std::string::npos) << end;
+    EXPECT_NE(end.find("The C-V sweep stopped at V = -15 V."), std::string::npos) << end;
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_CALCULATION_FAILED);
+
+    const std::string log = Bytes(dir / VORNA_ERROR_LOG_FILE_NAME);
+    EXPECT_NE(log.find("batch step 2 of 3"), std::string::npos) << log;
+    EXPECT_NE(log.find("The C-V sweep stopped at V = -15 V."), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// A misspelt number in a sweep's field is refused naming the sweep, as a number outside its range is.
+TEST_F(ScreenShowsTheRun, AMisspeltNumberInASweepNamesTheSweep)
+{
+    const int a = PanelHandle(PanelId::actie);
+    const struct {
+        int control;
+        const char* named;
+    } cases[] = {{PANEL_ACTIE_IV_STEP, "I-V increment: \"0,05\""},
+                 {PANEL_ACTIE_NPOINTS_CV, "C-V points: \"2l\""},
+                 {PANEL_ACTIE_QE_STOP, "QE stop: \"9OO\""}};
+    const char* typed[] = {"0,05", "2l", "9OO"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(typed[k]);
+        const std::string before = Shown(a, cases[k].control);
+        seen.clear();
+        Type(a, cases[k].control, typed[k]);
+        ASSERT_EQ(seen.size(), 1u) << All();
+        EXPECT_NE(seen[0].request.message.find(cases[k].named), std::string::npos) << seen[0].request.message;
+        EXPECT_EQ(Shown(a, cases[k].control), before);
+    }
+}
+
+}  // namespace
