@@ -730,13 +730,13 @@ std::string WavelengthFailure(const std::vector<double>& lambda, int i, const Pr
     const SolveReport& report = p.report;
     std::string why;
     if (Unresolved(p, photonCurrent))
-        why = fmt::format("\nIts current difference is known only to {:.3g} mA/cm2, more than {:g} of the probe's "
+        why = fmt::format("\nIts current difference is known only to {:.3g} mA/cm2, more than 1e-3 of the probe's "
                           "photon current ({:.3g} mA/cm2): the cell's current does not resolve so small a probe.",
-                          p.uncertainty, kLeastProbeAccuracy, photonCurrent);
+                          p.uncertainty, photonCurrent);
     else if (report.converged())
-        why = fmt::format("\nIts current difference is not known to {:g} of the probe's photon current ({:.3g} "
+        why = fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
                           "mA/cm2).",
-                          kProbeCurrentAccuracy, photonCurrent);
+                          photonCurrent);
     std::string failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
                                        "lambda = %f[p2] nm.",
                                        lambda[i], lambda[i - 1])
