@@ -177,6 +177,14 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
 // current q N: a tolerance on the bias light's current (the settings' termination) would let the
 // probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
 constexpr double kProbeCurrentAccuracy = 1e-4;
+// Where the cell's current resolves less than that (a probe of a few 1e10 photons per m2 and second
+// beside a current of tens of mA/cm2 lies within some thousand roundings of it), the difference is
+// known to what the current resolves; a quantum efficiency known worse than this part of the probe's
+// photon current (a tenth of a point) is not given.
+constexpr double kLeastProbeAccuracy = 1e-3;
+// A current read twice from the same state differs by up to about twice its resolution
+// (CurrentResolution): two reads agree within this many resolutions.
+constexpr double kResolutionsPerTolerance = 3.0;
 
 // The sweep's solves, with settings of their own while this lives; the calculation's are given
 // back when it ends. They solve the potential and both carriers together (Newton's method): from
@@ -227,13 +235,18 @@ struct KnownCurrent {
     bool known = false;        // the current is known to the tolerance
     double current = 0.0;      // mA/cm2, of the last solve
     double termination = 0.0;  // kT, of the last solve
+    double tolerance = 0.0;    // mA/cm2, what the current is known to: the tolerance asked, or what it resolves
 };
 
 // Solves cv on the mesh it has, at the settings' termination, then at terminations ten times
 // tighter each, until two successive currents differ by at most the tolerance (mA/cm2): the error
 // of the current then lies well within the tolerance, a solve at a termination ten times tighter
-// leaving at most a tenth of it even where the iteration converges only linearly. Not known when
-// the finest termination is reached first. The calculation's settings are as they were after it.
+// leaving at most a tenth of it even where the iteration converges only linearly. A solve that
+// stops on its first iteration took no step and repeats the current before it whatever error that
+// carries (a slow loop stops on a step just below its termination while its current is still far
+// off): it counts only at the finest termination. A tolerance below what the state's current
+// resolves is taken as that resolution (KnownCurrent::tolerance). Not known when the finest
+// termination is reached first. The calculation's settings are as they were after it.
 // Its solves end where their loops end: the corrections by which a solve resolves its current by
 // itself would only repeat what the tighter terminations do here.
 KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
@@ -252,7 +265,9 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
         if (!k.report.converged()) return k;
         ExtractCurrentProfiles(cv, currents);
         k.current = currents.current;
-        if (!first && std::fabs(k.current - before) <= tolerance) {
+        k.tolerance = std::max(tolerance, kResolutionsPerTolerance * CurrentResolution(cv));
+        const bool stepped = k.report.iterations > 1 || t <= kFinestTermination;
+        if (!first && stepped && std::fabs(k.current - before) <= k.tolerance) {
             k.known = true;
             return k;
         }
@@ -269,6 +284,7 @@ struct Reference {
     std::unique_ptr<CurrentProfiles> profiles = std::make_unique<CurrentProfiles>();
     std::unique_ptr<DifferenceSystem> equations;   // kept when the probes may be solved as differences
     double current = 0.0;   // mA/cm2
+    double tolerance = 0.0; // mA/cm2, what it is known to
     bool known = false;
     bool equationsKept = false;
     bool farTunnelling = false;   // non-local tunnelling couples points beyond the Jacobian's blocks
@@ -491,6 +507,7 @@ struct ProbeSolved {
     SolveReport report;        // of its last solve (a difference judged as a solved state is)
     bool known = false;        // its current difference is known to the tolerance
     double difference = 0.0;   // mA/cm2, its terminal current less its reference's
+    double uncertainty = 0.0;  // mA/cm2, what the difference is known to
     bool fromFirst = false;    // only the unknowns moved from the first reference (difference steps alone)
 };
 
@@ -580,6 +597,7 @@ private:
             k = SolveToCurrent(cv_, solve_, finest_, currents_);
         }
         r.current = k.current;
+        r.tolerance = k.tolerance;
         r.known = k.report.converged() && k.known;
         r.equationsKept = false;
         if (r.known) {
@@ -654,12 +672,14 @@ ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool on
     for (int change = 0;; ++change) {
         // The probe from its reference, on the mesh they share.
         p.known = reference->equationsKept && stepDifference(*reference, tolerance, p);
+        p.uncertainty = tolerance;
         if (!p.known) {
             byDifferenceAlone = false;
             const KnownCurrent k = SolveToCurrent(cv_, solve_, tolerance, currents_);
             p.report = k.report;
             p.known = k.known;
             p.difference = k.current - reference->current;
+            p.uncertainty = k.tolerance + reference->tolerance;
         }
         // The mesh adapted to the probe's state, as every solve adapts it; where it moves,
         // the probe is solved again on the new mesh from the reference there.
@@ -696,15 +716,26 @@ ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool on
 }
 
 // The report of a wavelength that failed: where the sweep is cut, and why.
-std::string WavelengthFailure(const std::vector<double>& lambda, int i, const SolveReport& report, double tolerance,
+// A probe's difference that is known, but only to more than kLeastProbeAccuracy of the probe's photon
+// current (mA/cm2): the cell's current does not resolve so small a probe.
+bool Unresolved(const ProbeSolved& p, double photonCurrent)
+{
+    return p.known && p.report.converged() && !(p.uncertainty <= kLeastProbeAccuracy * photonCurrent);
+}
+
+std::string WavelengthFailure(const std::vector<double>& lambda, int i, const ProbeSolved& p, double photonCurrent,
                               double voltageSign)
 {
-    const std::string why =
-        report.converged()
-            ? fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
+    const SolveReport& report = p.report;
+    std::string why;
+    if (Unresolved(p, photonCurrent))
+        why = fmt::format("\nIts current difference is known only to {:.3g} mA/cm2, more than 1e-3 of the probe's "
+                          "photon current ({:.3g} mA/cm2): the cell's current does not resolve so small a probe.",
+                          p.uncertainty, photonCurrent);
+    else if (report.converged())
+        why = fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
                           "mA/cm2).",
-                          tolerance / kProbeCurrentAccuracy)
-            : std::string();
+                          photonCurrent);
     std::string failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
                                        "lambda = %f[p2] nm.",
                                        lambda[i], lambda[i - 1])
@@ -780,9 +811,10 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, sweep.start,
                              sweep.stop, lambda[i]));
         const ProbeSolved p = run->solveProbe(lambda[i], P[i], tolerance[i], onlyUnknownsMoved);
-        failed = p.report.converged() && p.known ? 0 : 1;
+        const double photonCurrent = tolerance[i] / kProbeCurrentAccuracy;
+        failed = p.report.converged() && p.known && !Unresolved(p, photonCurrent) ? 0 : 1;
         if (failed) {
-            result.failure = WavelengthFailure(lambda, i, p.report, tolerance[i], setup.voltageSign);
+            result.failure = WavelengthFailure(lambda, i, p, photonCurrent, setup.voltageSign);
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }

@@ -46,6 +46,38 @@ void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* 
     }
 }
 
+void PointRatesOfBoxes(const CalculationVariables& cv, const double* boxes, double* G)
+{
+    const int N = MeshPoints(cv);
+    std::copy_n(boxes, N, G);
+    if (N < 2) return;
+    // The half-box points and the interval's other point of each.
+    std::array<int, MAX_MESH_POINTS> other;
+    other.fill(-1);
+    const auto half = [&](int b, int o) {
+        if (b >= 0 && b < N && o >= 0 && o < N) other[b] = o;
+    };
+    half(0, 1);
+    half(N - 1, N - 2);
+    const int L = Layers(cv);
+    for (int l = 0; l < L; ++l) {
+        if (l >= 1) half(cv.mesh.first_point[l], cv.mesh.first_point[l] + 1);
+        if (l <= L - 2) half(cv.mesh.last_point[l], cv.mesh.last_point[l] - 1);
+    }
+    // The mean over a half box, m = 2 (w G_b + v G_o) (HalfBoxMean), solved for G_b; where the other
+    // point is a half-box point too (a layer of two points), for both at once.
+    const double w = 2.0 * kHalfBoxOwnWeight, v = 2.0 * kHalfBoxOtherWeight;
+    for (int b = 0; b < N; ++b) {
+        const int o = other[b];
+        if (o < 0) continue;
+        if (other[o] == b)
+            G[b] = (w * boxes[b] - v * boxes[o]) / (w * w - v * v);
+        else
+            G[b] = (boxes[b] - v * boxes[o]) / w;
+        G[b] = std::max(G[b], 0.0);
+    }
+}
+
 const double* RowGeneration(const CalculationVariables& cv, const GenerationParameters& gp,
                             std::array<double, MAX_MESH_POINTS>& scratch)
 {
@@ -414,12 +446,19 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
     CheckVORNAPaths(&file, nullptr, file, FILEKIND_GENERATION);
     if (!FindInterfaceSteps(cv, file, X, n, steps)) return 0;
     // Positions outside the file's range get no generation; nothing is extrapolated.
+    // A point that the file lists, to half the resolution of the positions the program writes,
+    // takes the listed rate: the line to the neighbour would add the rounding of the position (and a
+    // file saved and read again would drift from save to save), and a contact whose position rounds
+    // to just inside the device would fall outside the file's range.
+    constexpr double listed = 0.5 * kInterfaceMatch;
     auto valueAt = [&](double x) {
+        if (std::fabs(x - X[0]) <= listed) return G[0];
+        if (std::fabs(x - X[n - 1]) <= listed) return G[n - 1];
         if (x < X[0] || x > X[n - 1]) return 0.0;
-        if (x == X[0]) return G[0];
-        if (x == X[n - 1]) return G[n - 1];
         int j = 0;
         while (j + 1 < n - 1 && X[j + 1] < x) ++j;
+        if (x - X[j] <= listed) return G[j];
+        if (X[j + 1] - x <= listed) return G[j + 1];
         return G[j] + (x - X[j]) / (X[j + 1] - X[j]) * (G[j + 1] - G[j]);
     };
     // The two mesh points of an interface each take their own layer's side of a step there.

@@ -47,6 +47,10 @@ const double* RowGeneration(const CalculationVariables& cv, const GenerationPara
 // box; the half box of a contact or interface point the mean of the rate changing linearly over
 // it (3/4 of its own and 1/4 of the interval's other point).
 void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* boxes);
+// Its inverse: the rates at the points (G) whose boxes, taken as BoxesOfPointRates takes them, hold
+// `boxes`. A rate that would fall below 0 (a half box that generates less than a quarter of its
+// neighbour's rate) is 0.
+void PointRatesOfBoxes(const CalculationVariables& cv, const double* boxes, double* G);
 // The total's generation the sum of the bias's and the probe's (also what the rows take); Remove
 // takes the probe back out.
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,

@@ -41,6 +41,28 @@ std::vector<double> Shown(const double* values, int count, bool absolute) {
     return out;
 }
 
+// The rates a generation file holds (per cm3 and s, as G): read back on this mesh, where each
+// point's box takes its rate (BoxesOfPointRates), they give every box the photons it absorbs in
+// this state. Where those are known (light from the spectrum) they are written rather than the
+// rates at the points: an absorption length shorter than a box (blue light in a front box) makes
+// the rate at the point another number than the box's mean. Elsewhere (a generation read from a
+// file) the rates at the points are what the boxes take already.
+template <class Factor, class LayerOf>
+std::vector<double> FileRates(const CalculationVariables& cv, const std::vector<double>& G, Factor factor,
+                              LayerOf layerOf)
+{
+    const int N = static_cast<int>(G.size());
+    const GenerationParameters* gp = cv.gp;
+    if (gp == nullptr || N == 0 || gp->boxGenerationPoints != N) return G;
+    std::vector<double> boxes(G.size()), rates(G.size());
+    for (int j = 0; j < N; ++j) boxes[j] = gp->boxGeneration[j] * factor(layerOf(j));
+    PointRatesOfBoxes(cv, boxes.data(), rates.data());
+    // The floor the rates at the points have where there is light at all.
+    if (std::any_of(G.begin(), G.end(), [](double g) { return g >= 1e-20; }))
+        for (double& g : rates) g = std::max(g, 1e-20);
+    return rates;
+}
+
 struct LevelProfiles {
     std::vector<double>* p[8];   // IPVGn, netGn, IPVGp, netGp, Gnth, Rnth, Gpth, Rpth
 };
@@ -148,9 +170,10 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
             if (showRauger) NameInColourKey(gp_, profiles, Genplots.Raugerplot, "R Auger");
         }
     } else if (mode > 0 && kind == GEN_KIND_GFILE) {
+        const std::vector<double> rates = FileRates(cv, G, F, layerOf);
         std::string text = "\nx (\xB5m)\tGeh (#/m3.s)";
         for (int j = 0; j < N; ++j)
-            text += "\n" + ResultNumber("%f[w14p6]", m.x_um[j]) + "\t" + ResultNumber("%f[w13p6e2]", G[j] * kPerCubicCentimetreToPerCubicMetre);
+            text += "\n" + ResultNumber("%f[w14p6]", m.x_um[j]) + "\t" + ResultNumber("%f[w13p6e2]", rates[j] * kPerCubicCentimetreToPerCubicMetre);
         ResultWriteText(mode, text);
         return;
     } else if (mode > 0) {

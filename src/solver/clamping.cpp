@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "model/calcrecords.h"
 
 double MaximumAbsoluteValue(const double* values, int n)
@@ -170,4 +172,25 @@ void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta
         const double base = c0 + carrier[i];
         if (delta[i] < 0.0 && base > 0.0) delta[i] = base * std::expm1(delta[i] / base);
     }
+}
+
+std::string CarrierRangeReport(const CalculationVariables& cv, int type)
+{
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    const bool electrons = type == CLAMP_ELECTRONS;
+    const double* carrier = electrons ? cv.u.data() : cv.v.data();
+    const double* level = electrons ? cv.phi_n.data() : cv.phi_p.data();
+    const double s = electrons ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i) {
+        if (std::isfinite(carrier[i]) && s * level[i] < kLargestCarrierLevel) continue;
+        int layer = 0;
+        while (layer + 1 < std::min(cv.mesh.n_layers, MAX_LAYERS) && i > cv.mesh.last_point[layer]) ++layer;
+        return fmt::format("The {} quasi-Fermi level at x = {:.6g} um (layer {}) lies {:.0f} kT from that of the left "
+                           "contact (kT = {:.5g} eV): its variable, e to that level, reaches the largest numbers "
+                           "the solver holds (e^709.8). This state cannot be represented at this bias and "
+                           "temperature; a smaller bias or a higher temperature keeps it within range.",
+                           electrons ? "electron" : "hole", cv.mesh.x_um[i], layer + 1, s * level[i],
+                           cv.cp ? cv.cp->kT : 0.0);
+    }
+    return {};
 }

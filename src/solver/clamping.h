@@ -9,6 +9,8 @@
 // For the carriers, mode 1 clamps the relative change of u0 + u (v0 + v) directly and
 // without ramp; every other mode clamps the quasi-Fermi-level step with the ramp.
 
+#include <string>
+
 #include "model/parameters.h"
 
 struct CalculationVariables;
@@ -44,3 +46,13 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
 // while a step that asks for a non-positive density moves it down by e^r instead of
 // through zero. Increases stay as they are (the continuity equations are linear in u and v).
 void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n);
+
+// The carrier variables are e^phi_n and e^-phi_p (levels in kT from the left contact's): beyond this
+// level they are near the largest double (e^709.78), and a step further leaves the numbers.
+inline constexpr double kLargestCarrierLevel = 709.0;
+
+// Empty while every u (type -1) or v (type 1) of cv is a number within kLargestCarrierLevel; else why
+// the state cannot be represented: a level that far (a wide-gap layer's minority carriers under
+// light, far in reverse bias at a low temperature) makes its variable larger than any double. Names
+// the carrier, the first such point (position and layer) and its level.
+std::string CarrierRangeReport(const CalculationVariables& cv, int type);

@@ -911,6 +911,13 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         }
         double step = 0.0;
         const int going_on = clamping_u_or_v(cv, delta.data(), clamp, carrier, it, &step);
+        // A variable that left the range of doubles fails the loop here, before its non-numbers
+        // reach the other equations; the voltage stepping says why, once, if no way further mends it.
+        if (!CarrierRangeReport(cv, carrier).empty()) {
+            it = -1;
+            result = -1;
+            break;
+        }
         small_steps = step <= tolerance;
         if (going_on == 0 && (!band_only || (judged && departure <= kBandOnlyDeparture))) break;
         ++it;

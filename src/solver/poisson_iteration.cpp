@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <fmt/core.h>
@@ -264,12 +265,18 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag, bool report)
         // Hand back the potential the iteration started from, not the non-numbers.
         std::copy(psi_at_entry.begin(), psi_at_entry.end(), cv.psi.begin());
         update_psivar(cv);
+        // Carriers whose variables left the range of doubles say so: the potential's equations
+        // only carry their non-numbers on.
+        std::string beyond = CarrierRangeReport(cv, CLAMP_HOLES);
+        if (beyond.empty()) beyond = CarrierRangeReport(cv, CLAMP_ELECTRONS);
         if (report)
             VORNAErrorMessage("Error in psi_iteratie_Gummel()",
-                              fmt::format("The potential iteration diverged after {} steps: the equations gave "
-                                          "values that are not numbers. The potential at the start of the "
-                                          "iteration has been restored.",
-                                          count));
+                              !beyond.empty()
+                                  ? beyond
+                                  : fmt::format("The potential iteration diverged after {} steps: the equations "
+                                                "gave values that are not numbers. The potential at the start of "
+                                                "the iteration has been restored.",
+                                                count));
         result = -1;
         count = -1;
     }

@@ -10,6 +10,7 @@
 #include "model/errors.h"
 #include "model/limits.h"
 #include "model/calcrecords.h"
+#include "solver/clamping.h"
 #include "solver/dc_driver.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
@@ -35,6 +36,12 @@ void set_boundary_potentials(CalculationVariables& cv, double V)
     cv.psi[0] = 0.0;
     cv.psi[N - 1] = (cp.Fi_m_left - cp.Fi_m_right - V) / cp.kT;
 }
+
+// The carrier variables are e^phi_n and e^-phi_p: an estimate keeps the levels where those are
+// still numbers (kLargestCarrierLevel). An estimate extrapolated far in reverse bias may put a
+// wide-gap layer's minority level a few kT beyond, where the state it solves to may lie within.
+double electron_level(double level) { return std::min(level, kLargestCarrierLevel); }
+double hole_level(double level) { return std::max(level, -kLargestCarrierLevel); }
 
 // Position of point i as a fraction of the device, 0 at the left contact and 1 at the right.
 double ramp(const CalculationVariables& cv, int i)
@@ -63,8 +70,8 @@ void shift_electron_levels(CalculationVariables& cv, double V, double dV)
     const double v0 = cv.v0;
     Set_an_And_ap(cv, &cv.u0, &cv.v0);
     for (int i = 0; i < N; ++i) {
-        cv.u[i] = std::exp(F[i]) - cv.u0;
-        cv.phi_n[i] = F[i];
+        cv.phi_n[i] = electron_level(F[i]);
+        cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
     }
     // The hole levels stay; their variable follows a change of its offset (a state taken further
     // in other offsets than its settings' comes back with its own).
@@ -83,8 +90,8 @@ void volgende_schatting_VORNA_MOST_RECENT(CalculationVariables& cv, double V, do
     for (int i = 0; i < N; ++i) {
         const double delta = (dV / cv.cp->Vt) * ramp(cv, i);
         cv.psi[i] -= delta;
-        cv.phi_n[i] += delta;
-        cv.phi_p[i] += delta;
+        cv.phi_n[i] = electron_level(cv.phi_n[i] + delta);
+        cv.phi_p[i] = hole_level(cv.phi_p[i] + delta);
         cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
         cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
     }
@@ -164,7 +171,9 @@ private:
 bool finite_state(const CalculationVariables& cv)
 {
     for (int i = 0; i < cv.mesh.n_points; ++i)
-        if (!std::isfinite(cv.psi[i]) || !std::isfinite(cv.phi_n[i]) || !std::isfinite(cv.phi_p[i])) return false;
+        if (!std::isfinite(cv.psi[i]) || !std::isfinite(cv.phi_n[i]) || !std::isfinite(cv.phi_p[i]) ||
+            !std::isfinite(cv.u[i]) || !std::isfinite(cv.v[i]))
+            return false;
     return true;
 }
 
@@ -336,7 +345,13 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
         if (worth_reaching(step)) step = take_step_further(cv, before, v_as[i - 1], v_as[i], step);
         // Where the mesh was first full stays known through the sub-steps that follow.
         report = Followed(report, step);
-        if (!report.converged()) break;
+        if (!report.converged()) {
+            // A state whose carrier variables leave the range of doubles is said to be one.
+            std::string beyond = CarrierRangeReport(cv, CLAMP_HOLES);
+            if (beyond.empty()) beyond = CarrierRangeReport(cv, CLAMP_ELECTRONS);
+            if (!beyond.empty()) VORNAErrorMessage("Error in volgende_iv_punt()", beyond);
+            break;
+        }
     }
     return report;
 }

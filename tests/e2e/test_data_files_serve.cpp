@@ -527,33 +527,49 @@ TEST_F(ServingFiles, FilterValueOutsidePercentIsReportedWithItsLine)
     }
 }
 
-// A generation file the program saves lists each interface position twice (the rates on both sides): it
-// loads back without a report. Its rates are taken at the points and interpolated between them, where the
-// program's own optics gives each box the photons it absorbs; the Jsc agrees to that discretisation.
-TEST_F(ServingFiles, SavedGenerationFileOfAMultiLayerCellLoadsBack)
+// The data lines (position, rate) of a generation file.
+std::vector<std::pair<double, double>> GenerationRows(const std::string& file)
 {
-    const std::string lit = LitJsc("AM1_5G 1 sun.spe", "off", "own.xls");
+    std::vector<std::pair<double, double>> rows;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        double x = 0, g = 0;
+        std::istringstream numbers(line);
+        if (numbers >> x >> g) rows.emplace_back(x, g);
+    }
+    return rows;
+}
+
+// A generation file the program saves gives the cell's own answer: loaded back under the same light it
+// gives the Jsc of the program's optics within 0.05 % (each point's box, which takes the rate the file
+// lists there, generates what the optics' box absorbs). It lists each interface position twice (the
+// rates on both sides) and loads back without a report; saved again from the loaded state it holds the
+// same numbers, to the digit.
+class SavedGenerationFile : public ServingFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SavedGenerationFile, GivesTheCellsOwnJscAndSavesAgainTheSame)
+{
+    const std::string lit = LitJsc("AM1_5G 1 sun.spe", "off", "own.xls", GetParam());
     ASSERT_EQ(run(lit + "save result.VORNAgenerationfile saved.gen\nload generation saved.gen\ncalculate\n"
-                        "get characteristics.jsc yvalue\nsave scriptvar loaded.xls\n"),
+                        "get characteristics.jsc yvalue\nsave scriptvar loaded.xls\n"
+                        "save result.VORNAgenerationfile again.gen\n"),
               0)
         << log;
     EXPECT_EQ(log, "");
     const double own = Variable(result("own.xls"), "yvalue"), loaded = Variable(result("loaded.xls"), "yvalue");
     EXPECT_GT(own, 10.0);
-    EXPECT_NEAR(loaded, own, own * 3e-3);
-    // Doubled positions stand in the file: the interfaces of the three layers.
-    const std::string file = ReadFile(program() / "generation" / "saved.gen");
-    std::istringstream in(file);
+    EXPECT_NEAR(loaded, own, own * 5e-4);
+    const auto saved = GenerationRows(ReadFile(program() / "generation" / "saved.gen"));
+    const auto again = GenerationRows(ReadFile(program() / "generation" / "again.gen"));
+    EXPECT_EQ(again, saved);
+    // Doubled positions stand in the file: the interfaces of the cell's layers.
     int doubled = 0;
-    double before = -1.0;
-    for (std::string line; std::getline(in, line);) {
-        double x = 0, g = 0;
-        std::istringstream numbers(line);
-        if (!(numbers >> x >> g)) continue;
-        if (x == before) ++doubled;
-        before = x;
-    }
-    EXPECT_GE(doubled, 2);
+    for (std::size_t i = 1; i < saved.size(); ++i)
+        if (saved[i].first == saved[i - 1].first) ++doubled;
+    EXPECT_GE(doubled, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedCells, SavedGenerationFile,
+                         ::testing::Values("CdTe_SnO2_CdS_CdTe.def", "CIGS_ZnO_CdS_CIGS.def", "Si_pn_homojunction.def"));
 
 }  // namespace

@@ -110,15 +110,16 @@ std::string Cell(bool tight)
 class FarReverseSweeps : public WorkingFolderTest {
 protected:
     // The sweep s of the cell, tight or not, in the folder `name`.
-    SweepRun Calculate(const std::string& program, const Sweep& s, bool tight) const
+    SweepRun Calculate(const std::string& program, const Sweep& s, bool tight, int kelvin = 300) const
     {
-        const std::string name = std::string(s.name) + (tight ? "_tight" : "_given");
+        const std::string name =
+            std::string(s.name) + (tight ? "_tight" : "_given") + (kelvin != 300 ? std::to_string(kelvin) : "");
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         const fs::path def = dir / "program" / "def" / (name + ".def"), script = folder / "run.script";
         std::ofstream(def) << Cell(tight);
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << name << ".def"
-                              << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\n"
+                              << "\naction workingpoint.temperature " << kelvin << "\naction workingpoint.voltage 0\n"
                                  "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
                                  "action intensity.ND 0\naction illumination.fromright\n"
                                  "action workingpoint.frequency 1e5\naction cf.docf 0\naction qe.doqe 0\n"
@@ -156,5 +157,33 @@ TEST_F(FarReverseSweeps, OfACdTeCellTo15VoltsReverseRunWholeAndAreResolved)
             EXPECT_TRUE(std::isfinite(given.rows[i].value));
             EXPECT_NEAR(given.rows[i].value, tight.rows[i].value, kSame * largest) << "at " << given.rows[i].v << " V";
         }
+    }
+}
+
+// Below room temperature the same C-V runs whole in the dark at 290 K. Lit, the holes that the light
+// makes in the SnO2 window (3.6 eV) have a quasi-Fermi level some 3 eV from the back contact's beside
+// the 15 V: 718 kT at 290 K, where e^-phi_p, the variable that holds them, is beyond the largest double.
+// Such a sweep stops where its states leave the range and says so (which carrier, where, how far);
+// it never hands on values that are not numbers, and every row it gives is a number.
+TEST_F(FarReverseSweeps, BelowRoomTemperatureRunWholeOrSayWhichCarrierLeavesTheRange)
+{
+    const std::string program = OwnProgram(dir / "program");
+    const Sweep lit = {"cv_lit", "action light\naction iv.doiv 0\naction cv.docv 1\naction cv.startV 0\n"
+                                 "action cv.stopV -15\naction cv.points 16\n",
+                       "cv", 0.0, -15.0, 16};
+    auto dark = std::async(std::launch::async, [&] { return Calculate(program, kSweeps[2], false, 290); });
+    auto litRun = std::async(std::launch::async, [&] { return Calculate(program, lit, false, 290); });
+    const SweepRun d = dark.get(), l = litRun.get();
+    EXPECT_EQ(d.status, 0) << d.log;
+    EXPECT_EQ(int(d.rows.size()), kSweeps[2].points) << d.log;
+    for (const SweepRun* r : {&d, &l}) {
+        EXPECT_EQ(r->log.find("not numbers"), std::string::npos) << r->log;
+        for (const Row& row : r->rows) EXPECT_TRUE(std::isfinite(row.value)) << row.v;
+    }
+    if (l.status != 0) {
+        EXPECT_EQ(l.status, 2) << l.log;
+        EXPECT_NE(l.log.find("The hole quasi-Fermi level at x = "), std::string::npos) << l.log;
+        EXPECT_NE(l.log.find("(layer 3)"), std::string::npos) << l.log;
+        EXPECT_GE(int(l.rows.size()), lit.points - 2) << l.log;
     }
 }

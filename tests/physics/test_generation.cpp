@@ -438,3 +438,43 @@ TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
     EXPECT_EQ(rd.g_n_max[3], 0.0);
     dev.cv.rdata[0][0][0].clear();
 }
+
+// The rates a generation file holds are those whose boxes, taken as the continuity rows take a file's
+// rates (BoxesOfPointRates), hold given boxes' generation: steep light absorbed within the first
+// boxes of each layer, on the slab split into two layers (four half boxes), and on a layer of only
+// two points (two half boxes facing each other). A half box that holds less than a quarter of its
+// neighbour's rate would need a rate below 0: it gets 0.
+TEST(GenerationFromFile, TheRatesWrittenGiveBackTheBoxes)
+{
+    SlabDevice dev(2e-6, 201);
+    SplitAtOneMicrometre(dev);
+    Mesh& m = dev.cv.mesh;
+    std::array<double, MAX_MESH_POINTS> boxes{}, rates{}, back{};
+    const auto roundTrip = [&] {
+        PointRatesOfBoxes(dev.cv, boxes.data(), rates.data());
+        BoxesOfPointRates(dev.cv, rates.data(), back.data());
+        for (int k = 0; k < dev.N; ++k) {
+            EXPECT_GE(rates[k], 0.0) << k;
+            EXPECT_NEAR(back[k], boxes[k], 1e-12 * boxes[k]) << k;
+        }
+    };
+    for (int k = 0; k < dev.N; ++k) boxes[k] = 1e3 * std::exp(-0.7 * (k <= 100 ? k : k - 101)) + 1.0;
+    roundTrip();
+    // Falling light: the rate at the front point lies above its half box's mean.
+    EXPECT_GT(rates[0], boxes[0]);
+
+    // The second layer cut to its first two points, the third taking the rest.
+    m.n_layers = 3;
+    parameterset3.number_of_layers = 3;
+    m.last_point[1] = 102;
+    m.first_point[2] = 103;
+    m.last_point[2] = 201;
+    roundTrip();
+
+    // A half box far weaker than its neighbour: its rate 0, the neighbour's box kept.
+    boxes[0] = 1e-3 * boxes[1];
+    PointRatesOfBoxes(dev.cv, boxes.data(), rates.data());
+    EXPECT_EQ(rates[0], 0.0);
+    EXPECT_EQ(rates[1], boxes[1]);
+    parameterset3.number_of_layers = 2;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -321,9 +322,9 @@ TEST_F(SummaryOfTheCurve, HeadAndCollectionEfficiencyShareTheIdealLightCurrentOf
 }
 
 // The generation file the program writes (the script's "save result.VORNAgenerationfile") is read
-// back by the program: the same profile on the same mesh, to the rounding of the written digits,
-// with the steps of the profile at the interfaces; and a re-meshing with it takes it without a
-// complaint.
+// back by the program: on the same mesh every box generates what the program's optics' box absorbs,
+// to the rounding of the written digits, with the steps of the profile at the interfaces; and a
+// re-meshing with it takes it without a complaint.
 TEST(GenerationFileRoundTrip, TheShippedCellsProfileComesBackOnItsMesh) {
     const std::string dir = TempDir("roundtrip");
     shippedcdte::Parameters p;
@@ -336,16 +337,10 @@ TEST(GenerationFileRoundTrip, TheShippedCellsProfileComesBackOnItsMesh) {
     const int N = m.n_points, layers = p.set3->number_of_layers;
     ASSERT_GE(layers, 2);
     const std::vector<double> G(gp->totalGeneration.begin(), gp->totalGeneration.begin() + N);
-    // The file holds the rates at the points, not the photons each box absorbs: its ideal light
-    // current is that of the rates at the points.
-    double ideal = 0.0;
-    {
-        auto atPoints = std::make_unique<GenerationParameters>(*gp);
-        atPoints->boxGenerationPoints = 0;
-        cv->gp = atPoints.get();
-        ideal = IdealLightCurrentOfState(*cv);
-        cv->gp = gp.get();
-    }
+    ASSERT_EQ(gp->boxGenerationPoints, N);
+    const std::vector<double> boxes(gp->boxGeneration.begin(), gp->boxGeneration.begin() + N);
+    // The file's ideal light current is that of the photons the boxes absorb.
+    const double ideal = IdealLightCurrentOfState(*cv);
     // Generation steps at an interface: the written file has two different values at one position.
     ASSERT_NE(G[m.last_point[0]] / p.set3->scales.density[0], G[m.first_point[1]] / p.set3->scales.density[1]);
 
@@ -373,14 +368,16 @@ TEST(GenerationFileRoundTrip, TheShippedCellsProfileComesBackOnItsMesh) {
     auto read = std::make_unique<GenerationParameters>(*gp);
     read->totalGeneration.fill(0.0);
     ASSERT_EQ(bereken_generatie_uit_file(*cv, *read), 1);
+    EXPECT_EQ(read->boxGenerationPoints, 0);
+    std::array<double, MAX_MESH_POINTS> scratch{};
+    const double* taken = RowGeneration(*cv, *read, scratch);
     for (int L = 0; L < layers; ++L)
         for (int k = m.first_point[L]; k <= m.last_point[L]; ++k) {
-            // Seven significant digits of G, and positions to 1e-6 um: the change of G over 1 pm.
-            double slope = 0.0;
-            if (k > m.first_point[L]) slope = std::max(slope, std::fabs(G[k] - G[k - 1]) / (m.x_m[k] - m.x_m[k - 1]));
-            if (k < m.last_point[L]) slope = std::max(slope, std::fabs(G[k + 1] - G[k]) / (m.x_m[k + 1] - m.x_m[k]));
-            EXPECT_NEAR(read->totalGeneration[k], G[k], 1e-6 * std::fabs(G[k]) + 1e-12 * slope)
-                << "layer " << L << " point " << k;
+            // Seven significant digits of the rates, of this box's and of its neighbours'.
+            double size = std::fabs(boxes[k]);
+            if (k > m.first_point[L]) size = std::max(size, std::fabs(boxes[k - 1]));
+            if (k < m.last_point[L]) size = std::max(size, std::fabs(boxes[k + 1]));
+            EXPECT_NEAR(taken[k], boxes[k], 2e-6 * size) << "layer " << L << " point " << k;
         }
     cv->gp = read.get();
     EXPECT_NEAR(IdealLightCurrentOfState(*cv), ideal, 1e-5 * ideal);
