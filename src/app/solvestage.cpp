@@ -60,7 +60,11 @@ int NoteSolveReport(const SolveReport& report)
                           fmt::format("The calculation stage ran longer than {:.0f} s and was stopped; the state "
                                       "reached is not a solution.",
                                       kStageTimeLimit));
-    if (report.outcome == SolveOutcome::NotASolution)
+    // A state the loops left at their limit or after a failure is judged too: the report names the
+    // equation that does not hold and where.
+    const bool judged = report.outcome == SolveOutcome::NotASolution || report.outcome == SolveOutcome::IterationLimit ||
+                        report.outcome == SolveOutcome::CurrentCycle || report.outcome == SolveOutcome::LoopFailed;
+    if (judged && !report.check.holds())
         VORNAErrorMessage("Convergence failure", SolutionVerdict(report.check, zonnecel.voltageSign));
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
     return runOutcome.CONVERGENTIEFALING;

@@ -402,6 +402,10 @@ struct CalculationVariables {
     int iter_u = 0;
     int iter_v = 0;
     int iter_Ft = 0;           // rounds of the last occupation iteration under sub-gap light
+    // Set once the fully coupled scheme reached a state of this device that the settings' scheme
+    // could not: the separate loops cycle on it (a dense trapped charge that ties the potential to
+    // the carriers), and the solves that take the state further start with the coupled scheme.
+    bool coupledReaches = false;
     GenerationParameters* gp = nullptr;       // referenced, not owned
     GenerationParameters* gp_qe = nullptr;    // the probe light of the quantum-efficiency sweep (not owned)
     GenerationParameters* gp_bias = nullptr;  // the bias light (not owned)

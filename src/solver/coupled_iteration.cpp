@@ -587,6 +587,10 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     cv.iter_psi = 0;
     int count = 0;
     int result = 0;
+    // Whether the last re-mesh wanted more points than the mesh holds. The states between Newton
+    // steps are no solutions: a step far from one (a device lit at once from the dark) may want
+    // more points than the solution it ends on, which a later re-mesh forms within the mesh.
+    bool full = false;
     for (;;) {
         const int moved = coupled_step(cv, *work, count);
         if (moved == -1) {
@@ -597,7 +601,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         if (moved == 0) break;
         ++count;
         cv.iter_psi = count;
-        if (remesh != 0 && RunRemeshStage(cv) == -1 && meshFull != nullptr) *meshFull = true;
+        if (remesh != 0) full = RunRemeshStage(cv) == -1;
         RunOccupationStage(cv);
         if (count > limit) {
             if (mode == 1 || mode == 3)
@@ -608,6 +612,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
             break;
         }
     }
+    if (full && meshFull != nullptr) *meshFull = true;
     cv.iter_psi = cv.iter_u = cv.iter_v = count;
     return result;
 }

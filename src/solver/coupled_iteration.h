@@ -29,7 +29,8 @@ int uv_iteratie_Gummel(CalculationVariables& cv);
 // state (right after the potential loop): its first pass then does not evaluate them again.
 int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
 // The loop re-meshes between its steps when the settings ask it to; a re-mesh that wanted more
-// points than the mesh holds sets *meshFull (when given) and the loop goes on on the mesh it has.
+// points than the mesh holds keeps the mesh it has, and when the last re-mesh did so, the loop sets
+// *meshFull (when given).
 int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // One Newton step of psi, u and v together from the state cv holds, with the final clamps and no
 // re-mesh or occupation update after it: a correction of a state a loop has solved already. -1

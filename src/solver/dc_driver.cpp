@@ -411,6 +411,12 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     OuterLoop loop;
     loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
     SolveReport report = iterate_to_termination(cv, currents, loop);
+    if (report.outcome == SolveOutcome::LoopFailed) {
+        // The state the failed loop left tells which equation it could not solve, and where.
+        ExtractCurrentProfiles(cv, currents);
+        report.check = CheckSolution(cv, &currents);
+        report.voltage = cv.V;
+    }
     if (!ended_on_the_loops_state(report.outcome)) return report;
     // Corrections that ended the loops left the profiles of the state they ended on.
     if (!loop.resolved) ExtractCurrentProfiles(cv, currents);
@@ -424,6 +430,10 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         report.check = CheckSolution(cv, &currents);
         report.check.correction = correction;
         cv.iter_total = report.iterations;
+    } else {
+        // The loops stopped at their limit (or in a cycle of states): the state they left tells
+        // which equation they could not solve, and where.
+        report.check = CheckSolution(cv, &currents);
     }
     report.currentSpread = currents.spread;
     report.worstPoint = currents.worstPoint;

@@ -41,5 +41,10 @@ RowDeparture WorstRow(const CalculationVariables& cv, const double* F, const dou
             worst.point = j;
         }
     worst.at = kMetreToMicrometre * cv.cp->scales.length * cv.mesh.x[worst.point];
+    for (int l = 0; l < cv.mesh.n_layers; ++l)
+        if (worst.point <= cv.mesh.last_point[l]) {
+            worst.layer = l;
+            break;
+        }
     return worst;
 }

@@ -13,6 +13,7 @@ struct RowDeparture {
     double departure = 0.0;  // |residual| / (sum of the magnitudes of its terms); infinite: not a number
     int point = -1;          // its mesh point; -1: no row
     double at = 0.0;         // um, the position of that point
+    int layer = -1;          // the layer that holds it, 0 at the left contact (the first at an interface); -1: no row
 };
 
 // Largest departure of a row of a solution, of Poisson's equation and of the continuity equations.

@@ -109,6 +109,18 @@ SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* pro
     return check;
 }
 
+namespace {
+
+// The mesh point of a row and the layer that holds it, counted from the left contact as the layers
+// of the definition are.
+std::string where(const RowDeparture& r)
+{
+    if (r.layer < 0) return fmt::format("mesh point {}", r.point + 1);
+    return fmt::format("mesh point {}, layer {}", r.point + 1, r.layer + 1);
+}
+
+}  // namespace
+
 std::string SolutionVerdict(const SolutionCheck& check, double voltageSign)
 {
     if (check.holds()) return {};
@@ -120,12 +132,11 @@ std::string SolutionVerdict(const SolutionCheck& check, double voltageSign)
         text += joint;
         joint = "; ";
         if (std::isfinite(r.departure))
-            text += fmt::format("{} departs by {:.3g} of the size of its terms at x = {:.4g} um (mesh point {}), where "
+            text += fmt::format("{} departs by {:.3g} of the size of its terms at x = {:.4g} um ({}), where "
                                 "at most {:g} is allowed",
-                                equation_name(e), r.departure, r.at, r.point + 1, EquationTolerance(e));
+                                equation_name(e), r.departure, r.at, where(r), EquationTolerance(e));
         else
-            text += fmt::format("{} is not a number at x = {:.4g} um (mesh point {})", equation_name(e), r.at,
-                                r.point + 1);
+            text += fmt::format("{} is not a number at x = {:.4g} um ({})", equation_name(e), r.at, where(r));
     }
     if (!(check.potentialCorrection <= kPotentialCorrectionTolerance)) {
         text += joint;

@@ -20,6 +20,7 @@
 #include "solver/psivar.h"
 #include "solver/solver_constants.h"
 #include "solver/solver_settings.h"
+#include "solver/voltage_stepping.h"
 
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
 {
@@ -186,6 +187,11 @@ SolveReport onder_belichting(CalculationVariables& cv)
         refused.iterations = -1;
         return refused;
     }
+    // The separate loops fall into a cycle where a dense trapped charge ties the potential to the
+    // carriers (band tails of 1e19 cm-3/eV under light): the state is then taken further from where
+    // it started, the three equations together first. A caller that resolves the current itself
+    // (solving again at tighter terminations) takes the state where the loops left it.
+    if (cv.cp->currentResolvedByCaller == 0) return SolveTakenFurther(cv);
     SolveReport report = los_totaal_dc_stelsel_op_Gummel(cv);
     if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
     return report;

@@ -204,6 +204,29 @@ SolveReport solve_once(CalculationVariables& cv)
     return report;
 }
 
+// The first solve of a step from the estimate cv holds (`before` the state the step set out from at
+// V1): with the settings' scheme, or, on a device only the coupled scheme reached, with that scheme
+// (its clamps final from the first step, as it reached the state) and, where that fails, with the
+// settings' scheme from a fresh estimate.
+SolveReport first_solve(CalculationVariables& cv, const StateUnknowns& before, double V1)
+{
+    const double V2 = cv.V;
+    if (!cv.coupledReaches || cv.cp->convergence.iterationMethod == ITERATION_COUPLED) return solve_once(cv);
+    {
+        auto coupled = std::make_unique<CalculationParameters>(*cv.cp);
+        coupled->convergence.iterationMethod = ITERATION_COUPLED;
+        coupled->convergence.clampRamp = 0;
+        ++coupled->attemptsUnreported;
+        SettingsScope scope(cv, coupled.get());
+        const SolveReport report = solve_once(cv);
+        if (report.converged() || report.outcome == SolveOutcome::TimeLimit) return report;
+    }
+    back_to(cv, before, V1);
+    if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
+    cv.iter_total = 0;
+    return solve_once(cv);
+}
+
 // A failure that taking the step further may mend: not one of the time limit or of a state that
 // was never solved.
 bool worth_reaching(const SolveReport& r)
@@ -242,6 +265,11 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
         return r;
     };
     const auto timed_out = [&] { return last.outcome == SolveOutcome::TimeLimit; };
+    // A state that only the coupled scheme reached tells the solves after it to start with it.
+    const auto coupled_reached = [&] {
+        if (c.iterationMethod == ITERATION_COUPLED && scheme != ITERATION_COUPLED) cv.coupledReaches = true;
+        return by_way();
+    };
 
     // 1. Coupled from the state before the step, the clamps final from the first step.
     c.iterationMethod = ITERATION_COUPLED;
@@ -250,7 +278,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     back_to(cv, before, V1);
     volgende_schatting(cv, V2, V2 - V1);
     cv.iter_total = 0;
-    if (reached(solve_once(cv))) return by_way();
+    if (reached(solve_once(cv))) return coupled_reached();
     if (timed_out()) return last;
     c.clampRamp = ramp;
     back_to(cv, ended, V2);
@@ -268,11 +296,13 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
             volgende_schatting(cv, V2, V2 - V1);
         }
         cv.iter_total = 0;
-        if (reached(solve_once(cv))) return by_way();
+        if (reached(solve_once(cv))) return coupled_reached();
         if (timed_out()) return last;
     }
     // 4-5. In smaller steps from the state before the step: with the settings' scheme, then coupled
-    // with the clamps final from the first step.
+    // with the clamps final from the first step. A state solved again at its own voltage (after its
+    // light changed) has no step to divide.
+    if (V1 == V2) return last;
     for (const bool coupled : {false, true}) {
         c.iterationMethod = coupled ? int(ITERATION_COUPLED) : scheme;
         c.clampRamp = coupled ? 0 : ramp;
@@ -289,7 +319,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
                 stalled = k == 1;
                 break;
             }
-            if (last.converged()) return by_way();
+            if (last.converged()) return coupled_reached();
             if (timed_out()) return last;
             if (stalled) break;
         }
@@ -316,6 +346,15 @@ SolveReport take_step_further(CalculationVariables& cv, const StateUnknowns& bef
 
 }  // namespace
 
+SolveReport SolveTakenFurther(CalculationVariables& cv)
+{
+    StateUnknowns before;
+    KeepUnknowns(cv, before);
+    SolveReport report = first_solve(cv, before, cv.V);
+    if (worth_reaching(report)) report = take_step_further(cv, before, cv.V, cv.V, report);
+    return report;
+}
+
 SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n)
 {
     SolveReport report;
@@ -341,7 +380,7 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
     for (int i = 1; i < n; ++i) {
         KeepUnknowns(cv, before);
         volgende_schatting(cv, v_as[i], dV);
-        SolveReport step = solve_once(cv);
+        SolveReport step = first_solve(cv, before, v_as[i - 1]);
         if (worth_reaching(step)) step = take_step_further(cv, before, v_as[i - 1], v_as[i], step);
         // Where the mesh was first full stays known through the sub-steps that follow.
         report = Followed(report, step);

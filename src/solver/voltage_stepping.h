@@ -23,6 +23,11 @@ void volgende_schatting_VORNA1(CalculationVariables& cv, double V, double dV);
 // entry); the stepping stops at the first sub-step that does not converge.
 SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n);
 
+// cv solved at its present voltage from the state it holds (a state solved at that voltage before
+// its light or parameters changed); where that fails, taken further as a failed step is (the fully
+// coupled scheme from the state it started from first), the step being none.
+SolveReport SolveTakenFurther(CalculationVariables& cv);
+
 // When list[0] < startVoltage < list[n-1]: the voltages above startVoltage ascending, then the
 // others descending, and *downIndex the position of the first of the second leg; else nothing.
 void ReorderVoltagesAroundStartVoltage(double* list, int n, double startVoltage, int* downIndex);

@@ -272,6 +272,19 @@ TEST(SolutionCheck, ASolutionHoldsAndAStateSpoiledInOneRowDoesNot)
         } else {
             EXPECT_FALSE(report.converged());
             EXPECT_EQ(cv.iter_total, -1);
+            // The failure names the equations that do not hold and where: at the spoiled point, in
+            // the first layer.
+            const std::string verdict = SolutionVerdict(report.check, 1.0);
+            int named = 0;
+            for (int e = 0; e < 3; ++e) {
+                const RowDeparture& r = report.check.rows[e];
+                if (!(r.departure > EquationTolerance(e))) continue;
+                ++named;
+                EXPECT_LE(std::abs(r.point - k), 1) << verdict;
+                EXPECT_EQ(r.layer, 0) << verdict;
+            }
+            EXPECT_GE(named, 1) << verdict;
+            EXPECT_NE(verdict.find(", layer 1)"), std::string::npos) << verdict;
         }
     }
 }
@@ -385,6 +398,12 @@ int full_then_settled(CalculationVariables&)
 {
     return ++remesh_calls == 1 ? -1 : 0;
 }
+// A re-mesh that would not fit up to 10 mV and has nothing to change beyond.
+int full_to_10mV(CalculationVariables& cv)
+{
+    ++remesh_calls;
+    return cv.V <= 0.01 + 1e-12 ? -1 : 0;
+}
 
 }  // namespace
 
@@ -393,7 +412,9 @@ int full_then_settled(CalculationVariables&)
 // happened, even when a later sub-step's re-mesh had nothing to say. The loops that solve the three
 // equations in turn and the one that solves them together re-mesh alike, and both pass it on. (Steps
 // of 10 mV, which the loop that solves them together takes by itself: one that fails is taken back
-// with its mesh, below.)
+// with its mesh, below.) The loop that solves them together passes on a full mesh of the state it
+// ends on: its states between Newton steps are no solutions, and one far from the solution may
+// want more points than the solution does (below).
 TEST(SolveReport, AMeshThatWouldNotFitIsReported)
 {
     for (const int method : {int(ITERATION_GUMMEL), int(ITERATION_COUPLED)}) {
@@ -404,7 +425,7 @@ TEST(SolveReport, AMeshThatWouldNotFitIsReported)
             ASSERT_TRUE(onder_belichting(j.cv()).converged());
             j.set3().convergence.iterationMethod = method;
             j.set3().convergence.recalculateMesh = remesh;
-            j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
+            j.set3().settings.dcIterationHooks.RecalculateIntervals = full_to_10mV;
             remesh_calls = 0;
             const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.02, 3);
             EXPECT_TRUE(r.converged());
@@ -456,12 +477,22 @@ TEST(SolveReport, AFullMeshOfACoupledLoopTakenBackIsNeitherKeptNorReported)
     EXPECT_GT(remesh_calls, 1);  // the loops that went on re-meshed
     EXPECT_FALSE(r.meshFull.full);
     EXPECT_TRUE(SameMesh(j.cv().mesh, before));
-    // Both ways: the same loop succeeding after the full re-mesh passes the full mesh on.
-    j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
+    // Both ways: the same loop succeeding on a mesh that stays full passes the full mesh on; one whose
+    // later re-mesh fits the state it ends on does not.
+    j.set3().settings.dcIterationHooks.RecalculateIntervals = [](CalculationVariables&) {
+        ++remesh_calls;
+        return -1;
+    };
     remesh_calls = 0;
     const SolveReport kept = volgende_iv_punt(j.cv(), 0.02, 0.04, 2);
     EXPECT_TRUE(kept.converged());
     EXPECT_TRUE(kept.meshFull.full);
+    j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
+    remesh_calls = 0;
+    const SolveReport settled = volgende_iv_punt(j.cv(), 0.04, 0.06, 2);
+    EXPECT_TRUE(settled.converged());
+    EXPECT_GT(remesh_calls, 1);
+    EXPECT_FALSE(settled.meshFull.full);
 }
 
 namespace {

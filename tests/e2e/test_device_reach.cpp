@@ -1,0 +1,130 @@
+// VORNA - one-dimensional thin-film device simulator
+// Devices that a researcher builds and that have a steady state at every bias of their lit I-V, though
+// the loops that solve the potential apart from the carriers cannot reach it:
+// - a CZTS-like absorber (1.5 um, 1e16 cm-3) with band tails of 0.15 eV holding 1e19 cm-3/eV at the
+//   band edges and a mid-gap Gaussian, under CdS and ZnO: the tails' trapped charge ties the
+//   potential to the carriers so tightly that the separate loops cycle under any light, even 1e-3
+//   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole.
+// Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
+// current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
+// 1.1 at terminations of 1e-7 kT.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "../common/program_folder.h"
+#include "../common/read_file.h"
+#include "../common/result_table.h"
+#include "../common/working_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSameCurrent = 1e-3;  // of max(|J|, 1 mA/cm2)
+
+struct Device {
+    const char* name;    // the definition in the tests' data, without ".def"
+    double start, stop;  // V, the sweep
+    double step;         // V, its step
+    // V, where the reference starts and its step: a mesh refined so costs more points per volt,
+    // and the rows near and past the open-circuit voltage are those the loops used to lose.
+    double fineStart, fineStep;
+};
+
+struct SweepRun {
+    int status = -1;
+    std::vector<std::vector<double>> rows;  // v, jtot, ...
+    std::string log;
+};
+
+// The definition with the lines of the reference: terminations of 1e-7 kT and a neighbour ratio of 1.1.
+std::string Refined(std::string text)
+{
+    const auto replace = [&](const std::string& key, const std::string& line) {
+        const std::size_t at = text.find("\n" + key);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << key;
+            return;
+        }
+        const std::size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, line);
+    };
+    for (const char* q : {"psi", "Fn", "Fp"})
+        replace(std::string("termination_") + q + " :", std::string("termination_") + q + " :  1.00e-07 units kT");
+    replace("maximum ratio between neighbouring points :", "maximum ratio between neighbouring points :  1.10e+00");
+    return text;
+}
+
+int Points(double start, double stop, double step) { return int(std::lround((stop - start) / step)) + 1; }
+
+}  // namespace
+
+class DeviceReach : public WorkingFolderTest, public ::testing::WithParamInterface<Device> {
+protected:
+    // The lit I-V of `cell` at 300 K under AM1.5G, in the folder `name`.
+    SweepRun Sweep(const std::string& program, const std::string& name, const std::string& cell, double start,
+                   double step) const
+    {
+        const Device& d = GetParam();
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        const fs::path def = dir / "program" / "def" / (name + ".def"), script = folder / "run.script";
+        std::ofstream(def) << cell;
+        std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << name
+                              << ".def\naction workingpoint.temperature 300\naction workingpoint.voltage 0\n"
+                                 "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
+                                 "action intensity.ND 0\naction illumination.fromright\naction light\n"
+                                 "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\naction iv.doiv 1\n"
+                                 "action iv.startV "
+                              << start << "\naction iv.stopV " << d.stop << "\naction iv.points "
+                              << Points(start, d.stop, step) << "\ncalculate\nsave result.iv " << name
+                              << ".iv\nset quitscript.quitvorna\n";
+        SweepRun r;
+        r.status = RunProgramIn(folder, program, script);
+        r.log = ReadFile(folder / "VORNAErrorLogFile.log");
+        for (const std::vector<double>& row : Table(ReadFile(dir / "program" / "results" / (name + ".iv"))))
+            if (row.size() >= 2) r.rows.push_back(row);
+        return r;
+    }
+};
+
+TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTerminations)
+{
+    const Device& d = GetParam();
+    const std::string program = OwnProgram(dir / "program");
+    const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/" + d.name + ".def");
+    ASSERT_FALSE(cell.empty());
+    auto given = std::async(std::launch::async, [&] { return Sweep(program, "given", cell, d.start, d.step); });
+    auto fine = std::async(std::launch::async,
+                           [&] { return Sweep(program, "fine", Refined(cell), d.fineStart, d.fineStep); });
+    const SweepRun g = given.get(), f = fine.get();
+
+    ASSERT_EQ(g.status, 0) << g.log;
+    ASSERT_EQ(int(g.rows.size()), Points(d.start, d.stop, d.step)) << g.log;
+    for (std::size_t k = 0; k < g.rows.size(); ++k) EXPECT_NEAR(g.rows[k][0], d.start + d.step * double(k), 1e-9);
+    ASSERT_EQ(f.status, 0) << f.log;
+    ASSERT_EQ(int(f.rows.size()), Points(d.fineStart, d.stop, d.fineStep)) << f.log;
+    // A lit cell: a current that changes sign between the ends of the sweep.
+    EXPECT_LT(g.rows.front()[1], 0.0);
+    EXPECT_GT(g.rows.back()[1], 0.0);
+    int compared = 0;
+    for (const std::vector<double>& r : f.rows) {
+        const auto same = std::find_if(g.rows.begin(), g.rows.end(),
+                                       [&](const std::vector<double>& x) { return std::fabs(x[0] - r[0]) < 1e-9; });
+        if (same == g.rows.end()) continue;
+        ++compared;
+        EXPECT_NEAR((*same)[1], r[1], kSameCurrent * std::max(std::fabs(r[1]), 1.0)) << "at " << r[0] << " V";
+    }
+    EXPECT_EQ(compared, int(f.rows.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
+                         ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1}),
+                         [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });
