@@ -62,12 +62,12 @@ constexpr int kUnanswered = -1;
 // Whether a referenced file can serve: found (its name completed as the lookup completes it) and
 // usable for its kind. `fault` says what keeps a file from serving; a file that cannot serve is dealt
 // with as one that is not there, with its fall-back. A fault that takes no fall-back (a filter value
-// outside 0..100) is reported once, and the file is taken as its lines give it.
+// outside 0..100) is reported once, and the file is taken, its percentages held within 0 to 100.
 bool Serves(std::string& file, int kind, DataFileFault& fault, const DeviceQuantity* quantity = nullptr) {
     fault = JudgeDataFile(file, kind, quantity);
     if (TakesFallBack(kind, fault.kind)) return false;
     if (fault.kind == DataFileFaultKind::OutOfRange)
-        ReportFileFaultOnce(kCheckTitle, Fmt("%s<File %s: %s; the file is taken as it stands", file, fault.why));
+        ReportFileFaultOnce(kCheckTitle, FilterValueHeldText(file, fault));
     return true;
 }
 

@@ -488,6 +488,23 @@ TEST_F(ServingFiles, SpectrumInAnyOrderGivesTheSameLight)
     }
 }
 
+// A spectrum of more lines than are read (1 W/m2 at every nm from 300 to 3000 nm): the first 2500 are the
+// light (250 mW/cm2), and the lines left are said once, with the file, however many stages read it.
+TEST_F(ServingFiles, SpectrumBeyondItsLinesIsReadToTheLimitAndSaidOnce)
+{
+    std::ostringstream flat;
+    for (int nm = 300; nm <= 3000; ++nm) flat << nm << "\t1\n";
+    put("spectrum", "flat.spe", flat.str());
+    EXPECT_EQ(run(LitJsc("flat.spe", "off", "flat.xls") + "get action.Pin.from_lamp xvalue\nsave scriptvar flat.xls\n"),
+              1);
+    const std::string said = "flat.spe holds 2701 data lines; at most 2500 are read: the first 2500 are taken and the "
+                             "201 after them are left.";
+    const std::size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << log;
+    EXPECT_NEAR(Variable(result("flat.xls"), "xvalue"), 2500.0, 1e-9);
+}
+
 // The shipped cell with a transmission filter file at its front contact.
 std::string FilteredCell(const std::string& file)
 {
@@ -510,11 +527,11 @@ TEST_F(ServingFiles, FilterFileInPercentPassesItsShare)
     EXPECT_NEAR(Variable(result("filtered.xls"), "yvalue"), 0.9 * bare, 0.9 * bare * 0.01);
 }
 
-// A value outside 0..100 is reported with the file and its line, and the file is taken as it stands: the
-// contact keeps its filter file.
+// A value outside 0..100 is reported with the file and its line, and with what is done with it (held at
+// the edge it passes): the contact keeps its filter file.
 TEST_F(ServingFiles, FilterValueOutsidePercentIsReportedWithItsLine)
 {
-    for (const char* value : {"-1", "150"}) {
+    for (const auto& [value, held] : {std::pair{"-1", "0"}, std::pair{"150", "100"}}) {
         SCOPED_TRACE(value);
         put("filter", "odd.ftr", std::string("# transmission in percent\n200\t90\n1000\t") + value + "\n4000\t90\n");
         put("def", "odd.def", FilteredCell("odd.ftr"));
@@ -522,7 +539,11 @@ TEST_F(ServingFiles, FilterValueOutsidePercentIsReportedWithItsLine)
                       "save setting.definition odd_saved.def\n"),
                   1);
         EXPECT_NE(log.find("odd.ftr"), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string("of ") + value + " at line 3"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("of ") + value + " at line 3 lies outside its range (0 to 100); the file is "
+                           "taken, its percentages held within 0 to 100 % (this one as " + held + " %)"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("as it stands"), std::string::npos) << log;
         EXPECT_NE(definition("odd_saved.def").find("wavelength independent: 0"), std::string::npos);
     }
 }
