@@ -577,4 +577,52 @@ TEST_F(ServingFiles, SavedGenerationFileOfAMultiLayerCellLoadsBack)
     EXPECT_GE(doubled, 2);
 }
 
+// A generation file's ideal current reads the same whatever road chose the file: the file's own before a
+// calculation, and after one what the calculation used, as its I-V file gives it (the generation on the
+// calculation's mesh, before and after the attenuation filter).
+TEST_F(ServingFiles, IdealCurrentOfAGenerationFileIsWhatTheCalculationUsedOnEveryRoad)
+{
+    // An exponential profile entering through the front of the 4.525 um cell, one row past its back.
+    std::ostringstream profile;
+    for (int i = 0; i <= 400; ++i) {
+        const double x = i == 400 ? 4.57 : (i + 0.37) * 4.525 / 400;
+        profile << (i == 0 ? 0.0 : x) << "\t" << 1e28 * std::exp(-(std::max(4.525 - x, 0.0)) / 1.0) << "\n";
+    }
+    put("generation", "exp.gen", profile.str());
+    const struct {
+        const char* road;
+        const char* lines;
+    } roads[] = {
+        {"action generationfile", "action generationfile exp.gen\naction generationfromfile\n"},
+        {"load generation", "load generation exp.gen\naction generationfromfile\n"},
+    };
+    double chosen = 0.0;
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        ASSERT_EQ(run(std::string("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+                                  "action light\n") +
+                      r.lines +
+                      "action generationfromfile.attenuation 50\nget action.Jideal.in_genfile uvalue\n"
+                      "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.1\naction iv.increment 0.1\n"
+                      "action iv.points 2\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+                      "get action.Jideal.in_genfile xvalue\nget action.Jideal.in_cell yvalue\n"
+                      "save result.iv exp.iv\nsave scriptvar exp.xls\n"),
+                  0)
+            << log;
+        const std::string variables = result("exp.xls"), iv = result("exp.iv");
+        // The file's own, the same on both roads.
+        const double own = Variable(variables, "uvalue");
+        EXPECT_GT(own, 100.0);
+        if (chosen != 0.0) EXPECT_DOUBLE_EQ(own, chosen);
+        chosen = own;
+        // The calculation's, as its I-V file gives it (printed to 4 decimals).
+        const double ideal = Variable(iv, "Ideal light current from optical generation");
+        const double attenuated = Variable(iv, "Ideal light current after attenuation");
+        ASSERT_GT(ideal, 100.0) << iv;
+        EXPECT_NEAR(Variable(variables, "xvalue"), ideal, 1e-4);
+        EXPECT_NEAR(Variable(variables, "yvalue"), attenuated, 1e-4);
+        EXPECT_NEAR(Variable(variables, "yvalue"), 0.5 * Variable(variables, "xvalue"), 1e-6 * ideal);
+    }
+}
+
 }  // namespace
