@@ -879,6 +879,10 @@ int calculate(Batch* batch, void* fitter, int mode)
     generationFormed = continuing != 0;
     if (continuing) CopyCalculationVariables(currentCalcVars, werkpuntcv);
     else {
+        // A grading file may have gone, or changed so that it cannot serve, since the device was loaded
+        // or last calculated: judged as a load judges it, and given the same fall-back, so that the
+        // device calculated is the one a load of it gives.
+        FallBackUnservedGradingFiles(zonnecel);
         DeriveAndConvert(zonnecel);
         ShowConvertedCell();
     }

@@ -151,6 +151,58 @@ TEST_P(UnusableGradingFile, IsReportedAndGradesLinearlyBetweenTheWrittenEnds)
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableGradingFile, ::testing::ValuesIn(kUnusableGradings),
                          [](const ::testing::TestParamInfo<UnusableGrading>& info) { return std::string(info.param.name); });
 
+// A grading file that goes, or changes so that it cannot serve, between two calculations of one script is
+// judged as a load judges it: the next calculation grades linearly between the end values of its line, as
+// the cell holds it (a load took them from the file: 1e17 /cm3 at the back, 1e15 at the front), and that is
+// said whole, once; a fresh load of that cell, saved before the file went, calculates the same.
+TEST_F(ServingFiles, GradingFileThatGoesBetweenCalculationsFallsBackAsALoadDoes)
+{
+    const std::string removed = "runsystem rm -f program/grading/g.grd\n";   // from the working folder
+    const std::string falling = "runsystem printf '0\\t1e23\\n0\\t1e21\\n' > program/grading/g.grd\n";
+    const struct {
+        const char* what;
+        std::string change;   // the script line that changes the file
+        bool atCalculate;     // just before the calculation (else before the working point's settings)
+        const char* said;
+    } changes[] = {
+        {"removed before the settings", removed, false, "g.grd not found"},
+        {"removed before the calculation", removed, true, "g.grd not found"},
+        {"made to fall back before the calculation", falling, true,
+         "g.grd cannot be used (its abscissae (positions or compositions) do not rise"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        put("grading", "g.grd", GuideFile("interpolation: log\n"));
+        put("def", "cell.def", FileGradedCell("g.grd"));
+        std::string after = SolveAndReadNA("after.xls");
+        after.insert(c.atCalculate ? after.find("calculate\n") : 0, c.change);
+        EXPECT_EQ(run("set errorhandling.overwritefile\nload definition cell.def\n" + SolveAndReadNA("before.xls") +
+                      "save setting.definition held.def\n" + after + "load definition held.def\n" +
+                      SolveAndReadNA("fresh.xls")),
+                  1);
+        // The file graded the first calculation (log interpolation: 1e16 /cm3 halfway).
+        EXPECT_NEAR(Variable(result("before.xls"), "vvalue"), 1e16, 1e10);
+        // The next ones grade linearly between the held ends, the fresh load as the script's calculation.
+        const std::string graded = result("after.xls"), fresh = result("fresh.xls");
+        const struct {
+            const char* at;
+            double na;   // /cm3
+        } expected[] = {{"uvalue", 1e17}, {"vvalue", 5.05e16}, {"wvalue", 2.575e16}};
+        for (const auto& e : expected) {
+            // (read off the mesh by log interpolation between its points: within 2e-3 of the line)
+            EXPECT_NEAR(Variable(graded, e.at), e.na, e.na * 2e-3) << e.at;
+            EXPECT_NEAR(Variable(fresh, e.at), Variable(graded, e.at), e.na * 1e-9) << e.at;
+        }
+        // Said whole: once for the script's cell, once for the fresh load.
+        const std::string said = std::string("Layer absorber: NA grading file ") +
+                                 (program() / "grading").string() + "/" + c.said;
+        std::size_t count = 0;
+        for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++count;
+        EXPECT_EQ(count, 2u) << log;
+        EXPECT_EQ(log.find("\nNA grading file\n"), std::string::npos) << log;
+    }
+}
+
 // A grading file that cannot serve, named by `set`, is named all the same and reported, and the quantity
 // falls back to the linear grading between its end values, as it does where a definition file names it.
 TEST_F(ServingFiles, SetFallsBackFromAGradingFileThatCannotServe)
