@@ -1129,8 +1129,8 @@ std::string Generate(const std::string& source, std::string* error, std::string*
          "where the light is used that is said once, naming the file's wavelengths and the spectrum's (the run\n"
          "ends with 1); a dark run uses no spectrum and says nothing of it. A filter file that is missing, holds\n"
          "no point or whose wavelengths do not rise gives way to the contact's filter value wherever its cell\n"
-         "is loaded or checked, reported (1); a value outside 0 to 100 is reported and the file taken as it\n"
-         "stands.\n";
+         "is loaded or checked, reported (1); a value outside 0 to 100 is reported and the file taken, each\n"
+         "percentage it gives held at 100 % above 100 and at 0 % below 0.\n";
 
     // The spectrum file, whose format its readers alone define.
     o << "\n## Spectrum files\n\n"
@@ -1141,7 +1141,8 @@ std::string Generate(const std::string& source, std::string* error, std::string*
          "every other line (a title, column heads, a blank line) is passed over, so a file has no keywords and\n"
          "no header of its own. At most "
       << MAX_DATA_LINES
-      << " points are taken, the rest of a longer file is not read.\n"
+      << " points are taken, the rest of a longer file is not read; that is said once, with the file and the\n"
+         "lines taken and left (the run ends with 1).\n"
          "The wavelengths may stand in any order: without the spectrum cut-off the file's order is kept; with\n"
          "it the points are sorted and the two cut-off wavelengths become points of the spectrum. A missing\n"
          "spectrum is replaced by the standard one (reported); one without a point is refused by the\n"

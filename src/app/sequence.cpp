@@ -863,11 +863,27 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
 
 int calculate(Batch* batch, void* fitter, int mode)
 {
+    // What a calculation of the action panel's working point used of a generation file, however it ends:
+    // the ideal current of the generation on the mesh of the state it ended in.
+    bool generationFormed = false;
+    struct AtEnd {
+        const bool& formed;
+        int mode;
+        ~AtEnd()
+        {
+            if (formed && mode == 0) TakeUsedIdealCurrent(IdealLightCurrentOfState(currentCalcVars));
+        }
+    } atEnd{generationFormed, mode};
     // Set-up.
     if (mode == 1) workpointFromPreviousBatch = 0;
     const int continuing = workpointFromPreviousBatch;
+    generationFormed = continuing != 0;
     if (continuing) CopyCalculationVariables(currentCalcVars, werkpuntcv);
     else {
+        // A grading file may have gone, or changed so that it cannot serve, since the device was loaded
+        // or last calculated: judged as a load judges it, and given the same fall-back, so that the
+        // device calculated is the one a load of it gives.
+        FallBackUnservedGradingFiles(zonnecel);
         DeriveAndConvert(zonnecel);
         ShowConvertedCell();
     }
@@ -946,6 +962,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         }
         std::vector<double> profile;
         ExtractGeneration(&currentCalcVars, currentCalcVars.gp, &profile, 1.0);
+        generationFormed = true;
         UndimResultControls();
 
         if (wp.dark == 1) {

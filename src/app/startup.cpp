@@ -22,6 +22,7 @@
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "model/generation_record.h"
+#include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
@@ -124,13 +125,18 @@ void Initialise()
     SetNothingShownHandler([] { DisplayPanel(PanelHandle(PanelId::actie)); });
     InstallShellHooks();
     InitialiseBatch(theBatch);
+    // The start-up's reports go to the log, started anew; a log of an earlier start in this process is
+    // done with. The log that the start-up opens stays open for the run: a script that asks for a log
+    // started anew then adds to it rather than remove the reports of the start.
+    if (VORNAErrorLogFileHandle > 0) CloseFile(VORNAErrorLogFileHandle);
+    VORNAErrorLogFileHandle = 0;
+    ErrorMessageNumber = 0;
     ErrorMessageMode = 2;
+    if (startupServices.PrepareTemporaryFolder) startupServices.PrepareTemporaryFolder();
     if (startupServices.InitialiseScript) startupServices.InitialiseScript();
     if (startupServices.InitialiseScriptEditor) startupServices.InitialiseScriptEditor();
     if (startupServices.InitialiseCurveFitter) startupServices.InitialiseCurveFitter();
     ErrorMessageMode = 0;
-    ErrorMessageNumber = 0;
-    VORNAErrorLogFileHandle = 0;
     ActionListMode = 0;
     InitialiseDiagnostics();
     InitialiseShownWorkPoint(wp);

@@ -15,6 +15,9 @@ struct StartupServices {
     void (*InitialiseScript)() = nullptr;
     // Clear all: the measured curves stay loaded but are no longer shown or drawn.
     void (*HideAllMeasurements)() = nullptr;
+    // Makes the folder of the run's own temporary files, at the start, so that a temporary folder that
+    // cannot serve is said among the start-up reports.
+    void (*PrepareTemporaryFolder)() = nullptr;
 };
 extern StartupServices startupServices;
 

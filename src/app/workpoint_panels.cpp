@@ -10,6 +10,7 @@
 #include "app/runstate.h"
 #include "app/sweepcounts.h"
 #include "problemfile/lifecycle.h"
+#include "results/currents.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
@@ -396,6 +397,15 @@ double CalculateIdealCurrentFromGenerationFile(int panel, WorkPoint* workPoint)
     SetCtrlVal(panel, sel.c->idealCurrent, j);
     SetCtrlVal(panel, sel.c->attenuatedCurrent, 0.01 * a * j);
     return sum;
+}
+
+void TakeUsedIdealCurrent(double attenuatedIdealCurrent)
+{
+    if (wp.generationFromFile != 1 || wp.dark == 1 || !(wp.attenuation > 0.0)) return;
+    wp.genFilePower = FileIdealLightCurrent(attenuatedIdealCurrent, wp.attenuation);
+    const int panel = PanelHandle(PanelId::actie);
+    SetCtrlVal(panel, PANEL_ACTIE_IDEALCURRENT, wp.genFilePower);
+    SetCtrlVal(panel, PANEL_ACTIE_ATTENUATEDCURRENT, attenuatedIdealCurrent);
 }
 
 int UpdateAttenuation(int panel, int control, int event, void*, int, int eventData2)

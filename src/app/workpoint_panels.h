@@ -38,6 +38,11 @@ int WorkPointChanged(int panel, int control, int event, void* callbackData, int 
 // Mode 0: spectrum; any other value: generation file.
 void DimLightSourceBlocks(int generationMode, int panel);
 double CalculateIdealCurrentFromGenerationFile(int panel, WorkPoint* workPoint);
+// The ideal light current of the generation file as a calculation of the action panel's working point
+// used it (mA/cm2, after the attenuation filter, as the generation on its mesh gives it): what its
+// result files give, taken into the record and shown, so that the panel and a script's get read it.
+// Nothing changes where the working point is dark or takes no generation file.
+void TakeUsedIdealCurrent(double attenuatedIdealCurrent);
 
 int DimCutoffWavelength(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int UpdateIllumination(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -11,6 +11,7 @@
 #include "editors/defecteditor.h"
 #include "editors/editors.h"
 #include "editors/gradingeditor.h"
+#include "model/errors.h"
 #include "model/globals.h"
 #include "model/limits.h"
 #include "model/quantities.h"
@@ -19,12 +20,14 @@
 #include "platform/fmtio.h"
 #include "platform/keys.h"
 #include "platform/ui.h"
+#include "platform/util.h"
 #include "results/panelhandles.h"
 
 EditorSession editorSession;
 
 namespace {
 
+constexpr const char* kTemporaryFolderTitle = "The temporary folder";
 constexpr const char* kLayerState = "LayerPanelState.panel";
 constexpr const char* kInterfaceState = "InterfacePanelState.panel";
 constexpr const char* kIFDefectState = "IFDefectPanelState.panel";
@@ -97,6 +100,14 @@ void DiscardSnapshot(int& slot)
 
 // A new folder of this run's own in the temporary folder: made new under a random name (never one
 // that another run, in another process-ID namespace with the same process number, also uses).
+// The folder that holds `path`, without a trailing separator.
+std::string FolderOf(const std::string& path)
+{
+    std::string folder = SplitPath(path).dir;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 std::string& OwnPanelStatePath()
 {
     static std::string folder;
@@ -110,20 +121,28 @@ std::string PanelStateFolder()
     // Saved states of this run only: a file left by another run or another user is never recalled, and
     // the folder goes with the run (every run would otherwise leave one behind in the temporary folder).
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorna_panelstate_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            // No new folder to be had there: one named for this process, as the last resort.
-            pattern = (std::filesystem::temp_directory_path() /
-                       ("vorna_panelstate_" + std::to_string(static_cast<long>(getpid())))).string();
-            std::error_code ec;
-            std::filesystem::create_directories(pattern, ec);
+        std::string refused;
+        std::string made = CreatePrivateFolder("vorna_panelstate_", refused);
+        const char* named = std::getenv("TMPDIR");
+        if (!refused.empty())
+            VORNAErrorMessage(kTemporaryFolderTitle,
+                              Fmt("%s<The temporary folder that TMPDIR names, \"%s\", cannot serve: %s.\n", named,
+                                  refused) +
+                                  (made.empty() ? std::string() : "The editors keep their saved states in " +
+                                                                      FolderOf(made) + " instead."));
+        if (made.empty()) {
+            // Nowhere to keep them: the editors' saved states cannot be written, and each says so.
+            VORNAErrorMessage(kTemporaryFolderTitle,
+                              "No temporary folder can take the editors' saved states (neither /tmp nor the program "
+                              "folder " + ExecutableFolder() + "): the editors cannot keep them in this run.");
+            made = MakePathname(ExecutableFolder(), "vorna_panelstate_" + std::to_string(static_cast<long>(getpid())));
         }
-        OwnPanelStatePath() = pattern;
+        OwnPanelStatePath() = made;
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(OwnPanelStatePath(), ignored);
         });
-        return pattern;
+        return made;
     }();
     return folder;
 }

@@ -66,7 +66,7 @@ DataFileFault JudgeDataPoints(int kind, const std::vector<double>& x, const std:
                         fmt::format("a transmission or reflection (in percent) of {:g} at line {} lies outside its "
                                     "range (0 to 100)",
                                     y[j], lines[j]),
-                        lines[j]};
+                        lines[j], y[j]};
     } else if (kind == FILEKIND_GRADING && quantity != nullptr) {
         for (int j = 0; j < n; ++j)
             if (!InValueRange(y[j], quantity->range))
@@ -89,6 +89,12 @@ bool TakesFallBack(int kind, DataFileFaultKind fault)
     case DataFileFaultKind::OutOfRange: return kind != FILEKIND_FILTER;
     }
     return false;
+}
+
+std::string FilterValueHeldText(const std::string& file, const DataFileFault& fault)
+{
+    return fmt::format("File {}: {}; the file is taken, its percentages held within 0 to 100 % (this one as {} %)",
+                       file, fault.why, fault.value > 100.0 ? 100 : 0);
 }
 
 void ReportFileFaultOnce(const std::string& title, const std::string& text)

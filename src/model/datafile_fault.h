@@ -23,6 +23,7 @@ struct DataFileFault {
     DataFileFaultKind kind = DataFileFaultKind::None;
     std::string why;   // the fault in words, for a report ("" for None and Missing)
     int line = 0;      // the file's line that shows it, where one does (NotRising, OutOfRange)
+    double value = 0;  // the value that shows it (OutOfRange)
 };
 
 // Judges the file `name` (completed for `kind` in place, as the lookup of files completes it). What a
@@ -42,8 +43,12 @@ DataFileFault JudgeDataPoints(int kind, const std::vector<double>& x, const std:
 // Whether a file with this fault is dealt with as a missing one, replaced by its fall-back (or
 // refused where it is chosen). A spectrum falls back only when it is missing (one without a point is
 // refused by its reader, and the calculation stops); a filter whose value lies outside 0..100 is
-// taken as its lines give it, and reported. An unreadable file is refused by its reader.
+// taken, its percentages held within 0 to 100, and reported. An unreadable file is refused by its reader.
 bool TakesFallBack(int kind, DataFileFaultKind fault);
+
+// A filter file with a value outside 0..100 is taken, each percentage it gives held within 0 to 100 %: the
+// words of its report, the file and the fault first, then what is done with the value.
+std::string FilterValueHeldText(const std::string& file, const DataFileFault& fault);
 
 // Reports a fault that each reading of a file finds again (a load, then every calculation) once in a
 // run, through the error reporter, as refused input; its repeats are only noted.

@@ -20,6 +20,7 @@ namespace {
 
 // Longest text of the counting reader's reports.
 constexpr int kCountReportLength = 261;
+constexpr const char* kCapacityTitle = "Error whilst reading a data file";
 
 void skip_blanks(std::string_view s, std::size_t& p)
 {
@@ -167,6 +168,37 @@ private:
     std::string what_;
 };
 
+// The lines after a reader's capacity that it would have taken (data lines of the kind, names of a name
+// list): counted to the end of the file, none of them taken.
+int lines_left(int handle, int kind)
+{
+    int left = 0;
+    std::string line, entry;
+    while (read_data_line(handle, line) >= 0) {
+        if (kind == FILEKIND_BATCH_NAMES) {
+            if (name_line(line, entry)) ++left;
+            continue;
+        }
+        double a = 0, b = 0;
+        WrittenNumber bad;
+        if (data_numbers(line, kind, a, b, bad) == LineRead::Data) ++left;
+    }
+    return left;
+}
+
+// A file that holds more than its reader takes is read up to the capacity, and that is reported once in
+// a run (each stage that needs the file reads it again), with the number of lines taken and left.
+void report_lines_left(const std::string& path, int kind, int taken, int left)
+{
+    if (left <= 0) return;
+    const char* what = kind == FILEKIND_BATCH_NAMES ? "names" : "data lines";
+    const std::string text = Fmt("%s<The file %s holds %i %s; at most %i are read: the first %i are taken and the %i "
+                                 "after them are left.",
+                                 path, taken + left, what, taken, taken, left);
+    NoteInputRefused();
+    if (ReportOnceInRun(kCapacityTitle + std::string("\n") + text)) VORNAErrorMessage(kCapacityTitle, text);
+}
+
 // Opens the completed name for reading, or gives -1 (the caller reports).
 int open_for_reading(const std::string& path) { return OpenFile(ToPlatformPath(path), FileAccess::Read); }
 
@@ -181,6 +213,8 @@ namespace {
 int count_lines(const std::string& name, int kind, std::vector<double>* x, std::vector<double>* y,
                 bool report = true, std::vector<int>* lineNumbers = nullptr, const DataFileLineObserver* eachLine = nullptr)
 {
+    // Counting alone goes up to the common limit; a reading that takes the points, up to its kind's.
+    const int limit = x ? DataFileLimit(kind) : MAX_DATA_LINES;
     std::string path = name;
     if (MakeFullPath(path, kind) != 0) return -1;
     const int handle = open_for_reading(path);
@@ -196,7 +230,7 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     int number = 0;
     MisspeltLines misspelt;
     std::string line, entry;
-    while (count < MAX_DATA_LINES) {
+    while (count < limit) {
         status = read_data_line(handle, line);
         if (status < 0) break;
         ++number;
@@ -217,6 +251,8 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
         }
         ++count;
     }
+    // A reading that takes the points says what it left (a judgement only says what the file lacks).
+    if (count == limit && x && report) report_lines_left(path, kind, count, lines_left(handle, kind));
     std::string error = status == kReadLineError ? io_error_text() : std::string();
     // The sentence below follows the error text: a text that is a sentence of its own (a line that
     // holds a NUL) ends its line first.
@@ -250,8 +286,8 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
 // stages that use its light read the same spectrum and generation files again and again, and taking a
 // file's points costs far more than reading its bytes: a file whose bytes are those read before holds
 // the same points. Kept only for a reading that took points and refused no input (a file with lines
-// that cannot be read is read, and noted, again; a failure is reported again), and only where the bytes
-// did not change while the file was read.
+// that cannot be read is read, and noted, again; a failure is reported again; one that filled its
+// capacity is read again), and only where the bytes did not change while the file was read.
 struct ReadFile {
     std::string path;
     int kind = 0;
@@ -316,7 +352,10 @@ int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x,
     if (!keepable) return n;
     if (lineNumbers) *lineNumbers = lines;
     std::string after;
-    if (n > 0 && InputRefusals() == refusedBefore && ReadBytes(name, after) && after == bytes) {
+    // A reading that filled its capacity is not kept either: what it left is said by the reading that
+    // takes the points, however many readings (a judgement of the file) came before it.
+    if (n > 0 && n < DataFileLimit(kind) && InputRefusals() == refusedBefore && ReadBytes(name, after) &&
+        after == bytes) {
         std::vector<ReadFile>& files = ReadFiles();
         std::erase_if(files, [&](const ReadFile& f) { return f.kind == kind && f.path == name; });
         if (files.size() >= kReadFilesKept) files.erase(files.begin());
@@ -360,6 +399,7 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
         }
         ++count;
     }
+    if (count == capacity) report_lines_left(path, kind, count, lines_left(handle, kind));
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
     misspelt.Report(path);
@@ -412,6 +452,8 @@ int lees_char_file(const std::string& name, std::vector<std::string>& names)
         }
         names.push_back(entry);
     }
+    if (static_cast<int>(names.size()) == MAX_DATA_LINES)
+        report_lines_left(path, FILEKIND_BATCH_NAMES, MAX_DATA_LINES, lines_left(handle, FILEKIND_BATCH_NAMES));
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
     if (status == kReadLineError) {

@@ -17,7 +17,8 @@
 // kind 6, two-number lines otherwise), at most MAX_DATA_LINES, or -1 after a reported failure.
 int tel_lijnen_in_file(const std::string& name, int kind);
 // What tel_lijnen_in_file counts, with the numbers of those lines as lees_file reads them (x, and y for
-// a two-column kind), in one reading of the file; its reports and return are tel_lijnen_in_file's.
+// a two-column kind), in one reading of the file, up to lees_file's limit of the kind (2000 points of a
+// generation file); its reports and return are tel_lijnen_in_file's.
 // With `report` false it reports nothing (its caller says what the file lacks) and gives
 // kUnreadableDataFile for a file that cannot be read to its end (a NUL, a failed read). Where
 // `lineNumbers` is given it receives the file's line number of each point.
@@ -34,7 +35,9 @@ int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x,
 // null for kind 6) in file order and returns their number (at least 1), or -1 after a reported
 // failure. At most `capacity` points are stored (default: the limit of the kind, 2000 for
 // generation files, 2500 otherwise; a larger capacity is cut to that limit). Positions of a
-// generation file (kind 4) are in micrometres in the file and stored in metres.
+// generation file (kind 4) are in micrometres in the file and stored in metres. A reading that takes
+// points (lees_getelde_file with `report`, lees_file, lees_char_file) and stops at its limit with lines
+// of the kind after it reports once in the run the lines taken and left (refused input).
 int lees_file(const std::string& name, double* x, double* y, int kind, int capacity = -1);
 // The same into vectors, which are sized to the number read (emptied after a failure).
 int lees_file(const std::string& name, std::vector<double>& x, std::vector<double>* y, int kind);

@@ -354,13 +354,8 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
     }
     // Counted and read in one pass, and not again while the file's bytes stay those read: every
     // re-mesh puts the profile on its new mesh.
+    // The reader takes the points up to a generation file's own limit of lines, and says what it left.
     count = lees_getelde_file(name, FILEKIND_GENERATION, position, generation);
-    // The reader takes the points up to a generation file's own limit of lines.
-    if (count > DataFileLimit(FILEKIND_GENERATION)) {
-        count = DataFileLimit(FILEKIND_GENERATION);
-        position.resize(count);
-        generation.resize(count);
-    }
     if (count < 1) {
         VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
         return -1;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -265,6 +267,42 @@ void RemoveStalePrivateFiles(const std::string& prefix, const std::string& suffi
             ::unlink(path.c_str());
         ::close(fd);
     }
+}
+
+namespace {
+
+// Makes "<folder>/<name>XXXXXX" new; its path, or empty (errno set).
+std::string MakeFolderIn(const std::string& folder, const std::string& name)
+{
+    std::string pattern = MakePathname(folder, name + "XXXXXX");
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+// Why the folder TMPDIR names cannot take a new folder ("" where it can; `made` receives the new one).
+std::string TemporaryFolderFault(const std::string& folder, const std::string& name, std::string& made)
+{
+    if (folder.empty() || folder.front() != '/')
+        return "it is not a full path (a relative name would move with the working folder)";
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errno == ENOENT ? "there is no such folder" : std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    made = MakeFolderIn(folder, name);
+    return made.empty() ? std::string("no folder can be made in it: ") + std::strerror(errno) : std::string();
+}
+
+}  // namespace
+
+std::string CreatePrivateFolder(const std::string& name, std::string& refused)
+{
+    refused.clear();
+    std::string made;
+    if (const char* named = std::getenv("TMPDIR"); named != nullptr && *named != '\0') {
+        refused = TemporaryFolderFault(named, name, made);
+        if (refused.empty()) return made;
+    }
+    for (const std::string& folder : {std::string("/tmp"), ExecutableFolder()})
+        if (made = MakeFolderIn(folder, name); !made.empty()) return made;
+    return {};
 }
 
 PrivateFile::PrivateFile(const std::string& prefix, const std::string& suffix)

@@ -90,6 +90,13 @@ int CreatePrivateFile(const std::string& prefix, const std::string& suffix, std:
 // the left-overs of runs that were killed. Files of running programs stay.
 void RemoveStalePrivateFiles(const std::string& prefix, const std::string& suffix);
 
+// A new folder of this run's own, "<name><random part>" (made by mkdtemp, readable by this user
+// only), in the first temporary folder that can take one: the folder TMPDIR names, the system's
+// ("/tmp"), the program folder. The folder TMPDIR names serves only as a full path to a folder in
+// which the new one can be made; where it is set and cannot serve, `refused` says why (else it is
+// left empty). The new folder's full path, or empty where no folder could take one (errno tells why).
+std::string CreatePrivateFolder(const std::string& name, std::string& refused);
+
 // A private file for as long as the object lives: created (after the stale files of the same naming
 // have been removed) by the constructor, removed by the destructor. path() is empty when the file
 // could not be created (errno tells why).

@@ -62,13 +62,21 @@ constexpr int kUnanswered = -1;
 // Whether a referenced file can serve: found (its name completed as the lookup completes it) and
 // usable for its kind. `fault` says what keeps a file from serving; a file that cannot serve is dealt
 // with as one that is not there, with its fall-back. A fault that takes no fall-back (a filter value
-// outside 0..100) is reported once, and the file is taken as its lines give it.
+// outside 0..100) is reported once, and the file is taken, its percentages held within 0 to 100.
 bool Serves(std::string& file, int kind, DataFileFault& fault, const DeviceQuantity* quantity = nullptr) {
     fault = JudgeDataFile(file, kind, quantity);
     if (TakesFallBack(kind, fault.kind)) return false;
     if (fault.kind == DataFileFaultKind::OutOfRange)
-        ReportFileFaultOnce(kCheckTitle, Fmt("%s<File %s: %s; the file is taken as it stands", file, fault.why));
+        ReportFileFaultOnce(kCheckTitle, FilterValueHeldText(file, fault));
     return true;
+}
+
+// The report of a grading file that gives way to linear grading: the same words on every road that
+// falls back (the silent check of files, a load by name, a calculation).
+std::string GradingFallBackText(const std::string& layerName, const char* what, const std::string& file,
+                                const DataFileFault& fault) {
+    return Fmt("%s<Layer %s: %s %s %s; grading set to Linear between the end values of its line", layerName, what,
+               file, FileStateText(fault));
 }
 
 // A missing file that stays as it is because nobody can answer the check: the error reporter says so.
@@ -232,8 +240,11 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
         if (Serves(profile->gradingFile, FILEKIND_GRADING, fault, row)) continue;
         // A missing file is named by its kind, as the check has always named it; a file that is there
         // but cannot serve is said with its reason.
+        // The silent fall-back reports the file whole, as a load does.
         const std::string description =
-            fault.kind == DataFileFaultKind::Missing
+            run.mode == CHECKFILES_SILENT_FALLBACK
+                ? GradingFallBackText(layer.name, row->gradingFileText, profile->gradingFile, fault)
+            : fault.kind == DataFileFaultKind::Missing
                 ? std::string(row->gradingFileText)
                 : std::string(row->gradingFileText) + " " + profile->gradingFile + " " + FileStateText(fault) +
                       "; grading set to Linear";
@@ -385,9 +396,7 @@ void FallBackUnservedGradingFiles(CellParameters& cell) {
         if (!TakesFallBack(FILEKIND_GRADING, fault.kind)) return;
         profile.law = GRADING_LINEAR;
         if (!reported.insert(file).second) return;
-        ReportInputRefused(kCheckTitle, Fmt("%s<Layer %s: %s %s %s; grading set to Linear between the end values of "
-                                            "its line",
-                                            layer.name, what, profile.gradingFile, FileStateText(fault)));
+        ReportInputRefused(kCheckTitle, GradingFallBackText(layer.name, what, profile.gradingFile, fault));
     };
     const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
     for (int i = 0; i < layers; ++i) {

@@ -95,7 +95,8 @@ int CanAllFilesBeFound(int mode);
 // A device loaded by name (the command line, a script, an all-settings file), which no check of files
 // examines before it is calculated: each grading file it names that is missing or cannot serve gives way
 // to linear grading between the end values of its line, as the check's silent fall-back gives it. Each
-// such file is reported once; the file's name stays in the device.
+// such file is reported once; the file's name stays in the device. Each calculation judges the device's
+// files so again: one that went or changed since the load falls back alike.
 void FallBackUnservedGradingFiles(CellParameters& cell);
 // The same for the filter file of a contact: one that is missing or cannot serve (no point, wavelengths
 // that do not rise) gives way to the contact's filter value at every wavelength, as the check's silent

@@ -89,6 +89,9 @@ void TakeGenerationFile(const WorkPointPanel& p, const std::string& argument, co
     p.point->generationFile = path;
     p.point->generationName = name;
     SetCtrlVal(p.panel, p.genFile, path);
+    // The file's ideal current, as every road that takes a generation file shows it.
+    if (p.point->generationFromFile == 1 && problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
+        problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(p.panel, *p.point);
 }
 
 void GenerationFromFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)

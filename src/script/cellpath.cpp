@@ -852,8 +852,7 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
                 return;
             } else if (fault.kind == DataFileFaultKind::OutOfRange) {
                 // Taken as its lines give it: said once.
-                ReportFileFaultOnce("Error whilst processing set command in script",
-                                       "File " + file + ": " + fault.why + "; the file is taken as it stands");
+                ReportFileFaultOnce("Error whilst processing set command in script", FilterValueHeldText(file, fault));
             }
         }
         *field.s = text;

@@ -11,6 +11,7 @@
 #include "app/problem_commands.h"
 #include "app/startup.h"
 #include "editors/editors.h"
+#include "editors/navigation.h"
 #include "fitting/fitting.h"
 #include "model/globals.h"
 #include "model/parameters.h"
@@ -270,6 +271,7 @@ int StartVorna(int argc, char** argv)
     InstallScriptCurveSources();
     startupServices.ClearScriptGraph = [] { ClearScriptGraph(theScript); };
     startupServices.InitialiseScriptEditor = InitialiseScriptEditor;
+    startupServices.PrepareTemporaryFolder = [] { PanelStateFolder(); };
     resultPanelWriters.script = scriptresults_naar_file;
     InstallBatchServices();
     batchKeyHooks.readInitialWorkPointFile = [](std::string& path) { return SetWP2FromFile(path); };

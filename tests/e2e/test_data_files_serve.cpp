@@ -151,6 +151,58 @@ TEST_P(UnusableGradingFile, IsReportedAndGradesLinearlyBetweenTheWrittenEnds)
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableGradingFile, ::testing::ValuesIn(kUnusableGradings),
                          [](const ::testing::TestParamInfo<UnusableGrading>& info) { return std::string(info.param.name); });
 
+// A grading file that goes, or changes so that it cannot serve, between two calculations of one script is
+// judged as a load judges it: the next calculation grades linearly between the end values of its line, as
+// the cell holds it (a load took them from the file: 1e17 /cm3 at the back, 1e15 at the front), and that is
+// said whole, once; a fresh load of that cell, saved before the file went, calculates the same.
+TEST_F(ServingFiles, GradingFileThatGoesBetweenCalculationsFallsBackAsALoadDoes)
+{
+    const std::string removed = "runsystem rm -f program/grading/g.grd\n";   // from the working folder
+    const std::string falling = "runsystem printf '0\\t1e23\\n0\\t1e21\\n' > program/grading/g.grd\n";
+    const struct {
+        const char* what;
+        std::string change;   // the script line that changes the file
+        bool atCalculate;     // just before the calculation (else before the working point's settings)
+        const char* said;
+    } changes[] = {
+        {"removed before the settings", removed, false, "g.grd not found"},
+        {"removed before the calculation", removed, true, "g.grd not found"},
+        {"made to fall back before the calculation", falling, true,
+         "g.grd cannot be used (its abscissae (positions or compositions) do not rise"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        put("grading", "g.grd", GuideFile("interpolation: log\n"));
+        put("def", "cell.def", FileGradedCell("g.grd"));
+        std::string after = SolveAndReadNA("after.xls");
+        after.insert(c.atCalculate ? after.find("calculate\n") : 0, c.change);
+        EXPECT_EQ(run("set errorhandling.overwritefile\nload definition cell.def\n" + SolveAndReadNA("before.xls") +
+                      "save setting.definition held.def\n" + after + "load definition held.def\n" +
+                      SolveAndReadNA("fresh.xls")),
+                  1);
+        // The file graded the first calculation (log interpolation: 1e16 /cm3 halfway).
+        EXPECT_NEAR(Variable(result("before.xls"), "vvalue"), 1e16, 1e10);
+        // The next ones grade linearly between the held ends, the fresh load as the script's calculation.
+        const std::string graded = result("after.xls"), fresh = result("fresh.xls");
+        const struct {
+            const char* at;
+            double na;   // /cm3
+        } expected[] = {{"uvalue", 1e17}, {"vvalue", 5.05e16}, {"wvalue", 2.575e16}};
+        for (const auto& e : expected) {
+            // (read off the mesh by log interpolation between its points: within 2e-3 of the line)
+            EXPECT_NEAR(Variable(graded, e.at), e.na, e.na * 2e-3) << e.at;
+            EXPECT_NEAR(Variable(fresh, e.at), Variable(graded, e.at), e.na * 1e-9) << e.at;
+        }
+        // Said whole: once for the script's cell, once for the fresh load.
+        const std::string said = std::string("Layer absorber: NA grading file ") +
+                                 (program() / "grading").string() + "/" + c.said;
+        std::size_t count = 0;
+        for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++count;
+        EXPECT_EQ(count, 2u) << log;
+        EXPECT_EQ(log.find("\nNA grading file\n"), std::string::npos) << log;
+    }
+}
+
 // A grading file that cannot serve, named by `set`, is named all the same and reported, and the quantity
 // falls back to the linear grading between its end values, as it does where a definition file names it.
 TEST_F(ServingFiles, SetFallsBackFromAGradingFileThatCannotServe)
@@ -488,6 +540,23 @@ TEST_F(ServingFiles, SpectrumInAnyOrderGivesTheSameLight)
     }
 }
 
+// A spectrum of more lines than are read (1 W/m2 at every nm from 300 to 3000 nm): the first 2500 are the
+// light (250 mW/cm2), and the lines left are said once, with the file, however many stages read it.
+TEST_F(ServingFiles, SpectrumBeyondItsLinesIsReadToTheLimitAndSaidOnce)
+{
+    std::ostringstream flat;
+    for (int nm = 300; nm <= 3000; ++nm) flat << nm << "\t1\n";
+    put("spectrum", "flat.spe", flat.str());
+    EXPECT_EQ(run(LitJsc("flat.spe", "off", "flat.xls") + "get action.Pin.from_lamp xvalue\nsave scriptvar flat.xls\n"),
+              1);
+    const std::string said = "flat.spe holds 2701 data lines; at most 2500 are read: the first 2500 are taken and the "
+                             "201 after them are left.";
+    const std::size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << log;
+    EXPECT_NEAR(Variable(result("flat.xls"), "xvalue"), 2500.0, 1e-9);
+}
+
 // The shipped cell with a transmission filter file at its front contact.
 std::string FilteredCell(const std::string& file)
 {
@@ -510,11 +579,11 @@ TEST_F(ServingFiles, FilterFileInPercentPassesItsShare)
     EXPECT_NEAR(Variable(result("filtered.xls"), "yvalue"), 0.9 * bare, 0.9 * bare * 0.01);
 }
 
-// A value outside 0..100 is reported with the file and its line, and the file is taken as it stands: the
-// contact keeps its filter file.
+// A value outside 0..100 is reported with the file and its line, and with what is done with it (held at
+// the edge it passes): the contact keeps its filter file.
 TEST_F(ServingFiles, FilterValueOutsidePercentIsReportedWithItsLine)
 {
-    for (const char* value : {"-1", "150"}) {
+    for (const auto& [value, held] : {std::pair{"-1", "0"}, std::pair{"150", "100"}}) {
         SCOPED_TRACE(value);
         put("filter", "odd.ftr", std::string("# transmission in percent\n200\t90\n1000\t") + value + "\n4000\t90\n");
         put("def", "odd.def", FilteredCell("odd.ftr"));
@@ -522,7 +591,11 @@ TEST_F(ServingFiles, FilterValueOutsidePercentIsReportedWithItsLine)
                       "save setting.definition odd_saved.def\n"),
                   1);
         EXPECT_NE(log.find("odd.ftr"), std::string::npos) << log;
-        EXPECT_NE(log.find(std::string("of ") + value + " at line 3"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("of ") + value + " at line 3 lies outside its range (0 to 100); the file is "
+                           "taken, its percentages held within 0 to 100 % (this one as " + held + " %)"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("as it stands"), std::string::npos) << log;
         EXPECT_NE(definition("odd_saved.def").find("wavelength independent: 0"), std::string::npos);
     }
 }
@@ -571,5 +644,53 @@ TEST_P(SavedGenerationFile, GivesTheCellsOwnJscAndSavesAgainTheSame)
 
 INSTANTIATE_TEST_SUITE_P(ShippedCells, SavedGenerationFile,
                          ::testing::Values("CdTe_SnO2_CdS_CdTe.def", "CIGS_ZnO_CdS_CIGS.def", "Si_pn_homojunction.def"));
+
+// A generation file's ideal current reads the same whatever road chose the file: the file's own before a
+// calculation, and after one what the calculation used, as its I-V file gives it (the generation on the
+// calculation's mesh, before and after the attenuation filter).
+TEST_F(ServingFiles, IdealCurrentOfAGenerationFileIsWhatTheCalculationUsedOnEveryRoad)
+{
+    // An exponential profile entering through the front of the 4.525 um cell, one row past its back.
+    std::ostringstream profile;
+    for (int i = 0; i <= 400; ++i) {
+        const double x = i == 400 ? 4.57 : (i + 0.37) * 4.525 / 400;
+        profile << (i == 0 ? 0.0 : x) << "\t" << 1e28 * std::exp(-(std::max(4.525 - x, 0.0)) / 1.0) << "\n";
+    }
+    put("generation", "exp.gen", profile.str());
+    const struct {
+        const char* road;
+        const char* lines;
+    } roads[] = {
+        {"action generationfile", "action generationfile exp.gen\naction generationfromfile\n"},
+        {"load generation", "load generation exp.gen\naction generationfromfile\n"},
+    };
+    double chosen = 0.0;
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        ASSERT_EQ(run(std::string("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+                                  "action light\n") +
+                      r.lines +
+                      "action generationfromfile.attenuation 50\nget action.Jideal.in_genfile uvalue\n"
+                      "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.1\naction iv.increment 0.1\n"
+                      "action iv.points 2\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+                      "get action.Jideal.in_genfile xvalue\nget action.Jideal.in_cell yvalue\n"
+                      "save result.iv exp.iv\nsave scriptvar exp.xls\n"),
+                  0)
+            << log;
+        const std::string variables = result("exp.xls"), iv = result("exp.iv");
+        // The file's own, the same on both roads.
+        const double own = Variable(variables, "uvalue");
+        EXPECT_GT(own, 100.0);
+        if (chosen != 0.0) EXPECT_DOUBLE_EQ(own, chosen);
+        chosen = own;
+        // The calculation's, as its I-V file gives it (printed to 4 decimals).
+        const double ideal = Variable(iv, "Ideal light current from optical generation");
+        const double attenuated = Variable(iv, "Ideal light current after attenuation");
+        ASSERT_GT(ideal, 100.0) << iv;
+        EXPECT_NEAR(Variable(variables, "xvalue"), ideal, 1e-4);
+        EXPECT_NEAR(Variable(variables, "yvalue"), attenuated, 1e-4);
+        EXPECT_NEAR(Variable(variables, "yvalue"), 0.5 * Variable(variables, "xvalue"), 1e-6 * ideal);
+    }
+}
 
 }  // namespace

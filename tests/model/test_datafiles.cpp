@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
+#include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/limits.h"
 #include "model_test_util.h"
@@ -159,6 +161,75 @@ TEST_F(DataFiles, OtherKindsStopAt2500)
     // A caller's smaller capacity is never exceeded.
     std::vector<double> small(10, -1), smally(10, -1);
     EXPECT_EQ(lees_file("a.abs", small.data(), smally.data(), FILEKIND_ABSORPTION, 10), 10);
+}
+
+// A reading that takes points stops at its capacity; the lines after it are not taken, and that is said
+// once in the run (each stage reads its files again), with the file and the lines taken and left. A file
+// of exactly the capacity, and a count or a judgement alone, say nothing.
+TEST_F(DataFiles, ReadingsBeyondTheirCapacitySayOnceWhatTheyLeft)
+{
+    ResetWorstOutcome();
+    std::string names;
+    for (int i = 0; i < MAX_DATA_LINES + 7; ++i) names += "file: n" + std::to_string(i) + ".def\ntitle\n";
+    write("prog/bdf/many.bdf", names);
+    std::string values;
+    for (int i = 0; i < MAX_DATA_LINES + 3; ++i) values += std::to_string(i) + "\n";
+    write("prog/bdf/many_values.bdf", values);
+    write("prog/spectrum/wide.spe", pairs(MAX_DATA_LINES + 201, "title\n"));
+    write("prog/spectrum/full.spe", pairs(MAX_DATA_LINES));
+    write("prog/absorption/wide.abs", pairs(3000));
+    write("prog/generation/deep.gen", pairs(2300));
+    std::vector<double> x, y;
+    std::vector<std::string> read;
+    const struct {
+        const char* what;
+        std::function<int()> reading;
+        int taken;
+        std::string said;   // "" where nothing is left
+    } cases[] = {
+        {"a spectrum read with its line numbers", [&] { return lees_getelde_file("wide.spe", FILEKIND_SPECTRUM, x, y); },
+         MAX_DATA_LINES, "/spectrum/wide.spe holds 2701 data lines; at most 2500 are read: the first 2500 are taken and "
+                         "the 201 after them are left."},
+        {"a spectrum of exactly the capacity", [&] { return lees_getelde_file("full.spe", FILEKIND_SPECTRUM, x, y); },
+         MAX_DATA_LINES, ""},
+        {"an absorption file", [&] { return lees_file("wide.abs", x, &y, FILEKIND_ABSORPTION); }, MAX_DATA_LINES,
+         "/absorption/wide.abs holds 3000 data lines; at most 2500 are read: the first 2500 are taken and the 500 "
+         "after them are left."},
+        {"a generation file", [&] { return lees_getelde_file("deep.gen", FILEKIND_GENERATION, x, y); },
+         MAX_GENERATION_LINES, "/generation/deep.gen holds 2300 data lines; at most 2000 are read: the first 2000 are "
+                               "taken and the 300 after them are left."},
+        {"a value list", [&] { return lees_file("many_values.bdf", x, nullptr, FILEKIND_BATCH_VALUES); },
+         MAX_DATA_LINES, "/bdf/many_values.bdf holds 2503 data lines; at most 2500 are read: the first 2500 are taken "
+                         "and the 3 after them are left."},
+        {"a name list", [&] { return lees_char_file("many.bdf", read); }, MAX_DATA_LINES,
+         "/bdf/many.bdf holds 2507 names; at most 2500 are read: the first 2500 are taken and the 7 after them are "
+         "left."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int refused = InputRefusals();
+        EXPECT_EQ(c.reading(), c.taken);
+        EXPECT_EQ(c.reading(), c.taken);   // read again: said once
+        const std::string log = log_text();
+        if (c.said.empty()) {
+            EXPECT_EQ(InputRefusals(), refused);
+            continue;
+        }
+        EXPECT_GT(InputRefusals(), refused);
+        const std::size_t at = log.find(c.said);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(c.said, at + 1), std::string::npos) << log;
+    }
+    // Counting, and judging a file without reporting, say nothing of what a reading would leave.
+    const std::string before = log_text();
+    write("prog/filter/wide.ftr", pairs(2600));
+    EXPECT_EQ(tel_lijnen_in_file("wide.ftr", FILEKIND_FILTER), MAX_DATA_LINES);
+    EXPECT_EQ(lees_getelde_file("wide.ftr", FILEKIND_FILTER, x, y, false), MAX_DATA_LINES);
+    EXPECT_EQ(log_text(), before);
+    // The reading that takes the points after them says it, though the judgement read the file first.
+    EXPECT_EQ(lees_getelde_file("wide.ftr", FILEKIND_FILTER, x, y), MAX_DATA_LINES);
+    EXPECT_NE(log_text().find("/filter/wide.ftr holds 2600 data lines"), std::string::npos);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
 }
 
 TEST_F(DataFiles, LongLinesAreCutAt255Characters)

@@ -36,6 +36,11 @@ std::string BoxText(int control) {
 
 class FileCheckTest : public DefFileTest {
 protected:
+    // The silent fall-back's report of the missing grading file "gone.grd" of a layer.
+    std::string SilentFallBack(const std::string& layer, const std::string& description) const {
+        return "Layer " + layer + ": " + description + " " + ToPlatformPath(Path("grading/gone.grd")) +
+               " not found; grading set to Linear between the end values of its line";
+    }
     void SetUp() override {
         ResetUserInterface();
         DefFileTest::SetUp();
@@ -157,7 +162,9 @@ TEST_F(FileCheckTest, SilentFallbacksAreAppliedAndReported) {
             " not found; standard VORNA AM1.5G 1 sun spectrum set",
         "Filter file (left contact) " + ToPlatformPath(Path("filter/glass.ftr")) +
             " not found; switched to Filter from value",
-        "Eg grading file",
+        // A layer's grading file is reported whole, in the words of a load's fall-back.
+        "Layer absorber: Eg grading file " + ToPlatformPath(Path("grading/eg.grd")) +
+            " not found; grading set to Linear between the end values of its line",
         "Layer absorber defect 1: Defect density grading file " + ToPlatformPath(Path("grading/nt.grd")) +
             " not found; Nt grading set to Linear",
         "Layer absorber defect 1: Optical capture cross section file for electrons " +
@@ -284,7 +291,7 @@ TEST_F(FileCheckTest, EveryMissingGradingFileOfALayerIsCountedAndFallsBackToLine
         EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_SILENT_FALLBACK), 1);
         EXPECT_EQ(p.law, 1);
         ASSERT_EQ(popups_.size(), 1u);
-        EXPECT_EQ(popups_[0].message, c.description);
+        EXPECT_EQ(popups_[0].message, SilentFallBack(zonnecel.layer[0].name, c.description));
 
         // A file that is there passes.
         Create("grading/there.grd", "0 1\n");
@@ -304,7 +311,8 @@ TEST_F(FileCheckTest, MissingGradingFilesOfALayerAreListedInTheirOwnOrderUnderOn
     }
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_SILENT_FALLBACK), 1);
     ASSERT_EQ(popups_.size(), std::size(kGradedCases));
-    for (std::size_t i = 0; i < popups_.size(); ++i) EXPECT_EQ(popups_[i].message, kGradedCases[i].description);
+    for (std::size_t i = 0; i < popups_.size(); ++i)
+        EXPECT_EQ(popups_[i].message, SilentFallBack("absorber", kGradedCases[i].description));
 
     // Listed on the panel under the layer's heading, the doping's lines among them.
     for (const GradedCase& c : kGradedCases) c.profile(zonnecel.layer[0])->law = 12;
