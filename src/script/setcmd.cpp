@@ -69,20 +69,28 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
     if (!given) return;
     const double v = *given;
-    // Setting a resistance puts it in circuit; its range is its quantity's.
-    WorkPointField field = WorkPointField::SeriesResistance, on = WorkPointField::SeriesOn;
-    if (Begins(second, "Rs") && !ContainsNoCase(second, "Rsh")) {
-        field = WorkPointField::SeriesResistance;
-    } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
-        field = Begins(second, "Rsh") ? WorkPointField::ShuntResistance : WorkPointField::ShuntConductance;
-        on = WorkPointField::ShuntOn;
-    } else {
+    const bool series = Begins(second, "Rs") && !ContainsNoCase(second, "Rsh");
+    const bool shunt = Begins(second, "Rsh") || Begins(second, "Gsh");
+    const WorkPointField field = series           ? WorkPointField::SeriesResistance
+                                 : Begins(second, "Rsh") ? WorkPointField::ShuntResistance
+                                                         : WorkPointField::ShuntConductance;
+    // Setting a resistance puts it in circuit, so a script gives one only above 0 (whatever it
+    // names): a slip of a script never shorts the cell through a shunt of 0 nor puts a series
+    // resistance of 0 in circuit. A value out of the quantity's range is named too, as every other
+    // path names it.
+    if (!(v > 0.0)) {
+        std::string text = "Script command: " + line + "\nValue not recognised as a positive number";
+        if (series || shunt)
+            if (const auto why = WorkPointRefusal(field, v)) text += "\n" + *why + ": not set";
+        ReportCommandFailure(kSetTitle, text);
         return;
     }
+    if (!series && !shunt) return;
     if (const auto why = SetWorkPointValue(false, field, v)) {
         ReportCommandFailure(kSetTitle, "Script command: " + line + "\n" + *why + ": not set");
         return;
     }
+    const WorkPointField on = series ? WorkPointField::SeriesOn : WorkPointField::ShuntOn;
     SetWorkPointValue(false, on, 1);
     ShowWorkPoint(false);
 }

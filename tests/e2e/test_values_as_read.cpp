@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 const std::string kCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 const std::string kOtherCell = std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def";
-const char* const kBetweenDigits[] = {"7,5", "1'000", "3/4", "2*3", "10^3", "1_000", "2..5"};
+const char* const kBetweenDigits[] = {"7,5", "1'000", "3/4", "2*3", "10^3", "1_000", "2..5",
+                                     "1'.5", "1,.5", "1'e2"};
 const std::string kBom = "\xEF\xBB\xBF";
 
 // The line of the text that begins with `start`, or "".
@@ -162,6 +163,36 @@ TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
     ASSERT_EQ(run(Prelude() + "set external.Rs 2\nget external.Rs xvalue\naction iv.stopV xvalue\n" + Save("ok.all")), 0)
         << log;
     EXPECT_DOUBLE_EQ(ValueOf(Saved("ok.all"), "IV_stopV :"), 2.0);
+}
+
+// A script gives an external resistance or conductance above 0 only: one of 0 or below is refused, and
+// the lit cell is calculated as without the line.
+TEST_F(ValuesAsRead, AnExternalResistanceNotAbove0ChangesNothing)
+{
+    const std::string sweep = "load definition " + kOtherCell +
+                              "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                              "action spectrumfile AM1_5G 1 sun.spe\naction iv.doiv 1\naction iv.startV 0\n"
+                              "action iv.stopV 1.0\naction iv.increment 0.02\naction iv.stopafterVoc\n"
+                              "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n";
+    const auto voc = [&](const std::string& name) {
+        const std::string iv = ReadFile(dir / name);
+        const std::size_t at = iv.find("\nVoc =");
+        return at == std::string::npos ? std::string("(none)") : iv.substr(at, iv.find('\n', at + 1) - at);
+    };
+    ASSERT_EQ(run("set errorhandling.overwritefile\n" + sweep + "calculate\nsave result.iv " +
+                  (dir / "plain.iv").string() + "\n"),
+              0)
+        << log;
+    for (const char* line : {"set external.Rsh 0", "set external.Rs 0", "set external.Gsh -1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run("set errorhandling.overwritefile\n" + sweep + line + "\ncalculate\nsave result.iv " +
+                      (dir / "refused.iv").string() + "\n"),
+                  1)
+            << log;
+        EXPECT_NE(log.find("Value not recognised as a positive number"), std::string::npos) << log;
+        EXPECT_EQ(voc("refused.iv"), voc("plain.iv"));
+    }
+    EXPECT_NE(voc("plain.iv"), "(none)");
 }
 
 // Batch files: a value that runs into text is the number it begins with; a row holding a value with a

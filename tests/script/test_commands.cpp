@@ -53,6 +53,23 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     run("set external.Rs -1\n");
     EXPECT_TRUE(reported("Rs: -1 lies outside its range (0, or 1e-100 to 1e100 Ohm.cm2)")) << allReports();
     reports.clear();
+    // A script gives a resistance or conductance above 0 only, whatever it names: nothing changes.
+    for (const char* line : {"set external.Rsh 0", "set external.Rs 0", "set external.Gsh -1", "set external.Gsh 0",
+                             "set external.rsh -0", "set external.Rp -1"}) {
+        SCOPED_TRACE(line);
+        const WorkPoint before = wp;
+        reports.clear();
+        run(std::string(line) + "\n");
+        EXPECT_TRUE(reported(std::string("Script command: ") + line + "\nValue not recognised as a positive number"))
+            << allReports();
+        EXPECT_EQ(wp.seriesResistanceOn, before.seriesResistanceOn);
+        EXPECT_EQ(wp.seriesResistance, before.seriesResistance);
+        EXPECT_EQ(wp.shuntOn, before.shuntOn);
+        EXPECT_EQ(wp.shuntConductance, before.shuntConductance);
+        EXPECT_EQ(Number(a, PANEL_ACTIE_SHUNTON), 0.0);
+        EXPECT_EQ(Number(a, PANEL_ACTIE_SERIESON), 0.0);
+    }
+    reports.clear();
     run("set external.rsh 1000\nset external.Rp 5\n");
     EXPECT_TRUE(reports.empty()) << allReports();
     EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_RSH), 1000.0);
