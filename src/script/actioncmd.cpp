@@ -1,5 +1,6 @@
 // The action command: the working point, the initial-state working point and the four sweeps,
 // set on their panels as the user would, each change followed by the panel's own callback.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -151,6 +152,9 @@ bool SetWorkPointNumber(const WorkPointPanel& p, WorkPointField field, double nu
     return true;
 }
 
+// How many parts a keyword of a path holds ("intensity.T" 2).
+int PartsOf(const std::string& keyword) { return 1 + static_cast<int>(std::count(keyword.begin(), keyword.end(), '.')); }
+
 // The working-point rows, on the record given; "rest" is the argument after "initialwp." when
 // the initial state is meant. Returns false when no row matched.
 bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest, const std::string& argument,
@@ -159,61 +163,67 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
     using F = WorkPointField;
     int n = 0;
     const auto set = [&](F field, double v) { return SetWorkPointNumber(p, field, v, line); };
-    if (Begins(rest, initial ? "temperature" : "workingpoint.temperature")) {
+    // The keyword the argument begins with, kept so that what follows it past a dot can be said.
+    std::string keyword;
+    const auto is = [&](const std::string& k) { return Begins(rest, k) ? (keyword = k, true) : false; };
+    if (is(initial ? "temperature" : "workingpoint.temperature")) {
         set(F::Temperature, number);
-    } else if (Begins(rest, initial ? "kT" : "workingpoint.kT")) {
+    } else if (is(initial ? "kT" : "workingpoint.kT")) {
         set(F::Temperature, 300.0 * number / kThermalEnergy300);
-    } else if (Begins(rest, initial ? "voltage" : "workingpoint.voltage")) {
+    } else if (is(initial ? "voltage" : "workingpoint.voltage")) {
         set(F::Voltage, number);
-    } else if (!initial && Begins(rest, "workingpoint.frequency")) {
+    } else if (!initial && is("workingpoint.frequency")) {
         if (set(F::Frequency, number))
             SetCtrlAttribute(p.panel, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(number));
-    } else if (Begins(rest, initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
+    } else if (is(initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
         if (IntegerValue(value, line, &n)) set(F::Steps, n);
-    } else if (Begins(rest, "dark")) {
+    } else if (is("dark")) {
         p.point->dark = 1;
         RefreshSpectrum(p, true);
-    } else if (Begins(rest, "light")) {
+    } else if (is("light")) {
         p.point->dark = 0;
         RefreshSpectrum(p, true);
-    } else if (!initial && Begins(rest, "illumination.fromleft")) {
+    } else if (!initial && is("illumination.fromleft")) {
         ProcessSetIlluminationCommand("fromleft", value, script, line);
-    } else if (!initial && Begins(rest, "illumination.fromright")) {
+    } else if (!initial && is("illumination.fromright")) {
         ProcessSetIlluminationCommand("fromright", value, script, line);
-    } else if (Begins(rest, "generationfrominternalmodel")) {
+    } else if (is("generationfrominternalmodel")) {
         p.point->generationFromFile = 0;
         ApplyGenerationFromFile(p.initial, CHECKFILES_SILENT_FALLBACK);
-    } else if (Begins(rest, "spectrumfile")) {
+    } else if (is("spectrumfile")) {
         SpectrumFile(p, argument, value);
-    } else if (Begins(rest, "spectrumcutoff.on")) {
+    } else if (is("spectrumcutoff.on")) {
         p.point->cutoffOn = 1;
         RefreshSpectrum(p, false);
-    } else if (Begins(rest, "spectrumcutoff.off")) {
+    } else if (is("spectrumcutoff.off")) {
         p.point->cutoffOn = 0;
         RefreshSpectrum(p, false);
-    } else if (Begins(rest, "spectrumcutoff.shortlambda")) {
+    } else if (is("spectrumcutoff.shortlambda")) {
         if (set(F::CutoffShort, number)) RefreshSpectrum(p, false);
-    } else if (Begins(rest, "spectrumcutoff.longlambda")) {
+    } else if (is("spectrumcutoff.longlambda")) {
         if (set(F::CutoffLong, number)) RefreshSpectrum(p, false);
-    } else if (Begins(rest, "intensity.ND")) {
+    } else if (is("intensity.ND")) {
         if (set(F::NeutralDensity, number)) ShowNeutralDensity(p.initial, false);
-    } else if (Begins(rest, "intensity.T")) {
+    } else if (is("intensity.T")) {
         if (set(F::Transmission, number)) ShowNeutralDensity(p.initial, true);
-    } else if (Begins(rest, "generationfromfile.attenuation")) {
+    } else if (is("generationfromfile.attenuation")) {
         if (set(F::Attenuation, number)) ShowWorkPoint(p.initial);
-    } else if (Begins(rest, "generationfromfile")) {
+    } else if (is("generationfromfile")) {
         GenerationFromFile(p, argument, value);
-    } else if (Begins(rest, "generationfile")) {
+    } else if (is("generationfile")) {
         GenerationFile(p, argument, value);
     } else {
         return false;
     }
+    ReportPartsPassedOver(kActionTitle, line, argument, (initial ? 1 : 0) + PartsOf(keyword));
     return true;
 }
 
-// The sweep rows of the action panel, into the sweep record.
-bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
+// The sweep rows of the action panel, into the sweep record: the row the argument names, done; `keyword` receives the keyword it begins with.
+bool SweepRowMatched(const std::string& a, const std::string& value, double number, const std::string& line,
+                     std::string& keyword)
 {
+    const auto is = [&](const std::string& k) { return Begins(a, k) ? (keyword = k, true) : false; };
     const auto refuse = [&](const std::string& why) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
     };
@@ -277,21 +287,21 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         {"qe.", "qe.startlambda", "qe.stoplambda", SWEEP_QE, {"qe.checkaction", "qe.doqe", "qe.qe"}},
     };
     for (const Sweep& s : sweeps) {
-        if (!Begins(a, s.prefix)) continue;
+        if (!is(s.prefix)) continue;
         const bool cf = s.sweep == SWEEP_CF;
-        if (Begins(a, s.start)) { setReal(s.sweep, SweepField::Start); return true; }
-        if (Begins(a, s.stop)) { setReal(s.sweep, SweepField::Stop); return true; }
-        if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.sweep); return true; }
-        if (!cf && Begins(a, std::string(s.prefix) + "increment")) {
+        if (is(s.start)) { setReal(s.sweep, SweepField::Start); return true; }
+        if (is(s.stop)) { setReal(s.sweep, SweepField::Stop); return true; }
+        if (!cf && is(std::string(s.prefix) + "points")) { setPoints(s.sweep); return true; }
+        if (!cf && is(std::string(s.prefix) + "increment")) {
             setStep(s.sweep, number);
             return true;
         }
-        if (cf && (Begins(a, "cf.totalpoints") || Begins(a, "cf.total_points") || Begins(a, "cf.total.points"))) {
+        if (cf && (is("cf.totalpoints") || is("cf.total_points") || is("cf.total.points"))) {
             setPoints(s.sweep);
             return true;
         }
-        if (cf && (Begins(a, "cf.pointsperdecade") || Begins(a, "cf.points_per_decade") ||
-                   Begins(a, "cf.points.per.decade"))) {
+        if (cf && (is("cf.pointsperdecade") || is("cf.points_per_decade") ||
+                   is("cf.points.per.decade"))) {
             double d = 0.0;
             std::string misspelt;
             if (!NumberAtStart(value, &d, &misspelt)) {
@@ -307,23 +317,33 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
             return true;
         }
         for (const char* k : s.switches) {
-            if (Begins(a, k)) {
+            if (is(k)) {
                 setSwitch(s.sweep);
                 return true;
             }
         }
-        if (s.sweep == SWEEP_IV && Begins(a, "iv.stopafterVoc")) {
+        if (s.sweep == SWEEP_IV && is("iv.stopafterVoc")) {
             // Taken in the dark too, where it does nothing until the light is on.
             SetSweepSwitch(SweepSwitch::StopAfterVoc, 1);
             return true;
         }
-        if (s.sweep == SWEEP_IV && Begins(a, "iv.continueafterVoc")) {
+        if (s.sweep == SWEEP_IV && is("iv.continueafterVoc")) {
             SetSweepSwitch(SweepSwitch::StopAfterVoc, 0);
             return true;
         }
         return false;
     }
     return false;
+}
+
+
+// The sweep row the argument names, done, and the parts past its keyword said; false when none.
+bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
+{
+    std::string keyword;
+    const bool found = SweepRowMatched(a, value, number, line, keyword);
+    if (found) ReportPartsPassedOver(kActionTitle, line, a, PartsOf(keyword));
+    return found;
 }
 
 }  // namespace

@@ -84,6 +84,27 @@ bool NumberAtStart(std::string_view text, double* value, std::string* misspelt)
     return true;
 }
 
+std::string PathPartsPast(std::string_view path, int used)
+{
+    int depth = 0, part = 1;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '[') ++depth;
+        else if (c == ']' && depth > 0) --depth;
+        else if (c == '.' && depth == 0 && part++ == used) return std::string(path.substr(i + 1));
+    }
+    return {};
+}
+
+void ReportPartsPassedOver(const std::string& title, const std::string& line, std::string_view path, int used)
+{
+    const std::string past = PathPartsPast(path, used);
+    if (past.empty()) return;
+    const std::string named(path.substr(0, path.size() - past.size() - 1));
+    ReportTakenNumber(title, "Script command: " + line + "\nArgument: " + past + " follows the path of a setting (" +
+                                 named + ") and is passed over\n" + ScriptPlace());
+}
+
 std::string TakenNumberText(const std::string& misspelt, double taken)
 {
     char shown[32];

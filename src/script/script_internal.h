@@ -38,6 +38,13 @@ bool LeadingNumber(std::string_view text, double* value, std::string* misspelt =
 // when none stands there or when the number itself is misspelt, which `misspelt` then names: a mark
 // between its digits ("1,5", "1'000", "1/2"), too large, not finite.
 bool NumberAtStart(std::string_view text, double* value, std::string* misspelt);
+// What a path holds past its first `used` parts ("foo" of 'layer1.Eg.foo' past 2), a dot in an
+// index ('xvector[1.5]') being no separator; "" when it holds no more.
+std::string PathPartsPast(std::string_view path, int used);
+// A path that names its setting in its first `used` parts and holds more ('external.Rs.foo'): the
+// setting is set as those parts name it, and the parts passed over are reported (the run ends with
+// 1, as for a number taken from text). Nothing when the path holds no more.
+void ReportPartsPassedOver(const std::string& title, const std::string& line, std::string_view path, int used);
 // The text that reports a value whose number ran on: what was misspelt and the number taken.
 std::string TakenNumberText(const std::string& misspelt, double taken);
 

@@ -30,7 +30,7 @@ void InterpretScriptVariable(const std::string& argument, std::string& part1, st
 
 std::string PathFormFault(const std::string& argument)
 {
-    int parts = 1, depth = 0;
+    int depth = 0;
     std::size_t partLength = 0;
     for (char c : argument) {
         if (c == '[') ++depth;
@@ -40,12 +40,10 @@ std::string PathFormFault(const std::string& argument)
             continue;
         }
         if (partLength == 0) return "the path has an empty part";
-        ++parts;
         partLength = 0;
     }
     if (argument.empty()) return "no path given";
     if (partLength == 0) return "the path ends with a dot";
-    if (parts > 4) return "the path has more than four parts";
     return {};
 }
 

@@ -2,7 +2,8 @@
 // ("2.5abc", "300K", "1.5x") is the number it begins with, reported, and the run ends with 1; one with
 // a mark between its digits ("1,5", "1'000", "3/4", "2*3", "10^3") is another number than the one
 // meant: reported, and the setting stays as it was (a batch or recorder row holding one is not run).
-// A set or get path that does not name a setting part by part changes nothing; a batch label whose
+// A set or get path that does not name a setting part by part changes nothing (parts past a setting's
+// are passed over, said); a batch label whose
 // number runs on names no key; a data line whose value is no number is reported; blanks and tabs
 // after a file name and a byte-order mark at a file's start are passed over.
 #include <gtest/gtest.h>
@@ -137,17 +138,15 @@ TEST_F(ValuesAsRead, AFractionalListIndexLoadsItsWholePart)
 }
 
 // Set and get paths that do not name a setting part by part are refused: nothing changes, exit 1.
+// Parts past a setting's path are passed over with a report.
 TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
 {
     ASSERT_EQ(run(Prelude() + Save("before.all")), 0) << log;
     const std::string before = Settings(Saved("before.all"));
     const char* const paths[] = {
-        "set external.Rs.foo 2",         "set external.Rs. 2",           "set external..Rs 2",
-        "set external. 2",               "set external 2",               "set external.Rsh.foo 2",
-        "set internal.reflection.foo 0.2", "set internal 0.2",           "set layer1.Eg. 1.2",
-        "set layer1..Eg 1.2",            ".set layer1.Eg 1.2",           "set .layer1.Eg 1.2",
-        "set layer1.defect1.capture.electron.foo 1e-19", "set illumination.fromleft.foo 1",
-        "action iv.points. 9",           "action iv..points 9",
+        "set external.Rs. 2",   "set external..Rs 2",  "set external. 2",     "set external 2",
+        "set internal 0.2",     "set layer1.Eg. 1.2",  "set layer1..Eg 1.2",  ".set layer1.Eg 1.2",
+        "set .layer1.Eg 1.2",   "action iv.points. 9", "action iv..points 9",
     };
     for (const char* line : paths) {
         SCOPED_TRACE(line);
@@ -158,6 +157,14 @@ TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
         SCOPED_TRACE(line);
         EXPECT_EQ(run(Prelude() + line + "\n"), 1) << log;
         EXPECT_NE(log.find("argument of get not recognised"), std::string::npos) << log;
+    }
+    // Parts past those a setting takes are passed over and said: the setting is set, exit 1.
+    for (const char* line : {"set external.Rs.foo 2", "set external.Rsh.foo.bar 2", "set layer1.Eg.foo 1.2",
+                             "set layer1.defect1.capture.electron.foo 1e-19", "action iv.stopV.foo 2"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(Prelude() + line + "\n" + Save("after.all")), 1) << log;
+        EXPECT_NE(log.find("and is passed over"), std::string::npos) << log;
+        EXPECT_NE(Settings(Saved("after.all")), before);
     }
     // The well-formed paths still set.
     ASSERT_EQ(run(Prelude() + "set external.Rs 2\nget external.Rs xvalue\naction iv.stopV xvalue\n" + Save("ok.all")), 0)
