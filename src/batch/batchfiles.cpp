@@ -65,7 +65,8 @@ constexpr const char* kNumberKeys[] = {
 struct MisspeltNumber {
     std::string why;   // empty when the line holds no misspelt number
     bool taken = false;
-    double value = 0.0;
+    std::string what;  // the key or list line, for the report of a number taken
+    WrittenNumber number;
 };
 
 MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLine)
@@ -75,7 +76,8 @@ MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLi
         if (!n.Misspelt()) return m;
         m.why = what + " cannot be read as a number: " + MisspeltText(n);
         m.taken = n.leading;
-        m.value = n.value;
+        m.what = what;
+        m.number = n;
         return m;
     };
     for (const char* key : kNumberKeys) {
@@ -440,7 +442,7 @@ int SetBatchFromFile(std::string path)
         // would run at a value nobody wrote.
         if (const MisspeltNumber m = MisspeltValue(line, low); !m.why.empty()) {
             if (m.taken) {
-                Report(path, number, m.why + "; the number it begins with is taken: " + Short(m.value));
+                Report(path, number, m.what + " cannot be read as a number: " + TakenNumberText(m.number));
             } else {
                 Report(path, number, m.why + ": not taken");
                 if (inBlock) unreadValue = true;

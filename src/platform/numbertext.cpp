@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -202,3 +203,17 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
 }
 
 std::string MisspeltText(const WrittenNumber& n) { return "\"" + n.text + "\" (" + n.problem + ")"; }
+
+std::string ValueAsRead(double value)
+{
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, value);
+    return r.ec == std::errc() ? std::string(b, r.ptr) : std::string();
+}
+
+std::string TakenNumberText(const WrittenNumber& n, std::string_view unit)
+{
+    std::string text = MisspeltText(n) + "; the number it begins with is taken: " + ValueAsRead(n.value);
+    if (!unit.empty()) text += " " + std::string(unit);
+    return text;
+}

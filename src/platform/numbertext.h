@@ -86,3 +86,13 @@ WrittenNumber ReadWrittenNumber(std::string_view text, std::size_t pos = 0, bool
 
 // "\"1,5\" (a decimal comma)": the misspelt text and why, for a report.
 std::string MisspeltText(const WrittenNumber& n);
+
+// A value as read, with all its digits: the shortest text that reads back as the same double
+// ("2.5", "300.123456789", "5e-07").
+std::string ValueAsRead(double value);
+
+// The one wording of a number taken from a text that runs on (`leading`): what was misspelt and the
+// number taken, all its digits, in the unit it is taken in ("" for a number without one):
+// "\"2.5um\" (no blank between the number and what follows it); the number it begins with is taken:
+// 2.5 m". Every road that takes such a number reports it so, after its own words for where it stood.
+std::string TakenNumberText(const WrittenNumber& n, std::string_view unit = {});

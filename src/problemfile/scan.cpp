@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/conversion.h"
+#include "model/quantitylines.h"
 #include "platform/util.h"
 
 namespace {
@@ -120,6 +121,7 @@ std::string TokenAt(std::string_view line, std::size_t pos) {
 struct NotRead {
     std::string text;
     std::string why;
+    WrittenNumber number;   // a run-on number taken: as read
 };
 
 }  // namespace
@@ -149,7 +151,7 @@ Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& w
     if (pos >= line.size()) return Item::End;
     const WrittenNumber n = ReadWrittenNumber(line, pos);
     if (n.Misspelt() && n.leading && RunOnNumberSink::Active()) {
-        what = {TokenAt(line, pos), n.problem};
+        what = {TokenAt(line, pos), n.problem, n};
         value = n.value;
         pos += what.text.size();
         return Item::RunOn;
@@ -180,12 +182,8 @@ std::string NumberText(double v) {
 // line has passed its checks: a line refused is reported for what refused it alone.
 struct RunOnNotes {
     std::vector<std::string> notes;
-    void Collect(std::string_view line, double value, const NotRead& what) {
-        char taken[32];
-        std::snprintf(taken, sizeof taken, "%.10g", value);
-        notes.push_back(BadNumber{KeyOfLine(line), "is misspelt: \"" + what.text + "\" (" + what.why +
-                                                       "); the number it begins with is taken: " + taken}
-                            .What());
+    void Collect(std::string_view line, const NotRead& what, const std::string& unit) {
+        notes.push_back(BadNumber{KeyOfLine(line), "is misspelt: " + TakenNumberText(what.number, unit)}.What());
     }
     void Tell() const {
         for (const std::string& note : notes) RunOnNumberSink::PassOn(note);
@@ -245,8 +243,25 @@ void RefuseMissingValue(std::string_view line, const std::string& problem)
     throw BadNumber{KeyOfLine(line), problem, true};
 }
 
+ValueCheck InFileUnit(std::string_view unit)
+{
+    ValueCheck check(ValueRange::Finite);
+    check.fileUnit = unit;
+    return check;
+}
+
 ValueCheck InSIUnits(const DeviceQuantity& q) { return InSIUnits(q, q.range); }
-ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range) { return {range, q.userToSI, q.userUnit}; }
+ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range)
+{
+    ValueCheck check{range, q.userToSI, q.userUnit};
+    // The unit a definition file writes after the numbers, without its brackets ("[m/s]" is m/s).
+    if (q.fileLine != nullptr) {
+        std::string unit = q.fileLine->siUnit;
+        if (unit.size() >= 2 && unit.front() == '[' && unit.back() == ']') unit = unit.substr(1, unit.size() - 2);
+        check.fileUnit = unit;
+    }
+    return check;
+}
 
 void CheckValueRange(std::string_view line, double value, const ValueCheck& check) {
     const ValueRange range = check.range;
@@ -287,7 +302,7 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
         const Item item = ReadItem(line, pos, v, text);
         if (item == Item::Number || item == Item::RunOn) {
             CheckValueRange(line, v, check);
-            if (item == Item::RunOn) runOn.Collect(line, v, text);
+            if (item == Item::RunOn) runOn.Collect(line, text, check.fileUnit);
             values[read++] = v;
             end = pos;
             continue;
@@ -362,7 +377,7 @@ bool CheckedEmbeddedInt(std::string_view line, int& value) {
     value = WholeNumber(line, v);
     if (item == Item::RunOn) {
         RunOnNotes runOn;
-        runOn.Collect(line, v, text);
+        runOn.Collect(line, text, "");
         runOn.Tell();
     }
     return true;

@@ -118,16 +118,16 @@ void GenerationFile(const WorkPointPanel& p, const std::string& argument, const 
 // report) when it holds none. A number that runs into text is the number it begins with, reported.
 bool IntegerValue(const std::string& value, const std::string& line, int* out)
 {
-    double d = 0.0;
-    std::string misspelt;
-    if (!NumberAtStart(value, &d, &misspelt) || !(std::fabs(d) < 2147483648.0)) {
+    const WrittenNumber given = NumberAtStart(value);
+    const double d = given.value;
+    if (!NumberTaken(given) || !(std::fabs(d) < 2147483648.0)) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number" +
-                                               (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
+                                               (given.Misspelt() ? ": the number is misspelt: " + MisspeltText(given) : "") +
                                                ": not set\n" + ScriptPlace());
         return false;
     }
-    if (!misspelt.empty())
-        ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" + ScriptPlace());
+    if (given.Misspelt())
+        ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + ScriptTakenNumberText(given) + "\n" + ScriptPlace());
     *out = static_cast<int>(std::trunc(d));
     return true;
 }
@@ -257,18 +257,17 @@ bool SweepRowMatched(const std::string& a, const std::string& value, double numb
     };
     const auto setSwitch = [&](int sweep) {
         int n = 1;
-        double d = 0.0;
-        std::string misspelt;
-        const bool read = NumberAtStart(value, &d, &misspelt);
-        if (read) n = d != 0.0 ? 1 : 0;
+        const WrittenNumber given = NumberAtStart(value);
+        const bool read = NumberTaken(given);
+        if (read) n = given.value != 0.0 ? 1 : 0;
         // A switch given no number is switched on; one given a number with a mark between its digits
         // stays as it was; one whose number runs into text takes that number, reported.
-        if (!read && !misspelt.empty()) {
-            refuse("Value not recognised: the number is misspelt: " + misspelt);
+        if (!read && given.Misspelt()) {
+            refuse("Value not recognised: the number is misspelt: " + MisspeltText(given));
             return;
         }
-        if (!misspelt.empty())
-            ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" +
+        if (given.Misspelt())
+            ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + ScriptTakenNumberText(given) + "\n" +
                                                 ScriptPlace());
         SweepRecord().sweep[sweep].on = n;
         ShowSweepSwitches();
@@ -302,18 +301,17 @@ bool SweepRowMatched(const std::string& a, const std::string& value, double numb
         }
         if (cf && (is("cf.pointsperdecade") || is("cf.points_per_decade") ||
                    is("cf.points.per.decade"))) {
-            double d = 0.0;
-            std::string misspelt;
-            if (!NumberAtStart(value, &d, &misspelt)) {
+            const WrittenNumber given = NumberAtStart(value);
+            if (!NumberTaken(given)) {
                 ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number" +
-                                                       (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
+                                                       (given.Misspelt() ? ": the number is misspelt: " + MisspeltText(given) : "") +
                                                        ": not set\n" + ScriptPlace());
                 return true;
             }
-            if (!misspelt.empty())
-                ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) +
+            if (given.Misspelt())
+                ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + ScriptTakenNumberText(given) +
                                                     "\n" + ScriptPlace());
-            setStep(s.sweep, d);
+            setStep(s.sweep, given.value);
             return true;
         }
         for (const char* k : s.switches) {
@@ -351,13 +349,27 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
 void ProcessActionCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
                           const std::string& line)
 {
-    static const char* const kNumeric[] = {
-        "workingpoint.tempera", "workingpoint.kT", "workingpoint.volta", "workingpoint.fre", "spectrumcutoff.short",
-        "spectrumcutoff.long", "intensity.ND", "intensity.T", "generationfromfile.atten", "initialwp.tempera",
-        "initialwp.kT", "initialwp.volta", "initialwp.fre", "initialwp.spectrumcutoff.short",
-        "initialwp.spectrumcutoff.long", "initialwp.intensity.ND", "initialwp.intensity.T",
-        "initialwp.generationfromfile.atten", "iv.start", "iv.stop", "iv.incr", "cv.start", "cv.stop", "cv.incr",
-        "cf.start", "cf.stop", "qe.start", "qe.stop", "qe.incr"};
+    // The rows that take a number, with the unit a user gives it in (named when a value that runs on
+    // is taken).
+    using F = WorkPointField;
+    const struct {
+        const char* key;
+        const char* unit;
+    } kNumeric[] = {
+        {"workingpoint.tempera", WorkPointUnit(F::Temperature)}, {"workingpoint.kT", "eV"},
+        {"workingpoint.volta", WorkPointUnit(F::Voltage)}, {"workingpoint.fre", WorkPointUnit(F::Frequency)},
+        {"spectrumcutoff.short", WorkPointUnit(F::CutoffShort)}, {"spectrumcutoff.long", WorkPointUnit(F::CutoffLong)},
+        {"intensity.ND", WorkPointUnit(F::NeutralDensity)}, {"intensity.T", WorkPointUnit(F::Transmission)},
+        {"generationfromfile.atten", WorkPointUnit(F::Attenuation)},
+        {"initialwp.tempera", WorkPointUnit(F::Temperature)}, {"initialwp.kT", "eV"},
+        {"initialwp.volta", WorkPointUnit(F::Voltage)}, {"initialwp.fre", WorkPointUnit(F::Frequency)},
+        {"initialwp.spectrumcutoff.short", WorkPointUnit(F::CutoffShort)},
+        {"initialwp.spectrumcutoff.long", WorkPointUnit(F::CutoffLong)},
+        {"initialwp.intensity.ND", WorkPointUnit(F::NeutralDensity)},
+        {"initialwp.intensity.T", WorkPointUnit(F::Transmission)},
+        {"initialwp.generationfromfile.atten", WorkPointUnit(F::Attenuation)},
+        {"iv.start", "V"}, {"iv.stop", "V"}, {"iv.incr", "V"}, {"cv.start", "V"}, {"cv.stop", "V"}, {"cv.incr", "V"},
+        {"cf.start", "Hz"}, {"cf.stop", "Hz"}, {"qe.start", "nm"}, {"qe.stop", "nm"}, {"qe.incr", "nm"}};
     // A path that does not name a setting part by part changes nothing.
     if (const std::string fault = PathFormFault(argument); !fault.empty()) {
         ReportCommandFailure(kActionTitle, "Script command: action " + argument + " " + value +
@@ -370,9 +382,10 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
     double number = 0.0;
     // "iv.stop" begins "iv.stopafterVoc" too, which takes no value.
     const bool takesNoValue = Begins(argument, "iv.stopafterVoc");
-    for (const char* k : kNumeric) {
-        if (!takesNoValue && Begins(argument, k)) {
+    for (const auto& k : kNumeric) {
+        if (!takesNoValue && Begins(argument, k.key)) {
             // A value that could not be read (reported) leaves the setting as it was.
+            const ScriptValueUnit unit(k.unit);
             const std::optional<double> given = ScriptSettingNumber(value, script, line);
             if (!given) return;
             number = *given;

@@ -769,6 +769,7 @@ CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const 
 void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, const std::string& value,
                              const std::string& scriptLine, int refresh)
 {
+    const ScriptValueUnit unit(field.quantity ? field.quantity->userUnit : "");
     if (kind == CELLPAR_INT && field.i) {
         if (preset < 0) {
             // A value that could not be read (reported already) or is no whole number an int can

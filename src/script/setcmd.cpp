@@ -54,15 +54,16 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
                                             ScriptPlace());
         return;
     }
-    // A value that could not be read (reported) leaves the setting as it was.
-    const std::optional<double> given = ScriptSettingNumber(value, script, line);
-    if (!given) return;
-    const double v = *given;
     const bool series = Begins(second, "Rs") && !ContainsNoCase(second, "Rsh");
     const bool shunt = Begins(second, "Rsh") || Begins(second, "Gsh");
     const WorkPointField field = series           ? WorkPointField::SeriesResistance
                                  : Begins(second, "Rsh") ? WorkPointField::ShuntResistance
                                                          : WorkPointField::ShuntConductance;
+    // A value that could not be read (reported) leaves the setting as it was.
+    const ScriptValueUnit unit(series || shunt ? WorkPointUnit(field) : "");
+    const std::optional<double> given = ScriptSettingNumber(value, script, line);
+    if (!given) return;
+    const double v = *given;
     // Setting a resistance puts it in circuit, so a script gives one only above 0 (whatever it
     // names): a slip of a script never shorts the cell through a shunt of 0 nor puts a series
     // resistance of 0 in circuit. A value out of the quantity's range is named too, as every other

@@ -202,6 +202,23 @@ TEST_F(ValuesAsRead, AnExternalResistanceNotAbove0ChangesNothing)
     EXPECT_NE(voc("plain.iv"), "(none)");
 }
 
+// A number taken from a value that runs on is reported with all its digits, in one format on every
+// road, and in the unit it is taken in where the road knows it.
+TEST_F(ValuesAsRead, ANumberTakenIsReportedWithAllItsDigits)
+{
+    write("digits.sbf", "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                        "simultaneous :  0\nvalues from a list :  0\nlogarithmic variation :  0\n"
+                        "startvalue : 290.123456789x\nstopvalue : 310\nnumber of steps :    3\n");
+    EXPECT_EQ(run(Prelude() + "action workingpoint.temperature 300.123456789x\nset layer1.thickness 5e-7m\n" +
+                  "load batch " + (dir / "digits.sbf").string() + "\n" + Save("digits.all")),
+              1)
+        << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 300.123456789 K"), std::string::npos) << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 5e-07 um"), std::string::npos) << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 290.123456789"), std::string::npos) << log;
+    EXPECT_DOUBLE_EQ(ValueOf(Saved("digits.all"), "startvalue :"), 290.123456789);
+}
+
 // Batch files: a value that runs into text is the number it begins with; a row holding a value with a
 // mark between its digits is not run; a label whose layer or defect number runs on, or that names a
 // layer the cell lacks, names no row.
