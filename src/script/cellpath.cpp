@@ -721,8 +721,11 @@ int CellPathPartsTaken(const std::string& first, const std::string& second, cons
         if (Begins(second, "name")) return 2;
         if (Begins(second, "composition")) return graded();
         if (Begins(second, "absorption")) return 3;
-        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used))
-            return q->number || used > 1 ? 1 + used : graded();
+        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used)) {
+            const std::string& after = used == 1 ? third : fourth;
+            const bool form = !q->number && (Begins(after, "file") || Begins(after, "uniform"));
+            return 1 + used + (form ? 1 : 0);
+        }
         if (Begins(second, "tunneling")) return 3;
         return 4;
     }
