@@ -303,6 +303,8 @@ const std::string kWindowRange = std::to_string(MS_MIN_WINDOW) + " to " + std::t
 const std::string kOrderRange = "1 to " + std::to_string(MS_MAX_ORDER);
 // A peak density is judged as the defect's density is.
 const std::string kDensityRange = ValueRangeText(Quantity(QuantityRow::defect_Nt).range);
+// A script gives an external resistance or conductance above 0 only (its quantity takes 0 too).
+const std::string kAbove0Range = ValueRangeText(ValueRange::Positive);
 
 // The meanings, by path. A longer path wins over a shorter one that also matches.
 const std::vector<Meaning>& Meanings()
@@ -354,9 +356,9 @@ const std::vector<Meaning>& Meanings()
         {"set.scriptvariable.looperror", "the error a loop compares with maxerror at loop stop", "", "", "", "any number"},
         {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", "", "", "any number"},
         {"set.scriptvariable.filename", "the script's file-name variable", "", ""},
-        {"set.external.Rs", "series resistance, switched on", "ACTIE.RS", ""},
-        {"set.external.Rsh", "shunt resistance, switched on (the shunt is off at start-up)", "ACTIE.RSH", ""},
-        {"set.external.Gsh", "shunt conductance, switched on", "ACTIE.GSH", ""},
+        {"set.external.Rs", "series resistance, switched on", "ACTIE.RS", "", "", kAbove0Range.c_str()},
+        {"set.external.Rsh", "shunt resistance, switched on (the shunt is off at start-up)", "ACTIE.RSH", "", "", kAbove0Range.c_str()},
+        {"set.external.Gsh", "shunt conductance, switched on", "ACTIE.GSH", "", "", kAbove0Range.c_str()},
         {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-", "", "above 0 to 1"},
         {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-", "", "above 0 to 1"},
         {"set.illumination", "the side the light enters", "", ""},
@@ -863,9 +865,11 @@ std::string Generate(const std::string& source, std::string* error, std::string*
          "(exit status 1); one with a mark between its digits (`1,5`, `1'000`, `3/4`, `2*3`, `10^3`), too large\n"
          "(`1e400`) or `nan` is reported and leaves the setting as it was. A number of points and an index take\n"
          "the integer part of their number (`action iv.points 20.5` is 20, `LIST[1.5]` is entry 1). A path\n"
-         "names its setting part by part: one with an empty part, a dot at its end or a part its setting does\n"
-         "not take (`external..Rs`, `external.Rs.`, `external.Rs.foo`) is refused and changes nothing. The guide\n"
-         "says what each file road takes ([guide.md](guide.md#the-definition-file)).\n\n"
+         "names its setting part by part: one with an empty part or a dot at its end (`external..Rs`,\n"
+         "`external.Rs.`) is refused and changes nothing; a `set` or `action` path with parts past those its\n"
+         "setting takes (`external.Rs.foo`, `layer1.Eg.foo`) sets the setting and reports the parts passed\n"
+         "over (exit status 1), and a `get` of one returns nothing. The guide says what each file road takes\n"
+         "([guide.md](guide.md#the-definition-file)).\n\n"
          "| line | value | meaning | unit | default | range |\n|---|---|---|---|---|---|\n";
     std::set<std::string> used;
     std::vector<std::string> missing;

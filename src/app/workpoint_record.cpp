@@ -66,6 +66,13 @@ WorkPoint& WorkPointRecord(bool initial) { return initial ? secondwp : wp; }
 
 CellReferences& CellReferenceRecord() { return cellReferences; }
 
+const char* WorkPointUnit(WorkPointField field)
+{
+    if (const auto row = RowOf(field)) return Quantity(*row).userUnit;
+    if (const auto own = OwnRangeOf(field)) return own->unit;
+    return "";
+}
+
 std::string WorkPointRangeText(WorkPointField field)
 {
     if (const auto row = RowOf(field)) return ValueRangeText(Quantity(*row).range);

@@ -38,6 +38,8 @@ WorkPoint& WorkPointRecord(bool initial);
 // Why the value is refused for the field, naming the quantity, the value and its range ("T: 0 lies
 // outside its range (1 to 2000 K)"); nothing when it is taken. The same text on every path.
 std::optional<std::string> WorkPointRefusal(WorkPointField field, double value);
+// The unit in which a user gives the field ("K", "Ohm.cm2"; "" none).
+const char* WorkPointUnit(WorkPointField field);
 // The field's range as that refusal names it ("1 to 2000", "a whole number 2 to 2001"); empty for a
 // field without one.
 std::string WorkPointRangeText(WorkPointField field);

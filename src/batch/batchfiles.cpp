@@ -65,7 +65,8 @@ constexpr const char* kNumberKeys[] = {
 struct MisspeltNumber {
     std::string why;   // empty when the line holds no misspelt number
     bool taken = false;
-    double value = 0.0;
+    std::string what;  // the key or list line, for the report of a number taken
+    WrittenNumber number;
 };
 
 MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLine)
@@ -75,7 +76,8 @@ MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLi
         if (!n.Misspelt()) return m;
         m.why = what + " cannot be read as a number: " + MisspeltText(n);
         m.taken = n.leading;
-        m.value = n.value;
+        m.what = what;
+        m.number = n;
         return m;
     };
     for (const char* key : kNumberKeys) {
@@ -119,13 +121,6 @@ bool Exists(const std::string& path)
     return GetFileSize(ToPlatformPath(path), size) >= 0;
 }
 
-std::string Short(double x)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", x);
-    return b;
-}
-
 // Whether the key names one quantity: its first level names a place, and each level below holds a
 // code wherever the device offers codes at it ("layer 1; nihil" names a layer and nothing in it).
 bool NamesAQuantity(const BatchParameterKey& key)
@@ -164,7 +159,7 @@ std::string BatchRowsRefusal(const Batch& batch, const std::array<long, MAX_BATC
                    BP_constantToBatchKeyWord(row.label2, 2) + "; " + BP_constantToBatchKeyWord(row.label3, 3) + "; " +
                    BP_constantToBatchKeyWord(row.label4, 4) + "\"";
         if (row.fromList == 0 && row.logarithmic == 1 && !(row.startvalue > 0.0 && row.stopvalue > 0.0))
-            return where + "varies logarithmically from " + Short(row.startvalue) + " to " + Short(row.stopvalue) +
+            return where + "varies logarithmically from " + ShortNumber(row.startvalue) + " to " + ShortNumber(row.stopvalue) +
                    ": a logarithmic range must lie above 0";
         if (row.fromList == 1 && row.numberOfSteps < 1) return where + "takes its values from a list that holds none";
         for (int q = 0; q < r; ++q)
@@ -440,7 +435,7 @@ int SetBatchFromFile(std::string path)
         // would run at a value nobody wrote.
         if (const MisspeltNumber m = MisspeltValue(line, low); !m.why.empty()) {
             if (m.taken) {
-                Report(path, number, m.why + "; the number it begins with is taken: " + Short(m.value));
+                Report(path, number, m.what + " cannot be read as a number: " + TakenNumberText(m.number));
             } else {
                 Report(path, number, m.why + ": not taken");
                 if (inBlock) unreadValue = true;

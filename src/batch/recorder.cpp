@@ -469,11 +469,7 @@ WholeRead WholeAt(const std::string& line, std::size_t& pos, int& v, std::string
         why = MisspeltText(n) + " cannot be read as a number";
         return WholeRead::Refused;
     }
-    if (n.Misspelt()) {
-        char taken[32];
-        std::snprintf(taken, sizeof taken, "%g", n.value);
-        why = MisspeltText(n) + " cannot be read as a number; the number it begins with is taken: " + taken;
-    }
+    if (n.Misspelt()) why = "the number is misspelt: " + TakenNumberText(n);
     else if (!n.Read()) return WholeRead::None;
     if (n.value != static_cast<double>(static_cast<long>(n.value)) || n.value < -1000000 || n.value > 1000000) {
         why = "\"" + line.substr(n.begin, n.end - n.begin) + "\" is no whole number of an index";

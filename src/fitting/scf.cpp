@@ -236,10 +236,9 @@ int SetCurveFittingFromFile(std::string& path)
         const WrittenNumber n = FirstNumber(text);
         if (n.Misspelt())
             ReportInputRefused(kReadTitle,
-                               fmt::format("{} cannot be read as a number: {} is taken.\nFile: {}, line {}\n"
-                                           "Line: \"{}\"",
-                                           MisspeltText(n), n.leading ? fmt::format("the number it begins with, {}", n.value)
-                                                                      : std::string("0"),
+                               fmt::format("{}.\nFile: {}, line {}\nLine: \"{}\"",
+                                           n.leading ? "the number is misspelt: " + TakenNumberText(n)
+                                                     : MisspeltText(n) + " cannot be read as a number: 0 is taken",
                                            path, lines[at - 1].number, text.substr(0, 119)));
         return n.Read() || n.leading ? n.value : 0.0;
     };

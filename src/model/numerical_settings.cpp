@@ -422,10 +422,17 @@ const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4])
         bool names = true;
         for (std::size_t k = 0; k < path.size() && names; ++k) names = BeginsWithNoCase(parts[k], path[k]);
         if (!names) continue;
-        // A part past the path names another setting ("recalculate_mesh.points" continues
-        // "recalculate_mesh") or none: the path does not name this row, whose setting it would change
-        // in its place.
-        if (path.size() < 4 && !parts[path.size()].empty()) continue;
+        // A part past the path of a row that other rows continue ("recalculate_mesh.points" continues
+        // "recalculate_mesh") names one of those or none: the path does not name this row, whose
+        // setting it would change in its place. Past any other row's path it names nothing, and the
+        // row is named (the caller says what it passed over).
+        if (path.size() < 4 && !parts[path.size()].empty()) {
+            const std::string stem = std::string(r.scriptPath) + ".";
+            bool continued = false;
+            for (const NumericalRow& other : kRows)
+                continued = continued || (other.scriptPath != nullptr && BeginsWithNoCase(other.scriptPath, stem));
+            if (continued) continue;
+        }
         if (path.size() > foundParts) {
             found = &r;
             foundParts = path.size();

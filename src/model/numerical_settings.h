@@ -118,7 +118,7 @@ std::string NumericalPanelRangeText(const NumericalRow& row);
 const char* NumericalPanelUnit(const NumericalRow& row);
 
 // The row whose script path the argument's parts name (each part begins with the path's part; a part
-// past the path is empty where a longer path continues it), or null.
+// past the path is empty where a longer path continues it, and passed over where none does), or null.
 const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4]);
 
 // The field's range as its refusal names it, without the unit ("1.1 to 3", "above 0").

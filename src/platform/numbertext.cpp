@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -162,8 +163,18 @@ WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaS
         const std::size_t e = ExponentDigitsEnd(s, i + 1);
         if (e != i + 1) i = e;
     }
+    // A mark is between digits when what follows it goes on with the number: a digit, a decimal
+    // point and its digits ("1'.5", "1,.5"), or an exponent with its digits where none stood yet
+    // ("1'e2"); read up to the mark, the number would be another one than meant.
     const auto digitAt = [&](std::size_t k) { return k < s.size() && IsDigit(s[k]); };
-    if (i < s.size() && digitAt(i + 1) && !(s[i] == ',' && commaSeparates))
+    const auto goesOn = [&](std::size_t k) {
+        if (digitAt(k)) return true;
+        if (k >= s.size()) return false;
+        if (s[k] == '.') return digitAt(k + 1);
+        const bool exponent = s[k] == 'e' || s[k] == 'E' || s[k] == 'd' || s[k] == 'D';
+        return exponent && i == mantissaEnd && ExponentDigitsEnd(s, k + 1) != k + 1;
+    };
+    if (i < s.size() && goesOn(i + 1) && !(s[i] == ',' && commaSeparates))
         if (const char* mark = MarkBetweenDigits(s[i])) return Misspelt(s, pos, mark);
 
     // from_chars takes no leading '+' and no D for the exponent.
@@ -201,4 +212,18 @@ std::string ShortNumber(double x)
     char b[32];
     std::snprintf(b, sizeof b, "%g", x);
     return b;
+}
+
+std::string ValueAsRead(double value)
+{
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, value);
+    return r.ec == std::errc() ? std::string(b, r.ptr) : std::string();
+}
+
+std::string TakenNumberText(const WrittenNumber& n, std::string_view unit)
+{
+    std::string text = MisspeltText(n) + "; the number it begins with is taken: " + ValueAsRead(n.value);
+    if (!unit.empty()) text += " " + std::string(unit);
+    return text;
 }

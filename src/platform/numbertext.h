@@ -6,9 +6,10 @@
 // exponent is e or E (or the D of older Fortran tools) with [sign] digits. A number that is misspelt
 // is never read as the part of it that looks like a number:
 //   - a mark stands between its digits: a decimal comma, a second decimal point, an apostrophe, a
-//     slash, a star, a caret or an underscore directly followed by a digit ("1,5", "1.0,06",
-//     "1,000,000", "1.2.3", "1'000", "1/2", "2*3", "10^3", "1_000"): read up to there it would be
-//     another number than the one meant;
+//     slash, a star, a caret or an underscore directly followed by a digit, by a decimal point and a
+//     digit or by an exponent with digits ("1,5", "1.0,06", "1,000,000", "1.2.3", "1'000", "1/2",
+//     "2*3", "10^3", "1_000", "1'.5", "1,.5", "1'e2"): read up to there it would be another number
+//     than the one meant;
 //   - its exponent has no digits ("1e", "2.5e+", "4.5eV");
 //   - it is too large for a double ("1e400"); a number too small is its nearest double (0);
 //   - it is the word "nan", "inf" or "infinity" (any case, with a sign), standing as a word;
@@ -100,3 +101,13 @@ std::string MisspeltText(const WrittenNumber& n);
 
 // x with six significant digits ("%g"), for a report that names a value: "1e+06", "0.25".
 std::string ShortNumber(double x);
+
+// A value as read, with all its digits: the shortest text that reads back as the same double
+// ("2.5", "300.123456789", "5e-07").
+std::string ValueAsRead(double value);
+
+// The one wording of a number taken from a text that runs on (`leading`): what was misspelt and the
+// number taken, all its digits, in the unit it is taken in ("" for a number without one):
+// "\"2.5um\" (no blank between the number and what follows it); the number it begins with is taken:
+// 2.5 m". Every road that takes such a number reports it so, after its own words for where it stood.
+std::string TakenNumberText(const WrittenNumber& n, std::string_view unit = {});

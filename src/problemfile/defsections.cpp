@@ -305,7 +305,7 @@ void DefSectionWalker::WorkingPoint() {
 bool CellSectionReader::ReadProfile(Profile& profile, const ValueCheck& range) {
     Profile read = profile;
     try {
-        InputLineToProfile(Line(), read);
+        InputLineToProfile(Line(), read, range.fileUnit);
     } catch (const BadNumber& bad) {
         if (!bad.missing) throw;
         // A graded line with no value ("chi" alone) tells nothing about the quantity, but nothing

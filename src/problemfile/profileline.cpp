@@ -99,13 +99,13 @@ void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double*
     WriteText(file, text + FileUnit(q, writer) + "\n");
 }
 
-void InputLineToProfile(const std::string& line, Profile& profile) {
+void InputLineToProfile(const std::string& line, Profile& profile, std::string_view unit) {
     std::array<double, 9> slot;
     slot.fill(kProfileSlotUnread);
     // Checked: a number of the line that cannot be read, or is not finite, is refused (BadNumber)
     // rather than ending the list early and changing the form the line is read in.
     std::size_t end = 0;
-    int read = CheckedReals(line, 0, slot.data(), 9, end);
+    int read = CheckedReals(line, 0, slot.data(), 9, end, InFileUnit(unit));
     // A line that holds its key alone gives no value: it is refused, not read as the marker of a slot
     // the line did not fill.
     if (read == 0) RefuseMissingValue(line, "is missing (the line holds its key alone)");

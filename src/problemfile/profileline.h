@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "model/batchrecords.h"
 #include "model/quantitylines.h"
@@ -47,7 +48,8 @@ void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double*
 // does not carry (quantity id, layer, thickness, point table, grading-file options) keep their
 // values. The numbers are read by the checked scans (scan.h): a line whose numbers cannot be
 // read, are not finite or are missing throws BadNumber and leaves `profile` as it was.
-void InputLineToProfile(const std::string& line, Profile& profile);
+// `unit` is the one the file gives the values in, named when a number that runs on is taken.
+void InputLineToProfile(const std::string& line, Profile& profile, std::string_view unit = {});
 
 // Parses the line as InputLineToProfile does and keeps only the law and the kind of grading.
 void InputLineToShortProfile(const std::string& line, ShortProfile& shortProfile);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/conversion.h"
+#include "model/quantitylines.h"
 #include "platform/numbertext.h"
 #include "platform/util.h"
 
@@ -121,6 +122,7 @@ std::string TokenAt(std::string_view line, std::size_t pos) {
 struct NotRead {
     std::string text;
     std::string why;
+    WrittenNumber number;   // a run-on number taken: as read
 };
 
 }  // namespace
@@ -150,7 +152,7 @@ Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& w
     if (pos >= line.size()) return Item::End;
     const WrittenNumber n = ReadWrittenNumber(line, pos);
     if (n.Misspelt() && n.leading && RunOnNumberSink::Active()) {
-        what = {TokenAt(line, pos), n.problem};
+        what = {TokenAt(line, pos), n.problem, n};
         value = n.value;
         pos += what.text.size();
         return Item::RunOn;
@@ -171,22 +173,12 @@ std::string Quoted(const NotRead& what) {
     return "\"" + what.text + "\"" + (what.why.empty() ? std::string() : ": " + what.why);
 }
 
-std::string NumberText(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
 // The run-on numbers a scan took from its line, told to the reader only once every value of the
 // line has passed its checks: a line refused is reported for what refused it alone.
 struct RunOnNotes {
     std::vector<std::string> notes;
-    void Collect(std::string_view line, double value, const NotRead& what) {
-        char taken[32];
-        std::snprintf(taken, sizeof taken, "%.10g", value);
-        notes.push_back(BadNumber{KeyOfLine(line), "is misspelt: \"" + what.text + "\" (" + what.why +
-                                                       "); the number it begins with is taken: " + taken}
-                            .What());
+    void Collect(std::string_view line, const NotRead& what, const std::string& unit) {
+        notes.push_back(BadNumber{KeyOfLine(line), "is misspelt: " + TakenNumberText(what.number, unit)}.What());
     }
     void Tell() const {
         for (const std::string& note : notes) RunOnNumberSink::PassOn(note);
@@ -218,8 +210,8 @@ std::size_t ValuePlace(std::string_view line, std::size_t from) {
 
 // The real as an int: a whole number within the int range.
 int WholeNumber(std::string_view line, double v) {
-    if (v != std::floor(v)) RefuseValue(line, "must be a whole number (read " + NumberText(v) + ")");
-    if (v < INT_MIN || v > INT_MAX) RefuseValue(line, "is too large for a whole number (read " + NumberText(v) + ")");
+    if (v != std::floor(v)) RefuseValue(line, "must be a whole number (read " + ShortNumber(v) + ")");
+    if (v < INT_MIN || v > INT_MAX) RefuseValue(line, "is too large for a whole number (read " + ShortNumber(v) + ")");
     return static_cast<int>(v);
 }
 
@@ -246,27 +238,44 @@ void RefuseMissingValue(std::string_view line, const std::string& problem)
     throw BadNumber{KeyOfLine(line), problem, true};
 }
 
+ValueCheck InFileUnit(std::string_view unit)
+{
+    ValueCheck check(ValueRange::Finite);
+    check.fileUnit = unit;
+    return check;
+}
+
 ValueCheck InSIUnits(const DeviceQuantity& q) { return InSIUnits(q, q.range); }
-ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range) { return {range, q.userToSI, q.userUnit}; }
+ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range)
+{
+    ValueCheck check{range, q.userToSI, q.userUnit};
+    // The unit a definition file writes after the numbers, without its brackets ("[m/s]" is m/s).
+    if (q.fileLine != nullptr) {
+        std::string unit = q.fileLine->siUnit;
+        if (unit.size() >= 2 && unit.front() == '[' && unit.back() == ']') unit = unit.substr(1, unit.size() - 2);
+        check.fileUnit = unit;
+    }
+    return check;
+}
 
 void CheckValueRange(std::string_view line, double value, const ValueCheck& check) {
     const ValueRange range = check.range;
     if (range == ValueRange::NotNegative && value < 0.0)
-        RefuseValue(line, "must not be negative (read " + NumberText(value) + ")");
+        RefuseValue(line, "must not be negative (read " + ShortNumber(value) + ")");
     if (range == ValueRange::Positive && !(value > 0.0))
-        RefuseValue(line, "must be greater than 0 (read " + NumberText(value) + ")");
+        RefuseValue(line, "must be greater than 0 (read " + ShortNumber(value) + ")");
     if (range == ValueRange::Fraction && !(value >= 0.0 && value <= 1.0))
-        RefuseValue(line, "must lie between 0 and 1 (read " + NumberText(value) + ")");
+        RefuseValue(line, "must lie between 0 and 1 (read " + ShortNumber(value) + ")");
     // The working point's bands, held as every other path holds them.
     if ((range == ValueRange::Temperature || range == ValueRange::Bias || range == ValueRange::Frequency) &&
         !InValueRange(value, range))
-        RefuseValue(line, "must lie in its range, " + ValueRangeText(range) + " (read " + NumberText(value) + ")");
+        RefuseValue(line, "must lie in its range, " + ValueRangeText(range) + " (read " + ShortNumber(value) + ")");
     // The size of a quantity's value, judged in its user unit as every other way in judges it.
     const double user = FromSI(value, check.userToSI);
     if (!InValueRange(user, range)) {
         const std::string unit = check.userUnit[0] ? std::string(" ") + check.userUnit : std::string();
-        std::string read = NumberText(user) + unit;
-        if (check.userToSI != 1.0) read += ", " + NumberText(value) + " in SI units";
+        std::string read = ShortNumber(user) + unit;
+        if (check.userToSI != 1.0) read += ", " + ShortNumber(value) + " in SI units";
         RefuseValue(line, "lies outside its range (" + ValueRangeText(range) + unit + "): read " + read);
     }
 }
@@ -288,7 +297,7 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
         const Item item = ReadItem(line, pos, v, text);
         if (item == Item::Number || item == Item::RunOn) {
             CheckValueRange(line, v, check);
-            if (item == Item::RunOn) runOn.Collect(line, v, text);
+            if (item == Item::RunOn) runOn.Collect(line, text, check.fileUnit);
             values[read++] = v;
             end = pos;
             continue;
@@ -363,7 +372,7 @@ bool CheckedEmbeddedInt(std::string_view line, int& value) {
     value = WholeNumber(line, v);
     if (item == Item::RunOn) {
         RunOnNotes runOn;
-        runOn.Collect(line, v, text);
+        runOn.Collect(line, text, "");
         runOn.Tell();
     }
     return true;

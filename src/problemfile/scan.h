@@ -117,9 +117,14 @@ struct ValueCheck {
     ValueRange range = ValueRange::Finite;
     double userToSI = 1.0;
     const char* userUnit = "";
+    // The unit the file gives the value in ("m" for a definition file's thickness; "" none known),
+    // named when the number a run-on value begins with is taken.
+    std::string fileUnit;
     ValueCheck(ValueRange r) : range(r) {}   // NOLINT: a range alone is a check in the user unit
     ValueCheck(ValueRange r, double factor, const char* unit) : range(r), userToSI(factor), userUnit(unit) {}
 };
+// Any finite value, given in the file in `unit` ("K"; "" none).
+ValueCheck InFileUnit(std::string_view unit);
 // The check of a quantity's value in a definition file (SI units).
 ValueCheck InSIUnits(const DeviceQuantity& q);
 ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range);

@@ -1,5 +1,6 @@
 // The action command: the working point, the initial-state working point and the four sweeps,
 // set on their panels as the user would, each change followed by the panel's own callback.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -121,16 +122,16 @@ void GenerationFile(const WorkPointPanel& p, const std::string& argument, const 
 // report) when it holds none. A number that runs into text is the number it begins with, reported.
 bool IntegerValue(const std::string& value, const std::string& line, int* out)
 {
-    double d = 0.0;
-    std::string misspelt;
-    if (!NumberAtStart(value, &d, &misspelt) || !(std::fabs(d) < 2147483648.0)) {
+    const WrittenNumber given = NumberAtStart(value);
+    const double d = given.value;
+    if (!NumberTaken(given) || !(std::fabs(d) < 2147483648.0)) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number" +
-                                               (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
+                                               (given.Misspelt() ? ": the number is misspelt: " + MisspeltText(given) : "") +
                                                ": not set\n" + ScriptPlace());
         return false;
     }
-    if (!misspelt.empty())
-        ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" + ScriptPlace());
+    if (given.Misspelt())
+        ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + ScriptTakenNumberText(given) + "\n" + ScriptPlace());
     *out = static_cast<int>(std::trunc(d));
     return true;
 }
@@ -148,6 +149,9 @@ bool SetWorkPointNumber(const WorkPointPanel& p, WorkPointField field, double nu
     return true;
 }
 
+// How many parts a keyword of a path holds ("intensity.T" 2).
+int PartsOf(const std::string& keyword) { return 1 + static_cast<int>(std::count(keyword.begin(), keyword.end(), '.')); }
+
 // The working-point rows, on the record given; "rest" is the argument after "initialwp." when
 // the initial state is meant. Returns false when no row matched.
 bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest, const std::string& argument,
@@ -156,61 +160,67 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
     using F = WorkPointField;
     int n = 0;
     const auto set = [&](F field, double v) { return SetWorkPointNumber(p, field, v, line); };
-    if (Begins(rest, initial ? "temperature" : "workingpoint.temperature")) {
+    // The keyword the argument begins with, kept so that what follows it past a dot can be said.
+    std::string keyword;
+    const auto is = [&](const std::string& k) { return Begins(rest, k) ? (keyword = k, true) : false; };
+    if (is(initial ? "temperature" : "workingpoint.temperature")) {
         set(F::Temperature, number);
-    } else if (Begins(rest, initial ? "kT" : "workingpoint.kT")) {
+    } else if (is(initial ? "kT" : "workingpoint.kT")) {
         set(F::Temperature, 300.0 * number / kThermalEnergy300);
-    } else if (Begins(rest, initial ? "voltage" : "workingpoint.voltage")) {
+    } else if (is(initial ? "voltage" : "workingpoint.voltage")) {
         set(F::Voltage, number);
-    } else if (!initial && Begins(rest, "workingpoint.frequency")) {
+    } else if (!initial && is("workingpoint.frequency")) {
         if (set(F::Frequency, number))
             SetCtrlAttribute(p.panel, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(number));
-    } else if (Begins(rest, initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
+    } else if (is(initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
         if (IntegerValue(value, line, &n)) set(F::Steps, n);
-    } else if (Begins(rest, "dark")) {
+    } else if (is("dark")) {
         p.point->dark = 1;
         RefreshSpectrum(p, true);
-    } else if (Begins(rest, "light")) {
+    } else if (is("light")) {
         p.point->dark = 0;
         RefreshSpectrum(p, true);
-    } else if (!initial && Begins(rest, "illumination.fromleft")) {
+    } else if (!initial && is("illumination.fromleft")) {
         ProcessSetIlluminationCommand("fromleft", value, script, line);
-    } else if (!initial && Begins(rest, "illumination.fromright")) {
+    } else if (!initial && is("illumination.fromright")) {
         ProcessSetIlluminationCommand("fromright", value, script, line);
-    } else if (Begins(rest, "generationfrominternalmodel")) {
+    } else if (is("generationfrominternalmodel")) {
         p.point->generationFromFile = 0;
         ApplyGenerationFromFile(p.initial, CHECKFILES_SILENT_FALLBACK);
-    } else if (Begins(rest, "spectrumfile")) {
+    } else if (is("spectrumfile")) {
         SpectrumFile(p, argument, value);
-    } else if (Begins(rest, "spectrumcutoff.on")) {
+    } else if (is("spectrumcutoff.on")) {
         p.point->cutoffOn = 1;
         RefreshSpectrum(p, false);
-    } else if (Begins(rest, "spectrumcutoff.off")) {
+    } else if (is("spectrumcutoff.off")) {
         p.point->cutoffOn = 0;
         RefreshSpectrum(p, false);
-    } else if (Begins(rest, "spectrumcutoff.shortlambda")) {
+    } else if (is("spectrumcutoff.shortlambda")) {
         if (set(F::CutoffShort, number)) RefreshSpectrum(p, false);
-    } else if (Begins(rest, "spectrumcutoff.longlambda")) {
+    } else if (is("spectrumcutoff.longlambda")) {
         if (set(F::CutoffLong, number)) RefreshSpectrum(p, false);
-    } else if (Begins(rest, "intensity.ND")) {
+    } else if (is("intensity.ND")) {
         if (set(F::NeutralDensity, number)) ShowNeutralDensity(p.initial, false);
-    } else if (Begins(rest, "intensity.T")) {
+    } else if (is("intensity.T")) {
         if (set(F::Transmission, number)) ShowNeutralDensity(p.initial, true);
-    } else if (Begins(rest, "generationfromfile.attenuation")) {
+    } else if (is("generationfromfile.attenuation")) {
         if (set(F::Attenuation, number)) ShowWorkPoint(p.initial);
-    } else if (Begins(rest, "generationfromfile")) {
+    } else if (is("generationfromfile")) {
         GenerationFromFile(p, argument, value);
-    } else if (Begins(rest, "generationfile")) {
+    } else if (is("generationfile")) {
         GenerationFile(p, argument, value);
     } else {
         return false;
     }
+    ReportPartsPassedOver(kActionTitle, line, argument, (initial ? 1 : 0) + PartsOf(keyword));
     return true;
 }
 
-// The sweep rows of the action panel, into the sweep record.
-bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
+// The sweep rows of the action panel, into the sweep record: the row the argument names, done; `keyword` receives the keyword it begins with.
+bool SweepRowMatched(const std::string& a, const std::string& value, double number, const std::string& line,
+                     std::string& keyword)
 {
+    const auto is = [&](const std::string& k) { return Begins(a, k) ? (keyword = k, true) : false; };
     const auto refuse = [&](const std::string& why) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
     };
@@ -244,18 +254,17 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     };
     const auto setSwitch = [&](int sweep) {
         int n = 1;
-        double d = 0.0;
-        std::string misspelt;
-        const bool read = NumberAtStart(value, &d, &misspelt);
-        if (read) n = d != 0.0 ? 1 : 0;
+        const WrittenNumber given = NumberAtStart(value);
+        const bool read = NumberTaken(given);
+        if (read) n = given.value != 0.0 ? 1 : 0;
         // A switch given no number is switched on; one given a number with a mark between its digits
         // stays as it was; one whose number runs into text takes that number, reported.
-        if (!read && !misspelt.empty()) {
-            refuse("Value not recognised: the number is misspelt: " + misspelt);
+        if (!read && given.Misspelt()) {
+            refuse("Value not recognised: the number is misspelt: " + MisspeltText(given));
             return;
         }
-        if (!misspelt.empty())
-            ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) + "\n" +
+        if (given.Misspelt())
+            ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + ScriptTakenNumberText(given) + "\n" +
                                                 ScriptPlace());
         SweepRecord().sweep[sweep].on = n;
         ShowSweepSwitches();
@@ -274,47 +283,46 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         {"qe.", "qe.startlambda", "qe.stoplambda", SWEEP_QE, {"qe.checkaction", "qe.doqe", "qe.qe"}},
     };
     for (const Sweep& s : sweeps) {
-        if (!Begins(a, s.prefix)) continue;
+        if (!is(s.prefix)) continue;
         const bool cf = s.sweep == SWEEP_CF;
-        if (Begins(a, s.start)) { setReal(s.sweep, SweepField::Start); return true; }
-        if (Begins(a, s.stop)) { setReal(s.sweep, SweepField::Stop); return true; }
-        if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.sweep); return true; }
-        if (!cf && Begins(a, std::string(s.prefix) + "increment")) {
+        if (is(s.start)) { setReal(s.sweep, SweepField::Start); return true; }
+        if (is(s.stop)) { setReal(s.sweep, SweepField::Stop); return true; }
+        if (!cf && is(std::string(s.prefix) + "points")) { setPoints(s.sweep); return true; }
+        if (!cf && is(std::string(s.prefix) + "increment")) {
             setStep(s.sweep, number);
             return true;
         }
-        if (cf && (Begins(a, "cf.totalpoints") || Begins(a, "cf.total_points") || Begins(a, "cf.total.points"))) {
+        if (cf && (is("cf.totalpoints") || is("cf.total_points") || is("cf.total.points"))) {
             setPoints(s.sweep);
             return true;
         }
-        if (cf && (Begins(a, "cf.pointsperdecade") || Begins(a, "cf.points_per_decade") ||
-                   Begins(a, "cf.points.per.decade"))) {
-            double d = 0.0;
-            std::string misspelt;
-            if (!NumberAtStart(value, &d, &misspelt)) {
+        if (cf && (is("cf.pointsperdecade") || is("cf.points_per_decade") ||
+                   is("cf.points.per.decade"))) {
+            const WrittenNumber given = NumberAtStart(value);
+            if (!NumberTaken(given)) {
                 ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number" +
-                                                       (misspelt.empty() ? "" : ": the number is misspelt: " + misspelt) +
+                                                       (given.Misspelt() ? ": the number is misspelt: " + MisspeltText(given) : "") +
                                                        ": not set\n" + ScriptPlace());
                 return true;
             }
-            if (!misspelt.empty())
-                ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + TakenNumberText(misspelt, d) +
+            if (given.Misspelt())
+                ReportTakenNumber(kActionTitle, "Script command: " + line + "\n" + ScriptTakenNumberText(given) +
                                                     "\n" + ScriptPlace());
-            setStep(s.sweep, d);
+            setStep(s.sweep, given.value);
             return true;
         }
         for (const char* k : s.switches) {
-            if (Begins(a, k)) {
+            if (is(k)) {
                 setSwitch(s.sweep);
                 return true;
             }
         }
-        if (s.sweep == SWEEP_IV && Begins(a, "iv.stopafterVoc")) {
+        if (s.sweep == SWEEP_IV && is("iv.stopafterVoc")) {
             // Taken in the dark too, where it does nothing until the light is on.
             SetSweepSwitch(SweepSwitch::StopAfterVoc, 1);
             return true;
         }
-        if (s.sweep == SWEEP_IV && Begins(a, "iv.continueafterVoc")) {
+        if (s.sweep == SWEEP_IV && is("iv.continueafterVoc")) {
             SetSweepSwitch(SweepSwitch::StopAfterVoc, 0);
             return true;
         }
@@ -323,18 +331,42 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     return false;
 }
 
+
+// The sweep row the argument names, done, and the parts past its keyword said; false when none.
+bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
+{
+    std::string keyword;
+    const bool found = SweepRowMatched(a, value, number, line, keyword);
+    if (found) ReportPartsPassedOver(kActionTitle, line, a, PartsOf(keyword));
+    return found;
+}
+
 }  // namespace
 
 void ProcessActionCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
                           const std::string& line)
 {
-    static const char* const kNumeric[] = {
-        "workingpoint.tempera", "workingpoint.kT", "workingpoint.volta", "workingpoint.fre", "spectrumcutoff.short",
-        "spectrumcutoff.long", "intensity.ND", "intensity.T", "generationfromfile.atten", "initialwp.tempera",
-        "initialwp.kT", "initialwp.volta", "initialwp.fre", "initialwp.spectrumcutoff.short",
-        "initialwp.spectrumcutoff.long", "initialwp.intensity.ND", "initialwp.intensity.T",
-        "initialwp.generationfromfile.atten", "iv.start", "iv.stop", "iv.incr", "cv.start", "cv.stop", "cv.incr",
-        "cf.start", "cf.stop", "qe.start", "qe.stop", "qe.incr"};
+    // The rows that take a number, with the unit a user gives it in (named when a value that runs on
+    // is taken).
+    using F = WorkPointField;
+    const struct {
+        const char* key;
+        const char* unit;
+    } kNumeric[] = {
+        {"workingpoint.tempera", WorkPointUnit(F::Temperature)}, {"workingpoint.kT", "eV"},
+        {"workingpoint.volta", WorkPointUnit(F::Voltage)}, {"workingpoint.fre", WorkPointUnit(F::Frequency)},
+        {"spectrumcutoff.short", WorkPointUnit(F::CutoffShort)}, {"spectrumcutoff.long", WorkPointUnit(F::CutoffLong)},
+        {"intensity.ND", WorkPointUnit(F::NeutralDensity)}, {"intensity.T", WorkPointUnit(F::Transmission)},
+        {"generationfromfile.atten", WorkPointUnit(F::Attenuation)},
+        {"initialwp.tempera", WorkPointUnit(F::Temperature)}, {"initialwp.kT", "eV"},
+        {"initialwp.volta", WorkPointUnit(F::Voltage)}, {"initialwp.fre", WorkPointUnit(F::Frequency)},
+        {"initialwp.spectrumcutoff.short", WorkPointUnit(F::CutoffShort)},
+        {"initialwp.spectrumcutoff.long", WorkPointUnit(F::CutoffLong)},
+        {"initialwp.intensity.ND", WorkPointUnit(F::NeutralDensity)},
+        {"initialwp.intensity.T", WorkPointUnit(F::Transmission)},
+        {"initialwp.generationfromfile.atten", WorkPointUnit(F::Attenuation)},
+        {"iv.start", "V"}, {"iv.stop", "V"}, {"iv.incr", "V"}, {"cv.start", "V"}, {"cv.stop", "V"}, {"cv.incr", "V"},
+        {"cf.start", "Hz"}, {"cf.stop", "Hz"}, {"qe.start", "nm"}, {"qe.stop", "nm"}, {"qe.incr", "nm"}};
     // A path that does not name a setting part by part changes nothing.
     if (const std::string fault = PathFormFault(argument); !fault.empty()) {
         ReportCommandFailure(kActionTitle, "Script command: action " + argument + " " + value +
@@ -347,9 +379,10 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
     double number = 0.0;
     // "iv.stop" begins "iv.stopafterVoc" too, which takes no value.
     const bool takesNoValue = Begins(argument, "iv.stopafterVoc");
-    for (const char* k : kNumeric) {
-        if (!takesNoValue && Begins(argument, k)) {
+    for (const auto& k : kNumeric) {
+        if (!takesNoValue && Begins(argument, k.key)) {
             // A value that could not be read (reported) leaves the setting as it was.
+            const ScriptValueUnit unit(k.unit);
             const std::optional<double> given = ScriptSettingNumber(value, script, line);
             if (!given) return;
             number = *given;

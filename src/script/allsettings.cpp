@@ -314,11 +314,9 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             // a number that runs into text ("2x") is the number it begins with, and that is said too.
             if (read.Misspelt() && read.leading) {
                 refused = true;
-                char taken[32];
-                std::snprintf(taken, sizeof taken, "%g", value);
                 ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
-                                   KeyOfLine(r.key) + ": cannot be read as a number (" + MisspeltText(read) +
-                                       "); the number it begins with is taken: " + taken + "\nFile: " + path +
+                                   KeyOfLine(r.key) + ": cannot be read as a number: " + TakenNumberText(read) +
+                                       "\nFile: " + path +
                                        ", line " + std::to_string(number) + "\nLine: \"" + line + "\"");
             }
             if (read.Read() || read.leading) {

@@ -705,51 +705,45 @@ CellFieldRef InterfacePath(int& kind, const std::string& first, const std::strin
     return None(kind);
 }
 
-// The first part of a device path past those its setting takes ("foo" in 'layer1.Eg.foo'), or "" when
-// each part names something. A path the setting does not take whole names no setting: taken as far as
-// it goes, it would change the setting above it in place of the one meant.
-std::string UnusedPart(const std::string& first, const std::string& second, const std::string& third,
+}  // namespace
+
+int CellPathPartsTaken(const std::string& first, const std::string& second, const std::string& third,
                        const std::string& fourth)
 {
-    const std::string* parts[] = {&first, &second, &third, &fourth};
-    const auto past = [&](int used) {
-        for (int k = used; k < 4; ++k)
-            if (!parts[k]->empty()) return *parts[k];
-        return std::string();
-    };
     int used = 0;
     if (Begins(first, "contact")) {
-        if (Begins(second, "optical") || Begins(second, "flat") || Begins(second, "tunneling")) return past(3);
-        if (ScriptQuantity(QuantityRecord::Contact, second, third, "", &used)) return past(1 + used);
-        return "";
+        if (Begins(second, "optical") || Begins(second, "flat") || Begins(second, "tunneling")) return 3;
+        if (ScriptQuantity(QuantityRecord::Contact, second, third, "", &used)) return 1 + used;
+        return 4;
     }
+    // A graded quantity takes one part more after its key when it is "file" (its grading file) or
+    // "uniform" (its value, 'layer1.NA.uniform'); another is passed over, the value set.
+    const auto graded = [&] { return Begins(third, "file") || Begins(third, "uniform") ? 3 : 2; };
     if (Begins(first, "layer")) {
-        if (Begins(second, "defect")) return past(Begins(third, "capture") ? 4 : 3);
-        if (Begins(second, "metadefect")) return past(3);
-        if (Begins(second, "name")) return past(2);
-        // A graded quantity takes one part more after its key: "file" for its grading file, any other
-        // for its value ('layer1.NA.uniform').
-        if (Begins(second, "composition")) return past(3);
-        if (Begins(second, "absorption")) return past(3);
-        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used))
-            return past(q->number ? 1 + used : 2 + used);
-        if (Begins(second, "tunneling")) return past(3);
-        return "";
+        if (Begins(second, "defect")) return Begins(third, "capture") ? 4 : 3;
+        if (Begins(second, "metadefect")) return 3;
+        if (Begins(second, "name")) return 2;
+        if (Begins(second, "composition")) return graded();
+        if (Begins(second, "absorption")) return 3;
+        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used)) {
+            const std::string& after = used == 1 ? third : fourth;
+            const bool form = !q->number && (Begins(after, "file") || Begins(after, "uniform"));
+            return 1 + used + (form ? 1 : 0);
+        }
+        if (Begins(second, "tunneling")) return 3;
+        return 4;
     }
     if (Begins(first, "interface")) {
-        if (Begins(second, "name")) return past(2);
+        if (Begins(second, "name")) return 2;
         if (Begins(second, "IBtunneling")) {
-            if (Begins(third, "off") || Begins(third, "on")) return past(3);
-            if (ScriptQuantity(QuantityRecord::Interface, second, third, "", &used)) return past(1 + used);
-            return past(3);
+            if (Begins(third, "off") || Begins(third, "on")) return 3;
+            if (ScriptQuantity(QuantityRecord::Interface, second, third, "", &used)) return 1 + used;
+            return 3;
         }
-        if (Begins(second, "IFdefect"))
-            return past(Begins(third, "capture") || Begins(third, "tunneling") ? 4 : 3);
+        if (Begins(second, "IFdefect")) return Begins(third, "capture") || Begins(third, "tunneling") ? 4 : 3;
     }
-    return "";
+    return 4;
 }
-
-}  // namespace
 
 CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const std::string& second,
                                      const std::string& third, const std::string& fourth, int& preset,
@@ -759,11 +753,16 @@ CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const 
     preset = -1;
     refresh = 0;
     kind = CELLPAR_NONE;
-    if (const std::string extra = UnusedPart(first, second, third, fourth); !extra.empty()) {
-        Refuse("Error whilst processing set/get command in script", scriptLine,
-               "Argument not recognised: " + extra + " (no setting has this path)");
-        return None(kind);
-    }
+    // A get of a path that holds parts past those its setting takes returns nothing: what it reads
+    // would be another quantity than the one named. A set sets it; its caller says what it passed over.
+    const std::string parts[4] = {first, second, third, fourth};
+    if (pathMode == PATH_GET)
+        for (int k = CellPathPartsTaken(first, second, third, fourth); k < 4; ++k) {
+            if (parts[k].empty()) continue;
+            Refuse("Error whilst processing set/get command in script", scriptLine,
+                   "Argument not recognised: " + parts[k] + " (no setting has this path)");
+            return None(kind);
+        }
     if (Begins(first, "contact")) return ContactPath(kind, first, second, third, preset, pathMode, scriptLine);
     if (Begins(first, "layer"))
         return LayerPath(kind, first, second, third, fourth, preset, pathMode, scriptLine, value, refresh);
@@ -777,6 +776,7 @@ CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const 
 void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, const std::string& value,
                              const std::string& scriptLine, int refresh)
 {
+    const ScriptValueUnit unit(field.quantity ? field.quantity->userUnit : "");
     if (kind == CELLPAR_INT && field.i) {
         if (preset < 0) {
             // A value that could not be read (reported already) or is no whole number an int can

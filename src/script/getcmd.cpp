@@ -157,6 +157,7 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
     double got = 0.0;
     // A path that does not name a quantity part by part returns nothing.
     std::string fault = PathFormFault(argument);
+    if (fault.empty() && !PathPartsPast(argument, 4).empty()) fault = "the path has more than four parts";
     const std::string parts[4] = {first, second, third, fourth};
     const auto partsPast = [&](int used) {
         for (int k = used; k < 4; ++k)

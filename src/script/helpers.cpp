@@ -38,8 +38,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.
 
 bool LeadingInteger(std::string_view text, long long* value, std::string* misspelt)
 {
-    double d = 0.0;
-    if (!LeadingNumber(text, &d, misspelt)) return false;
+    const WrittenNumber n = NumberAtStart(text);
+    if (n.Misspelt() && misspelt) *misspelt = MisspeltText(n);
+    if (!n.Read()) return false;
+    const double d = n.value;
     // Beyond 2^62 a double holds no whole number a script could mean one by one.
     if (d != std::trunc(d) || std::fabs(d) > 4.6e18) return false;
     *value = static_cast<long long>(d);
@@ -59,36 +61,45 @@ int FirstInteger(std::string_view text)
     return static_cast<int>(v);
 }
 
-bool LeadingNumber(std::string_view text, double* value, std::string* misspelt)
+WrittenNumber NumberAtStart(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    // A number followed by a blank is the number ("300 K" is 300); one that runs straight into what
-    // follows ("2.5x", "0x10", "3OO") is misspelt, as is "1,5", "1e", "1e999" or "inf": none.
-    const WrittenNumber n = ReadWrittenNumber(text, i);
-    if (n.Misspelt() && misspelt) *misspelt = MisspeltText(n);
-    if (!n.Read()) return false;
-    *value = n.value;
-    return true;
+    return ReadWrittenNumber(text, i);
 }
 
-bool NumberAtStart(std::string_view text, double* value, std::string* misspelt)
+namespace {
+thread_local const char* valueUnit = nullptr;
+}  // namespace
+
+ScriptValueUnit::ScriptValueUnit(const char* unit) : outer_(valueUnit) { valueUnit = unit; }
+ScriptValueUnit::~ScriptValueUnit() { valueUnit = outer_; }
+const char* ScriptValueUnit::Current() { return valueUnit; }
+
+std::string ScriptTakenNumberText(const WrittenNumber& n)
 {
-    misspelt->clear();
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    const WrittenNumber n = ReadWrittenNumber(text, i);
-    if (n.Misspelt()) *misspelt = MisspeltText(n);
-    if (!n.Read() && !n.leading) return false;
-    *value = n.value;
-    return true;
+    return "the number is misspelt: " + TakenNumberText(n, valueUnit ? valueUnit : "");
 }
 
-std::string TakenNumberText(const std::string& misspelt, double taken)
+std::string PathPartsPast(std::string_view path, int used)
 {
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.10g", taken);
-    return "the number is misspelt: " + misspelt + "; the number it begins with is taken: " + shown;
+    int depth = 0, part = 1;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '[') ++depth;
+        else if (c == ']' && depth > 0) --depth;
+        else if (c == '.' && depth == 0 && part++ == used) return std::string(path.substr(i + 1));
+    }
+    return {};
+}
+
+void ReportPartsPassedOver(const std::string& title, const std::string& line, std::string_view path, int used)
+{
+    const std::string past = PathPartsPast(path, used);
+    if (past.empty()) return;
+    const std::string named(path.substr(0, path.size() - past.size() - 1));
+    ReportTakenNumber(title, "Script command: " + line + "\nArgument: " + past + " follows the path of a setting (" +
+                                 named + ") and is passed over\n" + ScriptPlace());
 }
 
 void ReportTakenNumber(const std::string& title, const std::string& text)

@@ -73,9 +73,11 @@ int SetScaleSettingsFromFile(std::string& path)
         for (const ScaleRow& r : kScaleRows) {
             if (!Begins(line, r.key)) continue;
             const std::size_t colon = line.find(':');
-            double v = 0.0;
+            const WrittenNumber read =
+                colon == std::string::npos ? WrittenNumber{} : NumberAtStart(std::string_view(line).substr(colon + 1));
+            const double v = read.value;
             // A key without a number keeps the control's value, and says so.
-            if (colon == std::string::npos || !LeadingNumber(std::string_view(line).substr(colon + 1), &v)) {
+            if (!read.Read()) {
                 VORNAErrorMessage("Error whilst reading the scale settings",
                                   "No number after the key; the setting keeps its value.\nFile: " + path + ", line " +
                                       std::to_string(number) + "\nLine: \"" + line + "\"");

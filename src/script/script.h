@@ -118,7 +118,8 @@ std::string ScriptOutputHead(const std::string& scriptPath, const std::string& l
 
 // Cuts an argument at its dots into four parts (missing parts empty, a fifth and later ignored).
 // Why a set, get or action path cannot name a setting part by part ("external..Rs", "external.Rs.",
-// ".Rs", five parts); empty when its form can. A dot within brackets ("xvector[1.5]") parts nothing.
+// ".Rs"); empty when its form can. A dot within brackets ("xvector[1.5]") parts nothing. Parts past
+// those a setting takes are the caller's (ReportPartsPassedOver).
 std::string PathFormFault(const std::string& argument);
 void InterpretScriptVariable(const std::string& argument, std::string& part1, std::string& part2,
                              std::string& part3, std::string& part4);
@@ -171,6 +172,11 @@ struct CellFieldRef {
     bool found() const { return i || d || s; }
 };
 
+// How many parts of a device path its setting takes ('layer1.Eg' 2, 'layer1.Eg.file' 3,
+// 'layer1.defect1.capture.electron' 4); 4 for a path that names no setting. A part past them names
+// nothing: a set passes it over with a report, a get returns nothing.
+int CellPathPartsTaken(const std::string& first, const std::string& second, const std::string& third,
+                       const std::string& fourth);
 CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const std::string& second,
                                      const std::string& third, const std::string& fourth, int& preset,
                                      int pathMode, const std::string& scriptLine, const std::string& value,

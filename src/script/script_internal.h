@@ -29,17 +29,37 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 bool LeadingInteger(std::string_view text, long long* value, std::string* misspelt = nullptr);
 // The first integer found in text ('layer3' -> 3); -1 when it holds no digit.
 int FirstInteger(std::string_view text);
-// A number at the start of text (after optional white space), what follows it ignored; false when
-// none can be read or it is misspelt (platform/numbertext.h), which `misspelt` then names.
-bool LeadingNumber(std::string_view text, double* value, std::string* misspelt = nullptr);
-// The number a value text begins with, as a script reads it ("2.5abc" is 2.5, "300K" 300): true and
-// *value when one stands there; `misspelt` then names what followed it when the number ran on
-// ("2.5abc", "4.5eV"), which the caller reports while it takes the number (ReportTakenNumber). False
-// when none stands there or when the number itself is misspelt, which `misspelt` then names: a mark
-// between its digits ("1,5", "1'000", "1/2"), too large, not finite.
-bool NumberAtStart(std::string_view text, double* value, std::string* misspelt);
-// The text that reports a value whose number ran on: what was misspelt and the number taken.
-std::string TakenNumberText(const std::string& misspelt, double taken);
+// The number a value text begins with (after white space), by the one rule of numbers
+// (platform/numbertext.h): read whole ("300", "300 K", "3]"); taken though it runs into what follows
+// (`leading`: "2.5abc", "300K", "4.5eV"), which the caller reports (ScriptTakenNumberText) while it
+// takes it; misspelt otherwise (a mark between its digits, too large, not finite), or none.
+WrittenNumber NumberAtStart(std::string_view text);
+// Whether a number is taken from it: read whole, or the number a run-on text begins with.
+inline bool NumberTaken(const WrittenNumber& n) { return n.Read() || n.leading; }
+// The report of a number taken from a value that runs on, in the unit of the value being read
+// (ScriptValueUnit): "the number is misspelt: \"5e-7m\" (...); the number it begins with is taken: 5e-07 um".
+std::string ScriptTakenNumberText(const WrittenNumber& n);
+// The unit in which the value of the command in hand is given (a quantity's user unit), named by a
+// report of a number taken from a value that runs on; none outside one.
+class ScriptValueUnit {
+public:
+    explicit ScriptValueUnit(const char* unit);
+    ~ScriptValueUnit();
+    ScriptValueUnit(const ScriptValueUnit&) = delete;
+    ScriptValueUnit& operator=(const ScriptValueUnit&) = delete;
+    static const char* Current();
+
+private:
+    const char* outer_;
+};
+
+// What a path holds past its first `used` parts ("foo" of 'layer1.Eg.foo' past 2), a dot in an
+// index ('xvector[1.5]') being no separator; "" when it holds no more.
+std::string PathPartsPast(std::string_view path, int used);
+// A path that names its setting in its first `used` parts and holds more ('external.Rs.foo'): the
+// setting is set as those parts name it, and the parts passed over are reported (the run ends with
+// 1, as for a number taken from text). Nothing when the path holds no more.
+void ReportPartsPassedOver(const std::string& title, const std::string& line, std::string_view path, int used);
 
 // Calls the callback bound to a panel control as a commit, as the user's entry would. Returns
 // false (and calls nothing) when the control has no callback.

@@ -1,6 +1,7 @@
 // The set command: error and output-list modes, the quit request, external resistances, the
 // internal front reflection, script variables, the illumination side, the QE probe, analysis
 // and mesh settings, and device fields by argument path.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -42,18 +43,6 @@ int ToInt(double d)
     return static_cast<int>(d);
 }
 
-// Refuses a path whose parts past the first `used` are not all empty; true when it did.
-bool RefusedExtraPart(const std::string parts[4], int used, const std::string& line)
-{
-    for (int k = used; k < 4; ++k) {
-        if (parts[k].empty()) continue;
-        ReportCommandFailure(kSetTitle, "Script command: " + line + "\nArgument not recognised: " + parts[k] +
-                                            " (no setting has this path): not set\n" + ScriptPlace());
-        return true;
-    }
-    return false;
-}
-
 void ProcessSetExternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
@@ -65,24 +54,33 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
                                             ScriptPlace());
         return;
     }
+    const bool series = Begins(second, "Rs") && !ContainsNoCase(second, "Rsh");
+    const bool shunt = Begins(second, "Rsh") || Begins(second, "Gsh");
+    const WorkPointField field = series           ? WorkPointField::SeriesResistance
+                                 : Begins(second, "Rsh") ? WorkPointField::ShuntResistance
+                                                         : WorkPointField::ShuntConductance;
     // A value that could not be read (reported) leaves the setting as it was.
+    const ScriptValueUnit unit(series || shunt ? WorkPointUnit(field) : "");
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
     if (!given) return;
     const double v = *given;
-    // Setting a resistance puts it in circuit; its range is its quantity's.
-    WorkPointField field = WorkPointField::SeriesResistance, on = WorkPointField::SeriesOn;
-    if (Begins(second, "Rs") && !ContainsNoCase(second, "Rsh")) {
-        field = WorkPointField::SeriesResistance;
-    } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
-        field = Begins(second, "Rsh") ? WorkPointField::ShuntResistance : WorkPointField::ShuntConductance;
-        on = WorkPointField::ShuntOn;
-    } else {
+    // Setting a resistance puts it in circuit, so a script gives one only above 0 (whatever it
+    // names): a slip of a script never shorts the cell through a shunt of 0 nor puts a series
+    // resistance of 0 in circuit. A value out of the quantity's range is named too, as every other
+    // path names it.
+    if (!(v > 0.0)) {
+        std::string text = "Script command: " + line + "\nValue not recognised as a positive number";
+        if (series || shunt)
+            if (const auto why = WorkPointRefusal(field, v)) text += "\n" + *why + ": not set";
+        ReportCommandFailure(kSetTitle, text);
         return;
     }
+    if (!series && !shunt) return;
     if (const auto why = SetWorkPointValue(false, field, v)) {
         ReportCommandFailure(kSetTitle, "Script command: " + line + "\n" + *why + ": not set");
         return;
     }
+    const WorkPointField on = series ? WorkPointField::SeriesOn : WorkPointField::ShuntOn;
     SetWorkPointValue(false, on, 1);
     ShowWorkPoint(false);
 }
@@ -125,11 +123,13 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
 // unit, with what the row sets beside it (the QE mode, the adaptive mesh), and the record's one check
 // judges it as a file's value is judged. A value not above 0 is named so first. False when no row
 // names the path.
-bool SetNumericalByPath(const std::string parts[4], const std::string& value, ScriptVariables& script,
-                        const std::string& line)
+bool SetNumericalByPath(const std::string& argument, const std::string parts[4], const std::string& value,
+                        ScriptVariables& script, const std::string& line)
 {
     const NumericalRow* row = NumericalRowOfScriptPath(parts);
     if (row == nullptr) return false;
+    const std::string_view path = row->scriptPath;
+    ReportPartsPassedOver(kSetTitle, line, argument, 1 + static_cast<int>(std::count(path.begin(), path.end(), '.')));
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
     double v = given.value_or(-1.0);
     // A script switches re-meshing on with any number above 0 and off with any other, and gives a
@@ -176,7 +176,7 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
     return true;
 }
 
-void ProcessSetNumericalCommand(const std::string& second, const std::string& third, const std::string& fourth,
+void ProcessSetNumericalCommand(const std::string& argument, const std::string& second, const std::string& third,
                                 const std::string& value, ScriptVariables& script, const std::string& line)
 {
     const auto unknown = [&] {
@@ -184,12 +184,12 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
                                             ScriptPlace());
     };
     const bool analysis = Begins(second, "CV-analysis");
-    if (!analysis || !fourth.empty() ||
-        !(Begins(third, "layer") || Begins(third, "side") || Begins(third, "points") ||
-          Begins(third, "order_middle") || Begins(third, "order_edge"))) {
+    if (!analysis || !(Begins(third, "layer") || Begins(third, "side") || Begins(third, "points") ||
+                       Begins(third, "order_middle") || Begins(third, "order_edge"))) {
         unknown();
         return;
     }
+    ReportPartsPassedOver(kSetTitle, line, argument, 3);
     const std::optional<double> given = ScriptSettingNumber(value, script, line);
     if (!given) return;
     const double v = *given;
@@ -365,8 +365,10 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
                                             fault + "): not set\n" + ScriptPlace());
         return;
     }
-    const std::string given[4] = {first, second, third, fourth};
+    // A path that names its setting before its last parts sets it, and the parts passed over are said.
+    const auto passedOver = [&](int used) { ReportPartsPassedOver(kSetTitle, line, argument, used); };
     if (Begins(first, "errorhandling")) {
+        passedOver(Begins(second, "outputlist") ? 3 : 2);
         if (Begins(second, "toscreen")) SetErrorMessageMode(ERROR_MODE_SCREEN);
         else if (Begins(second, "overwritefile")) SetErrorMessageMode(ERROR_MODE_OVERWRITE);
         else if (Begins(second, "appendtofile")) SetErrorMessageMode(ERROR_MODE_APPEND);
@@ -378,33 +380,36 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
         return;
     }
     if (Begins(first, "quitscript")) {
+        passedOver(2);
         QuitScriptMode = Begins(second, "quitvorna") ? 1 : 0;
         return;
     }
     if (Begins(first, "external")) {
-        if (!RefusedExtraPart(given, 2, line)) ProcessSetExternalCommand(second, value, script, line);
+        passedOver(2);
+        ProcessSetExternalCommand(second, value, script, line);
         return;
     }
     if (Begins(first, "internal")) {
-        if (!RefusedExtraPart(given, 2, line)) ProcessSetInternalCommand(second, value, script, line);
+        passedOver(2);
+        ProcessSetInternalCommand(second, value, script, line);
         return;
     }
     if (Begins(first, "scriptvariable")) {
-        // Only a file name takes a third part ('scriptvariable.filename.VORNA'); an element's index may
-        // hold a point ('scriptvariable.xvector[1.5]').
-        const bool more = Begins(second, "filename") || second.find('[') != std::string::npos;
-        if (!RefusedExtraPart(given, more ? 4 : 2, line)) ProcessSetScriptvariableCommand(second, third, value, script, line);
+        // Only a file name takes a third part ('scriptvariable.filename.VORNA').
+        passedOver(Begins(second, "filename") ? 3 : 2);
+        ProcessSetScriptvariableCommand(second, third, value, script, line);
         return;
     }
     if (Begins(first, "illumination")) {
-        if (!RefusedExtraPart(given, 2, line)) ProcessSetIlluminationCommand(second, value, script, line);
+        passedOver(2);
+        ProcessSetIlluminationCommand(second, value, script, line);
         return;
     }
     // The QE light and the mesh settings are rows of the numerical record, found by their paths.
     const std::string parts[4] = {first, second, third, fourth};
     if (Begins(first, "qe") || Begins(first, "numerical")) {
-        if (!SetNumericalByPath(parts, value, script, line) && Begins(first, "numerical"))
-            ProcessSetNumericalCommand(second, third, fourth, value, script, line);
+        if (!SetNumericalByPath(argument, parts, value, script, line) && Begins(first, "numerical"))
+            ProcessSetNumericalCommand(argument, second, third, value, script, line);
         else if (Begins(first, "qe") && NumericalRowOfScriptPath(parts) == nullptr)
             ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nNo setting has this path: not set\n" +
                                                 ScriptPlace());
@@ -427,6 +432,7 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
         Recalculate_Workfunctions();
         return;
     }
+    passedOver(CellPathPartsTaken(first, second, third, fourth));
     int kind = CELLPAR_NONE, preset = -1, refresh = 0;
     const CellFieldRef field =
         ArgumentToCellParameter(kind, first, second, third, fourth, preset, PATH_SET, line, value, refresh);

@@ -265,7 +265,7 @@ double RowValue(const KeyRow& r, const std::string& line)
         CheckedInt(line, i);
         v = i;
     } else {
-        CheckedReal(line, v);
+        CheckedReal(line, v, InFileUnit(r.unit));
     }
     return v;
 }
@@ -456,7 +456,7 @@ void ApplyRow(const KeyRow& r, const std::string& line, long number, HeldLines& 
         asked = v;
     } else {
         double v = 0.0;
-        CheckedReal(line, v);
+        CheckedReal(line, v, InFileUnit(r.unit));
         WriteNumber(panel, r.control, v);
         asked = v;
     }

@@ -85,14 +85,16 @@ void AddDuplicateSplitRemoveLayer(const std::string& first, const std::string& s
         const bool left = Begins(third, "leftfraction") || Begins(third, "leftthickness");
         const bool byThickness = Begins(third, "leftthickness") || Begins(third, "rightthickness");
         const bool known = left || Begins(third, "rightfraction") || Begins(third, "rightthickness");
-        double x = 0.0;
-        std::string misspelt;
         // A split needs a number and a known way to read it; anything else is refused. A number that
         // runs into text is the number it begins with, reported.
-        const bool read = NumberAtStart(value, &x, &misspelt);
-        if (known && read && !misspelt.empty())
+        const WrittenNumber given = NumberAtStart(value);
+        const bool read = NumberTaken(given);
+        const double x = given.value;
+        if (known && read && given.Misspelt()) {
+            const ScriptValueUnit unit(byThickness ? "um" : "");
             ReportTakenNumber("Error whilst processing set.layer.SPLIT command in script",
-                              echo + "\n" + TakenNumberText(misspelt, x));
+                              echo + "\n" + ScriptTakenNumberText(given));
+        }
         if (!known || !read || (byThickness && !(d > 0.0))) {
             Refuse("Error whilst processing set.layer.SPLIT command in script",
                    echo + "\nThe split needs leftfraction, rightfraction, leftthickness or rightthickness and a number");

@@ -31,7 +31,7 @@ void InterpretScriptVariable(const std::string& argument, std::string& part1, st
 
 std::string PathFormFault(const std::string& argument)
 {
-    int parts = 1, depth = 0;
+    int depth = 0;
     std::size_t partLength = 0;
     for (char c : argument) {
         if (c == '[') ++depth;
@@ -41,12 +41,10 @@ std::string PathFormFault(const std::string& argument)
             continue;
         }
         if (partLength == 0) return "the path has an empty part";
-        ++parts;
         partLength = 0;
     }
     if (argument.empty()) return "no path given";
     if (partLength == 0) return "the path ends with a dot";
-    if (parts > 4) return "the path has more than four parts";
     return {};
 }
 
@@ -130,18 +128,17 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
         return script.dimension[l];
     }
     if (value.empty()) return -1.0;
-    double d = 0.0;
-    std::string misspelt;
     // A number that runs into text is the number it begins with ("2.5abc" is 2.5), reported; one
     // with a mark between its digits ("1,5" is no 1) is not recognised, and the report says why.
-    if (NumberAtStart(value, &d, &misspelt)) {
-        if (!misspelt.empty())
+    const WrittenNumber given = NumberAtStart(value);
+    if (NumberTaken(given)) {
+        if (given.Misspelt())
             ReportTakenNumber("Error in the value of Set, Get or Math command",
                               commandLine + "\nthe value runs into text: value = " + value + "\n" + ScriptPlace() + "\n" +
-                                  TakenNumberText(misspelt, d));
-        return d;
+                                  ScriptTakenNumberText(given));
+        return given.value;
     }
-    if (!misspelt.empty()) misspelt = "\nthe number is misspelt: " + misspelt;
+    const std::string misspelt = given.Misspelt() ? "\nthe number is misspelt: " + MisspeltText(given) : "";
     ReportCommandFailure("Error in the value of Set, Get or Math command",
                          commandLine + "\nvalue not recognised: value = " + value + "\n" + ScriptPlace() + misspelt);
     return -1.0;
@@ -210,15 +207,18 @@ int PickFileFromFilenamelistFile(const std::string& command, const std::string& 
     const long long n = static_cast<long long>(names.size());
     const std::string indexText = value.substr(open + 1, close - open - 1);
     long long index = 0;
-    std::string misspelt;
-    double d = 0.0;
+    const WrittenNumber given = NumberAtStart(indexText);
+    const double d = given.value;
+    const std::string misspelt = given.Misspelt() ? MisspeltText(given) : "";
     // An index is the integer part of the number it begins with ("1.5" is entry 1; "1x" too, reported);
     // one with a mark between its digits ("1,5") names no entry.
-    if (NumberAtStart(indexText, &d, &misspelt) && std::fabs(d) < 1e15) {
+    if (NumberTaken(given) && std::fabs(d) < 1e15) {
         index = static_cast<long long>(d);
-        if (!misspelt.empty())
+        if (given.Misspelt()) {
+            const ScriptValueUnit none("");
             ReportTakenNumber(title, head + "the index of the list name file runs into text: index: [" + indexText +
-                                         "]\n" + TakenNumberText(misspelt, d) + "\n" + ScriptPlace());
+                                         "]\n" + ScriptTakenNumberText(given) + "\n" + ScriptPlace());
+        }
     } else {
         if (misspelt.empty() && Begins(indexText, "last")) index = n - 1;
         else if (misspelt.empty() && Begins(indexText, "loopcounter")) index = theScript.loopcounter;

@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 
 const char* const kRunOn[] = {"2..5", "7,5", "7e+", "0x10", "1_000", "2.5x", "3OO", "5e-7m", "1,000,000"};
 // Misspelt numbers whose first part is another number than the one meant: no road takes it.
-const char* const kBetweenDigits[] = {"2..5", "7,5", "1_000", "1,000,000", "1'000", "3/4", "2*3", "10^3"};
+const char* const kBetweenDigits[] = {"2..5", "7,5", "1_000", "1,000,000", "1'000", "3/4", "2*3", "10^3",
+                                     "1'.5", "1,.5", "1'e2", "1'.000e+05"};
 
 const std::string kShippedCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 

@@ -2,7 +2,8 @@
 // ("2.5abc", "300K", "1.5x") is the number it begins with, reported, and the run ends with 1; one with
 // a mark between its digits ("1,5", "1'000", "3/4", "2*3", "10^3") is another number than the one
 // meant: reported, and the setting stays as it was (a batch or recorder row holding one is not run).
-// A set or get path that does not name a setting part by part changes nothing; a batch label whose
+// A set or get path that does not name a setting part by part changes nothing (parts past a setting's
+// are passed over, said); a batch label whose
 // number runs on names no key; a data line whose value is no number is reported; blanks and tabs
 // after a file name and a byte-order mark at a file's start are passed over.
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 
 const std::string kCell = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 const std::string kOtherCell = std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def";
-const char* const kBetweenDigits[] = {"7,5", "1'000", "3/4", "2*3", "10^3", "1_000", "2..5"};
+const char* const kBetweenDigits[] = {"7,5", "1'000", "3/4", "2*3", "10^3", "1_000", "2..5",
+                                     "1'.5", "1,.5", "1'e2"};
 const std::string kBom = "\xEF\xBB\xBF";
 
 // The line of the text that begins with `start`, or "".
@@ -136,17 +138,15 @@ TEST_F(ValuesAsRead, AFractionalListIndexLoadsItsWholePart)
 }
 
 // Set and get paths that do not name a setting part by part are refused: nothing changes, exit 1.
+// Parts past a setting's path are passed over with a report.
 TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
 {
     ASSERT_EQ(run(Prelude() + Save("before.all")), 0) << log;
     const std::string before = Settings(Saved("before.all"));
     const char* const paths[] = {
-        "set external.Rs.foo 2",         "set external.Rs. 2",           "set external..Rs 2",
-        "set external. 2",               "set external 2",               "set external.Rsh.foo 2",
-        "set internal.reflection.foo 0.2", "set internal 0.2",           "set layer1.Eg. 1.2",
-        "set layer1..Eg 1.2",            ".set layer1.Eg 1.2",           "set .layer1.Eg 1.2",
-        "set layer1.defect1.capture.electron.foo 1e-19", "set illumination.fromleft.foo 1",
-        "action iv.points. 9",           "action iv..points 9",
+        "set external.Rs. 2",   "set external..Rs 2",  "set external. 2",     "set external 2",
+        "set internal 0.2",     "set layer1.Eg. 1.2",  "set layer1..Eg 1.2",  ".set layer1.Eg 1.2",
+        "set .layer1.Eg 1.2",   "action iv.points. 9", "action iv..points 9",
     };
     for (const char* line : paths) {
         SCOPED_TRACE(line);
@@ -158,10 +158,65 @@ TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
         EXPECT_EQ(run(Prelude() + line + "\n"), 1) << log;
         EXPECT_NE(log.find("argument of get not recognised"), std::string::npos) << log;
     }
+    // Parts past those a setting takes are passed over and said: the setting is set, exit 1.
+    for (const char* line : {"set external.Rs.foo 2", "set external.Rsh.foo.bar 2", "set layer1.Eg.foo 1.2",
+                             "set layer1.defect1.capture.electron.foo 1e-19", "action iv.stopV.foo 2"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(Prelude() + line + "\n" + Save("after.all")), 1) << log;
+        EXPECT_NE(log.find("and is passed over"), std::string::npos) << log;
+        EXPECT_NE(Settings(Saved("after.all")), before);
+    }
     // The well-formed paths still set.
     ASSERT_EQ(run(Prelude() + "set external.Rs 2\nget external.Rs xvalue\naction iv.stopV xvalue\n" + Save("ok.all")), 0)
         << log;
     EXPECT_DOUBLE_EQ(ValueOf(Saved("ok.all"), "IV_stopV :"), 2.0);
+}
+
+// A script gives an external resistance or conductance above 0 only: one of 0 or below is refused, and
+// the lit cell is calculated as without the line.
+TEST_F(ValuesAsRead, AnExternalResistanceNotAbove0ChangesNothing)
+{
+    const std::string sweep = "load definition " + kOtherCell +
+                              "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                              "action spectrumfile AM1_5G 1 sun.spe\naction iv.doiv 1\naction iv.startV 0\n"
+                              "action iv.stopV 1.0\naction iv.increment 0.02\naction iv.stopafterVoc\n"
+                              "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n";
+    const auto voc = [&](const std::string& name) {
+        const std::string iv = ReadFile(dir / name);
+        const std::size_t at = iv.find("\nVoc =");
+        return at == std::string::npos ? std::string("(none)") : iv.substr(at, iv.find('\n', at + 1) - at);
+    };
+    ASSERT_EQ(run("set errorhandling.overwritefile\n" + sweep + "calculate\nsave result.iv " +
+                  (dir / "plain.iv").string() + "\n"),
+              0)
+        << log;
+    for (const char* line : {"set external.Rsh 0", "set external.Rs 0", "set external.Gsh -1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run("set errorhandling.overwritefile\n" + sweep + line + "\ncalculate\nsave result.iv " +
+                      (dir / "refused.iv").string() + "\n"),
+                  1)
+            << log;
+        EXPECT_NE(log.find("Value not recognised as a positive number"), std::string::npos) << log;
+        EXPECT_EQ(voc("refused.iv"), voc("plain.iv"));
+    }
+    EXPECT_NE(voc("plain.iv"), "(none)");
+}
+
+// A number taken from a value that runs on is reported with all its digits, in one format on every
+// road, and in the unit it is taken in where the road knows it.
+TEST_F(ValuesAsRead, ANumberTakenIsReportedWithAllItsDigits)
+{
+    write("digits.sbf", "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                        "simultaneous :  0\nvalues from a list :  0\nlogarithmic variation :  0\n"
+                        "startvalue : 290.123456789x\nstopvalue : 310\nnumber of steps :    3\n");
+    EXPECT_EQ(run(Prelude() + "action workingpoint.temperature 300.123456789x\nset layer1.thickness 5e-7m\n" +
+                  "load batch " + (dir / "digits.sbf").string() + "\n" + Save("digits.all")),
+              1)
+        << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 300.123456789 K"), std::string::npos) << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 5e-07 um"), std::string::npos) << log;
+    EXPECT_NE(log.find("the number it begins with is taken: 290.123456789"), std::string::npos) << log;
+    EXPECT_DOUBLE_EQ(ValueOf(Saved("digits.all"), "startvalue :"), 290.123456789);
 }
 
 // Batch files: a value that runs into text is the number it begins with; a row holding a value with a

@@ -228,20 +228,25 @@ TEST_F(ValuesReadBack, AllSettingsEndLineWithoutItsBeginIsReported)
 
 // ---- a `set` path with a part that names nothing ---------------------------------------------------
 
-// Refused, and nothing changes: not the mesh switch above 'numerical.recalculate_mesh.foo', nor the
-// thickness above 'layer1.thickness.foo'. The paths themselves are taken, and a graded quantity's value
-// with the part after its key that names its form ('layer1.NA.uniform').
+// Refused, and nothing changes, where the part names no setting: not the mesh switch above
+// 'numerical.recalculate_mesh.foo', whose settings continue it. A part past a setting's path is passed
+// over with a report and the setting is set ('layer1.thickness.foo'). The paths themselves are taken,
+// and a graded quantity's value with the part after its key that names its form ('layer1.NA.uniform').
 TEST_F(ValuesReadBack, SetPathWithAnUnknownLastPartIsRefused)
 {
     const std::string load = "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
                              "save setting.allvorna before.vorna\n";
-    for (const char* path : {"numerical.recalculate_mesh.foo 0", "numerical.recalculate_mesh.points.foo 5",
-                             "qe.photonflux.foo 1e15", "numerical.foo 1", "layer1.Eg.uniform.foo 1.2",
-                             "layer1.thickness.foo 1", "contactleft.Sn.foo 1e3", "layer1.defect1.Et.foo 0.2",
-                             "layer1.defect1.capture.foo 1e-15", "interface1.name.foo x"}) {
+    for (const char* path : {"numerical.recalculate_mesh.foo 0", "numerical.foo 1", "layer1.defect1.capture.foo 1e-15"}) {
         EXPECT_EQ(run(load + "set " + path + "\nsave setting.allvorna after.vorna\n"), 1) << path;
         EXPECT_NE(log.find(std::string("set ") + path), std::string::npos) << path << log;
         EXPECT_EQ(Body(definition("after.vorna")), Body(definition("before.vorna"))) << path;
+    }
+    for (const char* path : {"numerical.recalculate_mesh.points.foo 5", "layer1.Eg.uniform.foo 1.2",
+                             "layer1.thickness.foo 1", "contactleft.Sn.foo 1e3", "layer1.defect1.Et.foo 0.2",
+                             "interface1.name.foo x"}) {
+        EXPECT_EQ(run(load + "set " + path + "\nsave setting.allvorna after.vorna\n"), 1) << path;
+        EXPECT_NE(log.find("foo follows the path of a setting"), std::string::npos) << path << log;
+        EXPECT_NE(Body(definition("after.vorna")), Body(definition("before.vorna"))) << path;
     }
     EXPECT_EQ(run(load + "set numerical.recalculate_mesh 0\nset layer1.Eg 1.2\nset layer1.NA.uniform 1e15\n"
                          "set contactleft.Sn 1e3\n"

@@ -75,6 +75,16 @@ TEST(WrittenNumberTest, MisspeltNumbersAreNeverReadAsTheirFirstPart)
         {"2*3", "a star between digits"},
         {"10^3", "a caret between digits"},
         {"1.5e3'0", "an apostrophe between digits"},
+        // A mark before the decimal point or the exponent stands between digits as well.
+        {"1'.5", "an apostrophe between digits"},
+        {"1,.5", "a decimal comma"},
+        {"1'e2", "an apostrophe between digits"},
+        {"1'E-2", "an apostrophe between digits"},
+        {"1'.000e+05", "an apostrophe between digits"},
+        {"1.5'e2", "an apostrophe between digits"},
+        {"3/.5", "a slash between digits"},
+        {"2_D3", "an underscore between digits"},
+        {"1.5..5", "a second decimal point"},
         {"2.5x", kRunsOn},
         {"2x5", kRunsOn},
         {"3OO", kRunsOn},
@@ -141,7 +151,8 @@ TEST(WrittenNumberTest, OnlyANumberThatRunsOnLeadsItsText)
         {"4.5eV", true, 4.5, 3},  {"1e", true, 1, 1},      {"-7e+", true, -7, 2},   {"+2.5e+ 3", true, 2.5, 4},
         {"1.5-2", true, 1.5, 3},  {"1,5", false, 0, 0},    {"1'000", false, 0, 0},  {"3/4", false, 0, 0},
         {"2*3", false, 0, 0},     {"10^3", false, 0, 0},   {"2..5", false, 0, 0},   {"1e400", false, 0, 0},
-        {"nan", false, 0, 0},     {"1_000", false, 0, 0},
+        {"nan", false, 0, 0},     {"1_000", false, 0, 0},  {"1'.5", false, 0, 0},   {"1,.5", false, 0, 0},
+        {"1'e2", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -153,7 +164,7 @@ TEST(WrittenNumberTest, OnlyANumberThatRunsOnLeadsItsText)
         EXPECT_EQ(n.end, c.end);
     }
     // A mark that no digit follows ends the number as punctuation does.
-    for (const char* text : {"1/ 2", "3' ", "2*", "10^"}) {
+    for (const char* text : {"1/ 2", "3' ", "2*", "10^", "1'.", "1'e", "1,e+", "1'. 5"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(ReadWrittenNumber(text).Read());
     }
@@ -174,6 +185,8 @@ TEST(WrittenNumberTest, ACommaThatSeparatesEndsTheNumber)
     ASSERT_TRUE(n.Read());
     EXPECT_EQ(n.value, 1.0);
     EXPECT_EQ(n.end, 1u);
+    EXPECT_TRUE(ReadWrittenNumber("1,.5", 0, true).Read());
+    EXPECT_TRUE(ReadWrittenNumber("1,e5", 0, true).Read());
     EXPECT_TRUE(ReadWrittenNumber("1e,5", 0, true).Misspelt());
     EXPECT_TRUE(ReadWrittenNumber("1.2.3", 0, true).Misspelt());
 }

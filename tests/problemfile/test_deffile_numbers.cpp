@@ -185,22 +185,30 @@ struct RunOnLine {
     const char* key;
     const char* text;   // the text the report quotes
     double taken;
+    const char* shown;  // the number taken as the report gives it, all its digits, in the file's unit
     double (*read)(const InputParameters& set);
 };
 
 std::vector<RunOnLine> RunOnLines() {
     return {
         {"a thickness with a glued unit", "d : 2.000e-06 [m]", "d : 2.5e-06m [m]", "d", "2.5e-06m", 2.5e-6,
+         "taken: 2.5e-06 m.", [](const InputParameters& s) { return s.cellParas.layer[0].material.thickness; }},
+        {"a thickness in a unit the file does not write", "d : 2.000e-06 [m]", "d : 2.5um", "d", "2.5um", 2.5,
+         "taken: 2.5 m.", [](const InputParameters& s) { return s.cellParas.layer[0].material.thickness; }},
+        {"a thickness with all its digits", "d : 2.000e-06 [m]", "d : 2.123456789012e-06m", "d",
+         "2.123456789012e-06m", 2.123456789012e-06, "taken: 2.123456789012e-06 m.",
          [](const InputParameters& s) { return s.cellParas.layer[0].material.thickness; }},
         {"a cross section running into letters", "sigma_p : 1.000e-19\t[m^2]", "sigma_p : 3e-19cm\t[m^2]",
-         "sigma_p", "3e-19cm", 3e-19, [](const InputParameters& s) { return s.cellParas.layer[0].srh[0][0].sigma_p; }},
+         "sigma_p", "3e-19cm", 3e-19, "taken: 3e-19 m^2.",
+         [](const InputParameters& s) { return s.cellParas.layer[0].srh[0][0].sigma_p; }},
         {"a profile value whose exponent has no digits", "Eg :\t1.15\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]",
-         "Eg :\t1.2eV\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]", "Eg", "1.2eV", 1.2,
+         "Eg :\t1.2eV\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]", "Eg", "1.2eV", 1.2, "taken: 1.2 eV.",
          [](const InputParameters& s) { return s.cellParas.layer[0].material.Eg.valueA; }},
         {"a level count running into letters", "type : donor ( 1 level(s) )", "type : donor ( 1x level(s) )", "type",
-         "1x", 1.0, [](const InputParameters& s) { return double(s.cellParas.layer[0].srh[0][0].numberOfLevels); }},
+         "1x", 1.0, "taken: 1.",
+         [](const InputParameters& s) { return double(s.cellParas.layer[0].srh[0][0].numberOfLevels); }},
         {"a working-point value", "Rs [Ohm.m2] :   5.000000e-04", "Rs [Ohm.m2] :   7.5e-04Ohm", "Rs [Ohm.m2]",
-         "7.5e-04Ohm", 7.5e-4, [](const InputParameters&) { return wp.seriesResistance; }},
+         "7.5e-04Ohm", 7.5e-4, "taken: 0.00075", [](const InputParameters&) { return wp.seriesResistance; }},
     };
 }
 
@@ -218,7 +226,7 @@ TEST_F(NumberChecks, AValueThatRunsIntoTextIsTheNumberItBeginsWithReportedOnce) 
         const std::string& report = popups_[0].message;
         EXPECT_NE(report.find("\"" + std::string(c.key) + "\" is misspelt: \"" + c.text + "\""), std::string::npos)
             << report;
-        EXPECT_NE(report.find("the number it begins with is taken"), std::string::npos) << report;
+        EXPECT_NE(report.find(std::string("the number it begins with is ") + c.shown), std::string::npos) << report;
         EXPECT_NE(report.find("File: " + path + ", line " + std::to_string(LineNumberOf(text, c.to)) + "\n"),
                   std::string::npos)
             << report;

@@ -1,6 +1,7 @@
 // Set and get of device fields by argument path on a two-layer device, with the refusals of
 // paths that do not exist.
 #include <filesystem>
+#include <sstream>
 
 #include "script_fixture.h"
 #include "model/globals.h"
@@ -385,6 +386,50 @@ TEST_F(CellPathTest, PathsThatDoNotExistAreRefused)
     reports.clear();
     set("interface1.name", "x");
     EXPECT_TRUE(reported("Interface number 1 should be positive and < 1"));
+}
+
+// A set path with parts past those its setting takes sets that setting and says what it passed
+// over (the run ends with 1); a get of it returns nothing; a graded quantity's "file" and "uniform"
+// are parts it takes.
+TEST_F(CellPathTest, PartsPastASettingArePassedOverWithAReport)
+{
+    struct Case {
+        const char* path;
+        double value;
+        const char* read;     // the path a get reads it by
+        const char* passed;   // "" none
+    };
+    const Case cases[] = {
+        {"layer1.Eg.foo", 2.5, "layer1.Eg", "foo"},
+        {"layer1.NA.uniform", 5e14, "layer1.NA", ""},
+        {"layer1.NA.uniform.x", 6e14, "layer1.NA", "x"},
+        {"layer1.thickness.foo.bar", 1.5, "layer1.thickness", "foo.bar"},
+        {"contactleft.work.foo", 4.9, "contactleft.work", "foo"},
+        {"layer1.defect1.capture.electron.foo", 2e-15, "layer1.defect1.capture.electron", "foo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        reports.clear();
+        ResetWorstOutcome();
+        std::ostringstream value;
+        value << c.value;
+        set(c.path, value.str());
+        EXPECT_DOUBLE_EQ(get(c.read), c.value);
+        const std::string path = c.path;
+        const std::string named = path.substr(0, path.size() - std::string(c.passed).size() - 1);
+        if (*c.passed) {
+            EXPECT_TRUE(reported(std::string("Argument: ") + c.passed + " follows the path of a setting (" + named +
+                                 ") and is passed over"))
+                << allReports();
+            EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+        } else {
+            EXPECT_TRUE(reports.empty()) << allReports();
+            EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
+        }
+    }
+    reports.clear();
+    EXPECT_EQ(get("layer1.Eg.foo"), -12345.0);
+    EXPECT_TRUE(reported("Argument not recognised: foo (no setting has this path)")) << allReports();
 }
 
 // A value refused by its quantity's range leaves the switches it would have turned as they were:

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "app/sweep_record.h"
 #include "measure/mottschottky.h"
 #include "model/nwsettings.h"
 #include "model/parameters.h"
@@ -53,6 +55,23 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     run("set external.Rs -1\n");
     EXPECT_TRUE(reported("Rs: -1 lies outside its range (0, or 1e-100 to 1e100 Ohm.cm2)")) << allReports();
     reports.clear();
+    // A script gives a resistance or conductance above 0 only, whatever it names: nothing changes.
+    for (const char* line : {"set external.Rsh 0", "set external.Rs 0", "set external.Gsh -1", "set external.Gsh 0",
+                             "set external.rsh -0", "set external.Rp -1"}) {
+        SCOPED_TRACE(line);
+        const WorkPoint before = wp;
+        reports.clear();
+        run(std::string(line) + "\n");
+        EXPECT_TRUE(reported(std::string("Script command: ") + line + "\nValue not recognised as a positive number"))
+            << allReports();
+        EXPECT_EQ(wp.seriesResistanceOn, before.seriesResistanceOn);
+        EXPECT_EQ(wp.seriesResistance, before.seriesResistance);
+        EXPECT_EQ(wp.shuntOn, before.shuntOn);
+        EXPECT_EQ(wp.shuntConductance, before.shuntConductance);
+        EXPECT_EQ(Number(a, PANEL_ACTIE_SHUNTON), 0.0);
+        EXPECT_EQ(Number(a, PANEL_ACTIE_SERIESON), 0.0);
+    }
+    reports.clear();
     run("set external.rsh 1000\nset external.Rp 5\n");
     EXPECT_TRUE(reports.empty()) << allReports();
     EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_RSH), 1000.0);
@@ -95,6 +114,53 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     reports.clear();
     run("set qe.photonflux -1\n");
     EXPECT_TRUE(reported("Script command:  set qe.photonflux -1\nValue not recognised as a positive number"));
+}
+
+// A set or action path with parts past those its setting takes sets that setting and says what it
+// passed over, with one wording on every road; a path that continues a longer one names none.
+TEST_F(ScriptTest, PartsPastASettingArePassedOverOnEveryRoad)
+{
+    struct Case {
+        const char* line;
+        const char* named;    // the setting's path as reported
+        const char* passed;
+        std::function<bool()> set;
+    };
+    const Case cases[] = {
+        {"set external.Rs.foo 2", "external.Rs", "foo",
+         [] { return wp.seriesResistanceOn == 1 && WorkPointValue(false, WorkPointField::SeriesResistance) == 2.0; }},
+        {"set internal.reflection.foo 0.25", "internal.reflection", "foo", [] { return Rfront == 0.25; }},
+        {"action intensity.T.foo 2.5", "intensity.T", "foo",
+         [] { return std::fabs(WorkPointValue(false, WorkPointField::Transmission) - 2.5) < 1e-12; }},
+        {"action initialwp.temperature.a.b 305", "initialwp.temperature", "a.b",
+         [] { return WorkPointValue(true, WorkPointField::Temperature) == 305.0; }},
+        {"action iv.points.foo 17", "iv.points", "foo", [] { return SweepRecord().sweep[SWEEP_IV].points == 17; }},
+        {"set qe.photonflux.foo 3e14", "qe.photonflux", "foo", [] { return generatieparameters.qePhotons == 3e18; }},
+        {"set numerical.CV-analysis.points.foo 4", "numerical.CV-analysis.points", "foo",
+         [] { return NW.msPoints == 4; }},
+        {"set scriptvariable.xvalue.foo 4", "scriptvariable.xvalue", "foo", [] { return theScript.value[0] == 4.0; }},
+        {"set errorhandling.outputlist.fillzeros.foo", "errorhandling.outputlist.fillzeros", "foo",
+         [] { return ActionListMode == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reports.clear();
+        ResetWorstOutcome();
+        run(std::string(c.line) + "\n");
+        EXPECT_TRUE(c.set());
+        EXPECT_TRUE(reported(std::string("Argument: ") + c.passed + " follows the path of a setting (" + c.named +
+                             ") and is passed over"))
+            << allReports();
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+    }
+    // A part past a path that others continue names none of them: nothing is set.
+    const ConvergenceParameters conv = parameterset1.conv;
+    parameterset1.conv.recalculateMesh = 0;
+    reports.clear();
+    run("set numerical.recalculate_mesh.foo 3\n");
+    EXPECT_TRUE(reported("No setting has this path")) << allReports();
+    EXPECT_EQ(parameterset1.conv.recalculateMesh, 0);
+    parameterset1.conv = conv;
 }
 
 TEST_F(ScriptTest, SetNumericalSettings)
