@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../problemfile/mutants.h"
+#include "model/errors.h"
 #include "model/workpoint.h"
 #include "optics_fixture.h"
 #include "panel_ids.h"
@@ -77,6 +78,8 @@ TEST(DataFileMutants, DamagedSpectrumFilesGiveLightOrAReportNamingTheFile)
     int accepted = 0, refused = 0, k = 0;
     for (const mutants::Mutant& m : mutants::Make(seed, 20261301u, 300)) {
         SCOPED_TRACE(m.what);
+        // Each mutant stands for a run of its own: a fault said once in a run is said again here.
+        ResetWorstOutcome();
         ReportCapture reports;
         WorkPoint w;
         w.dark = 0;
