@@ -911,15 +911,17 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         }
         double step = 0.0;
         const int going_on = clamping_u_or_v(cv, delta.data(), clamp, carrier, it, &step);
-        // A variable that left the range of doubles fails the loop here, before its non-numbers
-        // reach the other equations; the voltage stepping says why, once, if no way further mends it.
-        if (!CarrierRangeReport(cv, carrier).empty()) {
+        small_steps = step <= tolerance;
+        const bool ends = going_on == 0 && (!band_only || (judged && departure <= kBandOnlyDeparture));
+        // A variable that left the range of doubles fails the loop where it ends, before its
+        // non-numbers reach the other equations (a non-number on the way fails the damping above);
+        // the voltage stepping says why, once, if no way further mends it.
+        if ((ends || it + 1 > limit) && !CarrierRangeReport(cv, carrier).empty()) {
             it = -1;
             result = -1;
             break;
         }
-        small_steps = step <= tolerance;
-        if (going_on == 0 && (!band_only || (judged && departure <= kBandOnlyDeparture))) break;
+        if (ends) break;
         ++it;
         if (it > limit) {
             if (mode == 1 || mode == 3) {
