@@ -16,26 +16,25 @@
 #include "model/physical_constants.h"
 #include "model/samebits.h"
 #include "model/workpoint.h"
+#include "physics/half_box.h"
 #include "physics/optical_flux.h"
 #include "physics/optics_loops.h"
-#include "platform/util.h"
-#include "physics/half_box.h"
-
-
 #include "physics/optics_rows.h"
+#include "platform/util.h"
 
 using namespace optics_rows;
 using optics_loops::AddRow;
 
-void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* boxes)
+namespace {
+
+// Calls f(b, other) for each half box of the mesh, the box of a point next to a contact or an
+// interface: b its point and other the other point of b's interval.
+template <class F>
+void ForEachHalfBox(const CalculationVariables& cv, F&& f)
 {
     const int N = MeshPoints(cv);
-    std::copy_n(G, N, boxes);
-    if (N < 2) return;
-    // The half box next to a contact or an interface: the rate changes linearly to the interval's
-    // other point, whose quarter it takes there.
     const auto half = [&](int b, int other) {
-        if (b >= 0 && b < N && other >= 0 && other < N) boxes[b] = HalfBoxMean(G[b], G[other]);
+        if (b >= 0 && b < N && other >= 0 && other < N) f(b, other);
     };
     half(0, 1);
     half(N - 1, N - 2);
@@ -46,6 +45,18 @@ void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* 
     }
 }
 
+}  // namespace
+
+void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* boxes)
+{
+    const int N = MeshPoints(cv);
+    std::copy_n(G, N, boxes);
+    if (N < 2) return;
+    // In a half box the rate changes linearly to the interval's other point, whose quarter it takes
+    // there.
+    ForEachHalfBox(cv, [&](int b, int other) { boxes[b] = HalfBoxMean(G[b], G[other]); });
+}
+
 void PointRatesOfBoxes(const CalculationVariables& cv, const double* boxes, double* G)
 {
     const int N = MeshPoints(cv);
@@ -54,16 +65,7 @@ void PointRatesOfBoxes(const CalculationVariables& cv, const double* boxes, doub
     // The half-box points and the interval's other point of each.
     std::array<int, MAX_MESH_POINTS> other;
     other.fill(-1);
-    const auto half = [&](int b, int o) {
-        if (b >= 0 && b < N && o >= 0 && o < N) other[b] = o;
-    };
-    half(0, 1);
-    half(N - 1, N - 2);
-    const int L = Layers(cv);
-    for (int l = 0; l < L; ++l) {
-        if (l >= 1) half(cv.mesh.first_point[l], cv.mesh.first_point[l] + 1);
-        if (l <= L - 2) half(cv.mesh.last_point[l], cv.mesh.last_point[l] - 1);
-    }
+    ForEachHalfBox(cv, [&](int b, int o) { other[b] = o; });
     // The mean over a half box, m = 2 (w G_b + v G_o) (HalfBoxMean), solved for G_b; where the other
     // point is a half-box point too (a layer of two points), for both at once.
     const double w = 2.0 * kHalfBoxOwnWeight, v = 2.0 * kHalfBoxOtherWeight;
