@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "../common/keyed_line.h"
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/script_run.h"
@@ -20,16 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kTooFew = 1e-296;   // per m2 (and second), or W/m2: 1e-300 per cm2
-
-// The text with the line that begins with `key` replaced by the key and `value`.
-std::string WithLine(std::string text, const std::string& key, const std::string& value)
-{
-    const std::size_t at = text.find("\n" + key);
-    EXPECT_NE(at, std::string::npos) << key;
-    if (at == std::string::npos) return text;
-    const std::size_t end = text.find('\n', at + 1);
-    return text.replace(at + 1, end - at - 1, key + " : " + value);
-}
 
 std::string BatchOver(const char* label3)
 {

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "../common/keyed_line.h"
 #include "../common/program_folder.h"
+#include "../common/qe_column.h"
 #include "../common/read_file.h"
 #include "../common/script_run.h"
 #include "model/physical_constants.h"
@@ -29,35 +31,6 @@ namespace fs = std::filesystem;
 const std::string kCell = std::string(VORNA_SOURCE_DIR) + "/tests/data/def/tunnel_barrier_probe.def";
 const std::string kSun = std::string(VORNA_SOURCE_DIR) + "/data/spectrum/AM1_5G 1 sun.spe";
 const std::vector<double> kWavelengths = {500.0, 900.0};   // nm: absorbed near the front, and deep
-
-// The text with the line that begins with `key` replaced by the key and `value`.
-std::string WithLine(std::string text, const std::string& key, const std::string& value)
-{
-    const std::size_t at = text.find("\n" + key);
-    EXPECT_NE(at, std::string::npos) << key;
-    if (at == std::string::npos) return text;
-    const std::size_t end = text.find('\n', at + 1);
-    return text.replace(at + 1, end - at - 1, key + " : " + value);
-}
-
-// The QE column of a saved QE result (the rows after the "lambda(nm)" head).
-std::vector<double> QEColumn(const std::string& file)
-{
-    std::istringstream in(file);
-    std::string line;
-    std::vector<double> qe;
-    bool rows = false;
-    while (std::getline(in, line)) {
-        if (line.find("lambda(nm)") != std::string::npos) {
-            rows = true;
-            continue;
-        }
-        std::istringstream fields(line);
-        double lambda = 0.0, value = 0.0;
-        if (rows && fields >> lambda >> value) qe.push_back(value);
-    }
-    return qe;
-}
 
 // The short-circuit current (mA/cm2) of a saved I-V result; NaN without one.
 double Jsc(const std::string& file)

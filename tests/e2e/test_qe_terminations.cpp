@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../common/program_folder.h"
+#include "../common/qe_column.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -40,25 +41,6 @@ struct Answer {
     std::vector<double> qe;   // %
     std::string log;
 };
-
-// The QE column of a saved QE result (the rows after the "lambda(nm)" head).
-std::vector<double> QEColumn(const std::string& file)
-{
-    std::istringstream in(file);
-    std::string line;
-    std::vector<double> qe;
-    bool rows = false;
-    while (std::getline(in, line)) {
-        if (line.find("lambda(nm)") != std::string::npos) {
-            rows = true;
-            continue;
-        }
-        std::istringstream fields(line);
-        double lambda = 0.0, value = 0.0;
-        if (rows && fields >> lambda >> value) qe.push_back(value);
-    }
-    return qe;
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
