@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/keyed_line.h"
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/result_table.h"
@@ -64,13 +65,7 @@ std::string Cell(double workFunction, bool tight, bool fineMesh)
 {
     std::string text = ReadFile(kCell);
     const auto replace = [&](const std::string& key, const std::string& line) {
-        const std::size_t at = text.find("\n" + key);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << key;
-            return;
-        }
-        const std::size_t end = text.find('\n', at + 1);
-        text.replace(at + 1, end - at - 1, line);
+        text = LineReplaced(std::move(text), key, line);
     };
     std::ostringstream phi;
     phi << "Fi_m :   " << workFunction << " [eV]";

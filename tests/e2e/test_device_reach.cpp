@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/keyed_line.h"
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/result_table.h"
@@ -48,13 +49,7 @@ struct SweepRun {
 std::string Refined(std::string text)
 {
     const auto replace = [&](const std::string& key, const std::string& line) {
-        const std::size_t at = text.find("\n" + key);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << key;
-            return;
-        }
-        const std::size_t end = text.find('\n', at + 1);
-        text.replace(at + 1, end - at - 1, line);
+        text = LineReplaced(std::move(text), key, line);
     };
     for (const char* q : {"psi", "Fn", "Fp"})
         replace(std::string("termination_") + q + " :", std::string("termination_") + q + " :  1.00e-07 units kT");
