@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runstate.h"
 #include "model/errors.h"
 #include "model/globals.h"
 #include "script/script.h"
@@ -112,6 +116,76 @@ inline void Type(int panel, int control, const QString& text)
     QTest::keyClick(edit, Qt::Key_Return);
     Settle();
 }
+
+// A popup and whether a calculation was going on when it came: then it would have stood in the way of
+// the run until somebody answered it.
+struct Seen {
+    PopupRequest request;
+    bool duringRun = false;
+};
+
+// The shipped cell worked by hand with folders for results, scripts and batches: every popup is kept with
+// whether it came during a run, and a file dialog answers with `chosenFile` when one is set.
+template <class FrontEnd>
+class PopupsSeenByHand : public ShippedCellByHand<FrontEnd> {
+protected:
+    std::vector<Seen> seen;
+    std::string chosenFile;
+
+    void SetUp() override
+    {
+        FrontEnd::SetUp();
+        this->StartOnTheShippedCell({"results", "script", "bdf"});
+        if (::testing::Test::HasFatalFailure()) return;
+        SetPopupResponder([this](const PopupRequest& r) {
+            seen.push_back({r, CalculationInProgress != 0});
+            PopupAnswer a;
+            if (r.kind == PopupKind::FileSelect && !chosenFile.empty()) {
+                a.result = VAL_EXISTING_FILE_SELECTED;
+                a.paths = {chosenFile};
+            }
+            return a;
+        });
+    }
+    // Writes `text` to `name` in the test's folder; its path.
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(this->dir / name) << text;
+        return (this->dir / name).string();
+    }
+    // The text a field shows, without the blanks around it.
+    static std::string Shown(int panel, int control)
+    {
+        auto* edit = Field<QLineEdit>(panel, control);
+        return edit ? edit->text().trimmed().toStdString() : std::string();
+    }
+    // Every popup seen, one a line, for a failure's message.
+    std::string All() const
+    {
+        std::string s;
+        for (const Seen& p : seen) s += "[" + p.request.title + "] " + p.request.message + "\n";
+        return s;
+    }
+    // Chooses the item of a ring whose text matches `pattern` as a person does: the ring's list opened, the
+    // item reached with the arrow keys there and taken with Return, so that only the item taken is chosen.
+    static void Choose(int panel, int control, const QString& pattern)
+    {
+        auto* combo = Field<QComboBox>(panel, control);
+        ASSERT_NE(combo, nullptr);
+        int index = -1;
+        for (int i = 0; i < combo->count() && index < 0; ++i)
+            if (combo->itemText(i).contains(QRegularExpression(pattern))) index = i;
+        ASSERT_GE(index, 0) << pattern.toStdString();
+        combo->setFocus();
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        for (int guard = 0; list->currentIndex().row() != index && guard < combo->count(); ++guard)
+            QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        Settle();
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+};
 
 // Runs `act` as soon as the panel is on the screen (a modal popup that waits for the user); `act` must end
 // the wait. Nothing is done when the panel never shows.

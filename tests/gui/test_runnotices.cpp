@@ -44,33 +44,8 @@ bool Usable(int panel, int control)
     return ::Shown(panel) && f && f->isVisible() && f->isEnabled() && UserCanOperate(panel, control) == 0;
 }
 
-// A popup and whether a calculation was going on when it came: then it would have stood in the way of
-// the run until somebody answered it.
-struct Seen {
-    PopupRequest request;
-    bool duringRun = false;
-};
-
-class BatchByHand : public ShippedCellByHand<FrontEndTest> {
+class BatchByHand : public PopupsSeenByHand<FrontEndTest> {
 protected:
-    std::vector<Seen> seen;
-    std::string chosenFile;
-
-    void SetUp() override
-    {
-        FrontEndTest::SetUp();
-        StartOnTheShippedCell({"results", "script", "bdf"});
-        if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            seen.push_back({r, CalculationInProgress != 0});
-            PopupAnswer a;
-            if (r.kind == PopupKind::FileSelect && !chosenFile.empty()) {
-                a.result = VAL_EXISTING_FILE_SELECTED;
-                a.paths = {chosenFile};
-            }
-            return a;
-        });
-    }
     void RunScript(const std::string& lines)
     {
         std::ofstream(dir / "script" / "setup.script") << lines;
@@ -79,47 +54,12 @@ protected:
         RunScriptFile(path, &flag);
         Settle();
     }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    }
-    static std::string Shown(int panel, int control)
-    {
-        auto* edit = Field<QLineEdit>(panel, control);
-        return edit ? edit->text().trimmed().toStdString() : std::string();
-    }
-    // Chooses the item of a ring whose text matches `pattern` as a person does: the ring's list opened, the
-    // item reached with the arrow keys there and taken with Return, so that only the item taken is chosen.
-    static void Choose(int panel, int control, const QString& pattern)
-    {
-        auto* combo = Field<QComboBox>(panel, control);
-        ASSERT_NE(combo, nullptr);
-        int index = -1;
-        for (int i = 0; i < combo->count() && index < 0; ++i)
-            if (combo->itemText(i).contains(QRegularExpression(pattern))) index = i;
-        ASSERT_GE(index, 0) << pattern.toStdString();
-        combo->setFocus();
-        combo->showPopup();
-        QAbstractItemView* list = combo->view();
-        for (int guard = 0; list->currentIndex().row() != index && guard < combo->count(); ++guard)
-            QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(list, Qt::Key_Return);
-        Settle();
-        ASSERT_EQ(combo->currentIndex(), index);
-    }
     std::vector<Seen> Titled(const std::string& title) const
     {
         std::vector<Seen> v;
         for (const Seen& s : seen)
             if (s.request.title == title) v.push_back(s);
         return v;
-    }
-    std::string All() const
-    {
-        std::string s;
-        for (const Seen& p : seen) s += "[" + p.request.title + "] " + p.request.message + "\n";
-        return s;
     }
 };
 

@@ -29,71 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A popup and whether a calculation was going on when it came: then it stood in the run's way.
-struct Seen {
-    PopupRequest request;
-    bool duringRun = false;
-};
-
-class ScreenShowsTheRun : public ShippedCellByHand<FrontEndTest> {
+class ScreenShowsTheRun : public PopupsSeenByHand<FrontEndTest> {
 protected:
-    std::vector<Seen> seen;
-    std::string chosenFile;
-
-    void SetUp() override
-    {
-        FrontEndTest::SetUp();
-        StartOnTheShippedCell({"results", "script", "bdf"});
-        if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            seen.push_back({r, CalculationInProgress != 0});
-            PopupAnswer a;
-            if ((r.kind == PopupKind::FileSelect) && !chosenFile.empty()) {
-                a.result = VAL_EXISTING_FILE_SELECTED;
-                a.paths = {chosenFile};
-            }
-            return a;
-        });
-    }
     void TearDown() override
     {
         batchLoopHooks = BatchLoopHooks{};
         ShippedCellByHand<FrontEndTest>::TearDown();
-    }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    }
-    static std::string Shown(int panel, int control)
-    {
-        auto* edit = Field<QLineEdit>(panel, control);
-        return edit ? edit->text().trimmed().toStdString() : std::string();
-    }
-    std::string All() const
-    {
-        std::string s;
-        for (const Seen& p : seen) s += "[" + p.request.title + "] " + p.request.message + "\n";
-        return s;
-    }
-    // Picks the item of a ring whose text matches `pattern` as a person does: the list opened, the item
-    // reached with the arrow keys and taken with Return.
-    static void Choose(int panel, int control, const QString& pattern)
-    {
-        auto* combo = Field<QComboBox>(panel, control);
-        ASSERT_NE(combo, nullptr);
-        int index = -1;
-        for (int i = 0; i < combo->count() && index < 0; ++i)
-            if (combo->itemText(i).contains(QRegularExpression(pattern))) index = i;
-        ASSERT_GE(index, 0) << pattern.toStdString();
-        combo->setFocus();
-        combo->showPopup();
-        QAbstractItemView* list = combo->view();
-        for (int guard = 0; list->currentIndex().row() != index && guard < combo->count(); ++guard)
-            QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(list, Qt::Key_Return);
-        Settle();
-        ASSERT_EQ(combo->currentIndex(), index);
     }
 };
 
