@@ -145,6 +145,24 @@ protected:
         ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     }
 
+    // Loads the hand with the steps that pick `filter` as a contact's filter file: the contact (`side`, opened
+    // with the cell panel's `contactButton`) opened, its filter switched on and taken from a file, and the
+    // file picked with Browse.
+    void PickAFilterFile(Hand& hand, const std::string& side, int contactButton, const fs::path& filter)
+    {
+        hand.then("open the " + side + " contact", [contactButton] { return Usable(PanelHandle(PanelId::cell), contactButton); },
+                  [contactButton] { Click(PanelHandle(PanelId::cell), contactButton); });
+        hand.then("switch the filter on", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER); },
+                  [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, true); });
+        hand.then("take the filter from a file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE); },
+                  [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE, false); });
+        hand.then("browse and pick the filter", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
+                  [this, filter] {
+                      chosenFile = filter.string();
+                      Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE);
+                  });
+    }
+
     // Opens the cell panel with "Set Problem"; the hand, loaded with the steps, works inside its wait.
     static void WorkOnTheCell(Hand& hand)
     {
@@ -163,17 +181,7 @@ TEST_F(ByHand, TheContactsBrowseOpensTheFilterDialog)
     std::ofstream(filter) << "400\t0.9\n800\t0.9\n";
     std::string afterChoice, afterTyped;
     Hand hand;
-    hand.then("open the left contact", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); },
-              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); });
-    hand.then("switch the filter on", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER); },
-              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, true); });
-    hand.then("take the filter from a file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE); },
-              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE, false); });
-    hand.then("browse and pick the filter", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
-              [this, filter] {
-                  chosenFile = filter.string();
-                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE);
-              });
+    PickAFilterFile(hand, "left", PANEL_CELL_LEFTCONTACT, filter);
     hand.then("browse and type a missing file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
               [this, &afterChoice] {
                   afterChoice = Text(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFILE);
@@ -212,17 +220,7 @@ TEST_F(ByHand, AFilterFileNamedWithASectionWordIsRefusedAndTheContactKeepsItsFil
     const ContactParameters before = zonnecel.rightContact;
     const int refusals = InputRefusals();
     Hand hand;
-    hand.then("open the right contact", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT); },
-              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT); });
-    hand.then("switch the filter on", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER); },
-              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, true); });
-    hand.then("take the filter from a file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE); },
-              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE, false); });
-    hand.then("browse and pick the filter", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
-              [this, filter] {
-                  chosenFile = filter.string();
-                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE);
-              });
+    PickAFilterFile(hand, "right", PANEL_CELL_RIGHTCONTACT, filter);
     hand.then("accept the contact", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_OK); },
               [] { Click(PanelHandle(PanelId::contact), PANEL_CONTACT_OK); });
     hand.then("accept the cell", [] { return !Shown(PanelHandle(PanelId::contact)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
