@@ -166,6 +166,27 @@ protected:
         for (const Seen& p : seen) s += "[" + p.request.title + "] " + p.request.message + "\n";
         return s;
     }
+    // Types `typed` into a field (an empty text empties it: all of it selected and deleted, then Return) and
+    // expects it refused: one popup whose message holds `said`, and the field showing what it showed before.
+    void ExpectRefused(int panel, int control, const std::string& typed, const std::string& said)
+    {
+        const std::string before = Shown(panel, control);
+        seen.clear();
+        if (!typed.empty()) {
+            Type(panel, control, QString::fromStdString(typed));
+        } else {
+            auto* edit = Field<QLineEdit>(panel, control);
+            ASSERT_NE(edit, nullptr);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClick(edit, Qt::Key_Return);
+            Settle();
+        }
+        ASSERT_EQ(seen.size(), 1u) << All();
+        EXPECT_NE(seen[0].request.message.find(said), std::string::npos) << seen[0].request.message;
+        EXPECT_EQ(Shown(panel, control), before);
+    }
     // Chooses the item of a ring whose text matches `pattern` as a person does: the ring's list opened, the
     // item reached with the arrow keys there and taken with Return, so that only the item taken is chosen.
     static void Choose(int panel, int control, const QString& pattern)

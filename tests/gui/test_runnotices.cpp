@@ -221,23 +221,7 @@ TEST_F(BatchByHand, AFieldGoesBackToItsValueOnlyWithAMessage)
                           {PANEL_ACTIE_QE_STEP, "-5", "QE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.control));
-        const std::string before = Shown(a, c.control);
-        seen.clear();
-        if (c.typed[0] != '\0') {
-            Type(a, c.control, c.typed);
-        } else {
-            // The field emptied: all of it selected and deleted, then Return.
-            auto* edit = Field<QLineEdit>(a, c.control);
-            ASSERT_NE(edit, nullptr);
-            QTest::mouseClick(edit, Qt::LeftButton);
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(edit, Qt::Key_Delete);
-            QTest::keyClick(edit, Qt::Key_Return);
-            Settle();
-        }
-        ASSERT_EQ(seen.size(), 1u) << All();
-        EXPECT_NE(seen[0].request.message.find(c.said), std::string::npos) << seen[0].request.message;
-        EXPECT_EQ(Shown(a, c.control), before);
+        ExpectRefused(a, c.control, c.typed, c.said);
     }
 }
 

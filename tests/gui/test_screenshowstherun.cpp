@@ -196,12 +196,7 @@ TEST_F(ScreenShowsTheRun, AMisspeltNumberInASweepNamesTheSweep)
     const char* typed[] = {"0,05", "2l", "9OO"};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(typed[k]);
-        const std::string before = Shown(a, cases[k].control);
-        seen.clear();
-        Type(a, cases[k].control, typed[k]);
-        ASSERT_EQ(seen.size(), 1u) << All();
-        EXPECT_NE(seen[0].request.message.find(cases[k].named), std::string::npos) << seen[0].request.message;
-        EXPECT_EQ(Shown(a, cases[k].control), before);
+        ExpectRefused(a, cases[k].control, typed[k], cases[k].named);
     }
 }
 
