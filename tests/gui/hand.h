@@ -183,9 +183,14 @@ protected:
             QTest::keyClick(edit, Qt::Key_Return);
             Settle();
         }
-        ASSERT_EQ(seen.size(), 1u) << All();
-        EXPECT_NE(seen[0].request.message.find(said), std::string::npos) << seen[0].request.message;
+        ASSERT_NO_FATAL_FAILURE(ExpectOnePopupSaying(said));
         EXPECT_EQ(Shown(panel, control), before);
+    }
+    // Expects one popup seen, whose message holds `part`.
+    void ExpectOnePopupSaying(const std::string& part) const
+    {
+        ASSERT_EQ(seen.size(), 1u) << All();
+        EXPECT_NE(seen[0].request.message.find(part), std::string::npos) << seen[0].request.message;
     }
     // Chooses the item of a ring whose text matches `pattern` as a person does: the ring's list opened, the
     // item reached with the arrow keys there and taken with Return, so that only the item taken is chosen.

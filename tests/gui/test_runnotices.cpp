@@ -161,9 +161,7 @@ TEST_F(BatchByHand, ARowHoldsOnlyValuesItsTargetCanTake)
     seen.clear();
     Click(b, PANEL_BATCH_CLOSE);
     EXPECT_TRUE(::Shown(b));
-    ASSERT_EQ(seen.size(), 1u) << All();
-    EXPECT_NE(seen[0].request.message.find("Batch parameter 1, start value: thickness: 1e-06"), std::string::npos)
-        << seen[0].request.message;
+    ASSERT_NO_FATAL_FAILURE(ExpectOnePopupSaying("Batch parameter 1, start value: thickness: 1e-06"));
     Type(b, PANEL_BATCH_START1, "0.5");
     seen.clear();
     Click(b, PANEL_BATCH_CLOSE);
@@ -201,10 +199,6 @@ TEST_F(BatchByHand, TheCurvesOfABatchWhoseFirstStepWasRefusedNameTheirOwnSteps)
     EXPECT_EQ(names, (std::vector<std::string>{"Batch 1: step 2/3", "Batch 1: step 3/3"}));
 }
 
-}  // namespace
-
-namespace {
-
 // What the action panel does not take is refused with a message, as every other refusal is; nothing goes
 // back to the old value without a word.
 TEST_F(BatchByHand, AFieldGoesBackToItsValueOnlyWithAMessage)
@@ -224,10 +218,6 @@ TEST_F(BatchByHand, AFieldGoesBackToItsValueOnlyWithAMessage)
         ExpectRefused(a, c.control, c.typed, c.said);
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The room a line edit gives its text: inside its frame and the margins it keeps, with room for the caret.
 int TextRoomOf(const QLineEdit* edit)
@@ -276,10 +266,6 @@ TEST_F(SmallScreen, TheFieldsShowTheirValuesWhole)
         EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), TextRoomOf(edit));
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A number shown with a fixed count of decimals that would read as 0 (a thickness of 1e-5 um at three
 // decimals) is shown in the notation that shows it; every other keeps its decimals.

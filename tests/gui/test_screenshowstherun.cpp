@@ -112,9 +112,7 @@ TEST_F(ScreenShowsTheRun, TheSetUpClosedByItsFrameIsCheckedAsDoneChecksIt)
     frame->close();   // as the window manager's close button does
     Settle();
     EXPECT_TRUE(::Shown(b));
-    ASSERT_EQ(seen.size(), 1u) << All();
-    EXPECT_NE(seen[0].request.message.find("Batch parameter 1, start value: thickness: 1e-06"), std::string::npos)
-        << seen[0].request.message;
+    ASSERT_NO_FATAL_FAILURE(ExpectOnePopupSaying("Batch parameter 1, start value: thickness: 1e-06"));
 
     Type(b, PANEL_BATCH_START1, "0.5");
     seen.clear();
@@ -178,10 +176,6 @@ TEST_F(ScreenShowsTheRun, ABatchWithAFailingStepRunsToItsEndAndThenNamesIt)
     EXPECT_NE(log.find("batch step 2 of 3"), std::string::npos) << log;
     EXPECT_NE(log.find("The C-V sweep stopped at V = -15 V."), std::string::npos) << log;
 }
-
-}  // namespace
-
-namespace {
 
 // A misspelt number in a sweep's field is refused naming the sweep, as a number outside its range is.
 TEST_F(ScreenShowsTheRun, AMisspeltNumberInASweepNamesTheSweep)
