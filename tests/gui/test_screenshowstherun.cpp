@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"
 #include "frontend_fixture.h"
+#include "gui/frontend_views.h"
 #include "hand.h"
 #include "model/batchrecords.h"
 #include "model/errors.h"
@@ -35,6 +42,53 @@ protected:
     {
         batchLoopHooks = BatchLoopHooks{};
         ShippedCellByHand<FrontEndTest>::TearDown();
+    }
+
+    // What the user finds on the action panel under a modal box: the buttons drawn live, and whether a
+    // click on "Single shot" (live at rest) did anything.
+    struct UnderTheBox {
+        std::vector<std::string> live = {"(the box never came up)"};
+        bool clickActed = false;
+    };
+    UnderTheBox LookAndClickUnderTheBox()
+    {
+        const int a = PanelHandle(PanelId::actie);
+        UnderTheBox under;
+        Settle();
+        under.live = LiveButtons(a);
+        const std::size_t asked = seen.size();
+        QTest::mouseClick(Field(a, PANEL_ACTIE_SINGLESHOT), Qt::LeftButton);
+        Settle();
+        under.clickActed = seen.size() != asked || ::Shown(PanelHandle(PanelId::eb));
+        return under;
+    }
+    // The buttons of the panel a user takes for live: those Qt lets him press, and those whose caption is
+    // drawn nearer the live caption's colour than the panel's grey.
+    static std::vector<std::string> LiveButtons(int panel)
+    {
+        std::vector<std::string> live;
+        for (QPushButton* b : gui::PanelContentOf(panel)->findChildren<QPushButton*>()) {
+            if (!b->isVisible() || b->text().isEmpty()) continue;
+            const QImage picture = b->grab().toImage();
+            int darkest = 255;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) darkest = std::min(darkest, picture.pixelColor(x, y).lightness());
+            const int liveText = QApplication::palette().color(QPalette::Active, QPalette::ButtonText).lightness();
+            const int panelGrey = gui::PanelContentOf(panel)->palette().color(QPalette::Window).lightness();
+            if (b->isEnabled() || darkest < (liveText + panelGrey) / 2) live.push_back(b->text().toStdString());
+        }
+        return live;
+    }
+    // The question or message on the screen, looked under and then closed with its default button.
+    PopupAnswer AskOnTheScreenAndLookUnder(const PopupRequest& r, UnderTheBox& under)
+    {
+        seen.push_back({r, CalculationInProgress != 0});
+        QTimer::singleShot(50, [this, &under, kind = r.kind] {
+            under = LookAndClickUnderTheBox();
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                QTest::keyClick(box, kind == PopupKind::Confirm ? Qt::Key_N : Qt::Key_Return);
+        });
+        return gui::AskUserOnScreen(r);
     }
 };
 
@@ -192,6 +246,67 @@ TEST_F(ScreenShowsTheRun, AMisspeltNumberInASweepNamesTheSweep)
         SCOPED_TRACE(typed[k]);
         ExpectRefused(a, cases[k].control, typed[k], cases[k].named);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Under a modal box (Save all's comment, the Quit question, the end popup of a batch) every button of the
+// action panel is drawn dimmed and a click on one does nothing; at rest "Single shot" and "Quit VORNA" are
+// live and "Batch" (no batch loaded) dimmed, as the look tells.
+TEST_F(ScreenShowsTheRun, UnderAModalBoxTheButtonsAreDrawnDimmedAndTakeNoClick)
+{
+    const int a = PanelHandle(PanelId::actie);
+    const std::vector<std::string> atRest = LiveButtons(a);
+    for (const char* live : {"Single shot", "Quit VORNA"})
+        EXPECT_NE(std::find(atRest.begin(), atRest.end(), live), atRest.end()) << live << " is live at rest";
+    EXPECT_EQ(std::find(atRest.begin(), atRest.end(), "Batch"), atRest.end()) << "no batch: Batch is dimmed";
+
+    std::map<std::string, UnderTheBox> under;
+    auto judge = [&under](const char* box) {
+        SCOPED_TRACE(box);
+        ASSERT_EQ(under.count(box), 1u) << "never came up";
+        for (const std::string& b : under[box].live) ADD_FAILURE() << "\"" << b << "\" is drawn live";
+        EXPECT_FALSE(under[box].clickActed) << "a click under the box did something";
+    };
+    {
+        SCOPED_TRACE("Save all's comment");
+        chosenFile = (dir / "def" / "all.vorna").string();
+        Hand hand;
+        hand.then("look under the comment box",
+                  [] { return ::Shown(PanelHandle(PanelId::AddComment)); },
+                  [&] {
+                      under["Save all's comment"] = LookAndClickUnderTheBox();
+                      Click(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CANCEL);
+                  });
+        Click(a, PANEL_ACTIE_SAVEALLSETTINGS);
+        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    }
+    judge("Save all's comment");
+    if (!::Shown(a)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    SetPopupResponder([&](const PopupRequest& r) {
+        return AskOnTheScreenAndLookUnder(r, under[r.kind == PopupKind::Confirm ? "the Quit question" : "the batch's end"]);
+    });
+    Click(a, PANEL_ACTIE_QUIT);
+    judge("the Quit question");
+    ASSERT_TRUE(::Shown(a)) << "answered No, the program went on";
+
+    const std::string batch = Write("bdf/temperatures.sbf",
+                                    "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                                    "startvalue : 290\nstopvalue : 310\nnumber of steps : 3\n");
+    Write("script/load.script", "load batch " + batch + "\n");
+    std::string path = (dir / "script" / "load.script").string();
+    int flag = 1;
+    RunScriptFile(path, &flag);
+    Settle();
+    batchLoopHooks.calculate = FailAtTheMiddleStep;
+    batchLoopHooks.failure = MiddleStepFailure;
+    ErrorMessageMode = 3;
+    Click(a, PANEL_ACTIE_BATCH);
+    EXPECT_EQ(theBatch.batchstep, 3);
+
+    judge("the batch's end");
 }
 
 }  // namespace
