@@ -321,6 +321,49 @@ TEST_F(Guide, TheJobArrayScriptRunsTasksSideBySide)
     }
 }
 
+// The guide's fit recipe passes over a candidate that got no curve of its own. Its third candidate made a
+// density below the range, the set is refused and the calculation repeats the second candidate's: the check
+// the guide ships puts 1e99 onto that score, the others keep their chi-square, and the best is still the
+// density the curve was made with. The refused set is reported, so the run ends with 1.
+TEST_F(Guide, TheFitRecipePassesOverACandidateWithoutACurveOfItsOwn)
+{
+    std::string recipe;
+    for (const Block& b : Blocks(ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "guide.md"))) {
+        if (b.kind == "file" && b.name == "script/guide_fit_check.script")
+            std::ofstream(program / b.name, std::ios::binary) << b.body;
+        if (b.kind == "script" && b.name == "guide_fit_typed.script") recipe = b.body;
+    }
+    const std::string fill = "math fillLogarithmic x 5e13 8e14 5\n";
+    ASSERT_NE(recipe.find(fill), std::string::npos);
+    recipe.insert(recipe.find(fill) + fill.size(), "set scriptvariable.xvector[2] -5\n");
+    std::ofstream(program / "script" / "fit_refused.script", std::ios::binary) << recipe;
+    EXPECT_EQ(Run("fit_refused.script"), 1) << Log() << ReadFile(program / "work" / "out.txt");
+    EXPECT_NE(Log().find("-5 lies outside its range"), std::string::npos) << Log();
+
+    const std::string saved = ReadFile(program / "results" / "guide_fit_typed.xls");
+    EXPECT_NE(saved.find("yvalue\t  4.000000e+14\t"), std::string::npos) << saved;
+    // The rows of the vectors: the index, x (the candidates) ... w (their scores) last.
+    std::istringstream in(saved.substr(saved.find("\nindex\t") + 1));
+    std::vector<double> scores;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && scores.size() < 5) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string f; std::getline(cells, f, '\t');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        scores.push_back(std::stod(fields[6]));
+    }
+    ASSERT_EQ(scores.size(), 5u) << saved;
+    for (std::size_t k = 0; k < scores.size(); ++k) {
+        if (k == 2) {
+            EXPECT_GE(scores[k], 1e99) << "the candidate without a curve of its own is scored";
+        } else {
+            EXPECT_LT(scores[k], 1.0) << "candidate " << k << " is passed over";
+        }
+    }
+}
+
 // The figures of the guide are what the program draws: docs/figures.script, run in a copy of the
 // program folder, draws every picture in docs/figures byte for byte, and the guide shows each. A
 // change of the program that changes a picture fails here until the pictures are drawn anew (the
