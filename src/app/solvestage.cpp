@@ -73,11 +73,12 @@ int NoteSolveReport(const SolveReport& report)
 void NoteMeshFull(const std::string& stage, const MeshFull& full, const std::string& where)
 {
     if (!full.full) return;
-    // Nothing failed: the solves converged on the mesh they had. The user learns where the results
-    // stop following the device alone.
+    // Nothing failed: the solves converged on the mesh they had. The user learns where the mesh
+    // stops resolving the solution as finely as the settings ask.
     VORNANotice("Mesh full",
-                fmt::format("{}: at {} the adaptive mesh would need more than its {} points and was kept as it "
-                            "was. From there on the mesh no longer follows the solution: the results beyond may "
+                fmt::format("{}: at {} the adaptive mesh would need more than its {} points for the largest "
+                            "neighbour ratio and was refined as far as its points allow. From there on the mesh "
+                            "follows the solution more coarsely than the settings ask: the results beyond may "
                             "depend on the mesh.",
                             stage, where, MAX_MESH_POINTS));
 }

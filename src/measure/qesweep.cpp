@@ -576,12 +576,13 @@ private:
         else AddQEGeneration(cv_, bias_, probe_, total_);
     }
 
-    // The sweep's re-mesh of cv: 1 a new mesh, 0 nothing to change, -1 the mesh is full (noted
-    // for the wavelength at hand, in nm).
+    // The sweep's re-mesh of cv: 1 a new mesh, 0 nothing to change, -1 no new mesh fits; a mesh
+    // that could not take the whole refinement is noted for the wavelength at hand, in nm.
     int remesh(double at)
     {
-        const int changed = RunRemeshStage(cv_);
-        if (changed == -1) meshFull_.note(MeshFull{true, at});
+        bool full = false;
+        const int changed = RunRemeshStage(cv_, full);
+        if (full) meshFull_.note(MeshFull{true, at});
         return changed;
     }
 

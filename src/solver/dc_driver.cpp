@@ -161,9 +161,10 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
 void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, Moves& m, int& quiet)
 {
     if (remesh) {
-        const int r = RunRemeshStage(cv);
+        bool full = false;
+        const int r = RunRemeshStage(cv, full);
         m.remesh = r == 1 ? 1 : 0;
-        if (r == -1) loop.mesh_full = true;
+        if (full) loop.mesh_full = true;
         if (r == 1 && !m.psi && !m.u && !m.v && !m.ft) {
             ++quiet;
             // A mesh that keeps changing while nothing else moves stops counting.
@@ -193,8 +194,9 @@ bool current_resolved_by_corrections(CalculationVariables& cv, CurrentProfiles& 
     // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
     // state is judged by it as theirs was, and a mesh it changes is iterated on.
     if (!remesh || remeshed >= cv.cp->convergence.maxMeshChanges) return true;
-    const int r = RunRemeshStage(cv);
-    if (r == -1) loop.mesh_full = true;
+    bool full = false;
+    const int r = RunRemeshStage(cv, full);
+    if (full) loop.mesh_full = true;
     if (r != 1) return true;
     ++remeshed;
     loop.resolved = false;

@@ -5,10 +5,13 @@
 #include "solver/iterate_ft.h"
 #include "solver/remesh.h"
 
-int RunRemeshStage(CalculationVariables& cv)
+int RunRemeshStage(CalculationVariables& cv, bool& full)
 {
     const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.RecalculateIntervals : nullptr;
-    return standIn ? standIn(cv) : RecalculateIntervals(cv);
+    if (!standIn) return RecalculateIntervalsWithinCapacity(cv, full);
+    const int r = standIn(cv);
+    full = r == -1;
+    return r;
 }
 
 int RunOccupationStage(CalculationVariables& cv)

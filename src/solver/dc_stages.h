@@ -2,10 +2,12 @@
 #pragma once
 
 // The stages between the outer iterations of a DC solve: the re-mesh (1 changed the mesh, 0 not, -1
-// the new mesh would not fit) and the occupation iteration under sub-gap light. Each runs the
-// stand-in that cv's settings name (`SolveSettings::dcIterationHooks`), else the solver's own.
+// no new mesh would fit) and the occupation iteration under sub-gap light. Each runs the stand-in
+// that cv's settings name (`SolveSettings::dcIterationHooks`), else the solver's own. The re-mesh
+// sets `full` when the mesh could not take the refinement the settings ask for (the solver's own
+// then refines as far as the mesh allows, RecalculateIntervalsWithinCapacity).
 
 struct CalculationVariables;
 
-int RunRemeshStage(CalculationVariables& cv);
+int RunRemeshStage(CalculationVariables& cv, bool& full);
 int RunOccupationStage(CalculationVariables& cv);

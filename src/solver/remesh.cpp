@@ -33,6 +33,12 @@ constexpr double kFractionHigh = 0.999999999999999;
 constexpr double kMaxNewPoints = 5.0;
 constexpr int kMaxRemovalsInRow = 4;
 
+// A refinement that would not fit is made at a larger ratio, found to within this share of its
+// logarithm, and widened by kFitWidening at most kFitWidenings times where it still does not fit.
+constexpr double kFitPrecision = 1e-3;
+constexpr double kFitWidening = 1.05;
+constexpr int kFitWidenings = 20;
+
 // Elementary charge as the measures convert normalised rates to current densities.
 
 // Working data of one re-mesh, owned by the call.
@@ -484,7 +490,48 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
     return changed;
 }
 
-int RecalculateIntervals(CalculationVariables& cv)
+namespace {
+
+// Points an interval whose measure is m gets from a cut at the ratio whose logarithm is logRatio,
+// as PlaceNewPoints places them.
+int new_points(double logMeasure, double logRatio)
+{
+    return nearest_integer(std::min(logMeasure / logRatio - 0.5, kMaxNewPoints));
+}
+
+// The smallest ratio, not below s.maxRatio, at which cutting the intervals of `mesh` by their
+// measures keeps the mesh within its capacity; the intervals a cut never touches (a layer's last)
+// are left out, and so are the points the removals give back, so the ratio found errs towards
+// fewer points. A bisection of the logarithm to within 1e-3 of it.
+double ratio_that_fits(const Mesh& mesh, int layers, const MeshArray& measured, const RemeshSettings& s)
+{
+    std::array<double, MAX_MESH_POINTS> logMeasure{};
+    int cut = 0;
+    double high = std::log(s.maxRatio);
+    for (int L = 0; L < layers; ++L)
+        for (int i = mesh.first_point[L] + 1; i < mesh.last_point[L]; ++i)
+            if (measured[i] >= s.maxRatio) {
+                logMeasure[cut++] = std::log(measured[i]);
+                high = std::max(high, logMeasure[cut - 1]);
+            }
+    const int room = MAX_MESH_POINTS - 1 - mesh.n_points;
+    const auto fits = [&](double logRatio) {
+        int added = 0;
+        for (int k = 0; k < cut && added <= room; ++k)
+            if (logMeasure[k] >= logRatio) added += new_points(logMeasure[k], logRatio);
+        return added <= room;
+    };
+    double low = std::log(s.maxRatio);
+    high *= 1.0 + kFitPrecision;   // no cut at all: the old mesh, which fits
+    while (high - low > kFitPrecision * low)
+        (fits(0.5 * (low + high)) ? high : low) = 0.5 * (low + high);
+    return std::exp(high);
+}
+
+// Re-meshes cv: the measures, the points placed and, when they changed, the state carried onto
+// them. With `full` given, a refinement that would not fit is made at the smallest ratio that fits
+// and *full is set.
+int recalculate_intervals(CalculationVariables& cv, bool* full)
 {
     const int layers = layer_count(cv);
     const int n = cv.mesh.n_points;
@@ -494,12 +541,24 @@ int RecalculateIntervals(CalculationVariables& cv)
 
     // Most calls find the mesh good as it is: the new points are placed first, and the working
     // data of carrying the state is made only when they differ from the present ones.
-    const RemeshSettings s = ReadRemeshSettings(cv);
-    MeshArray intervalRatio{};
+    RemeshSettings s = ReadRemeshSettings(cv);
+    MeshArray measured{};
+    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, measured.data());
+    MeshArray intervalRatio = measured;
     Mesh placed;
     start_mesh(placed, cv.mesh.n_layers);
-    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, intervalRatio.data());
-    const int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
+    int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
+    if (result == -1 && full != nullptr) {
+        *full = true;
+        // A removal passes its measure on to the next interval, which may then be cut where the
+        // count did not foresee it: the ratio is widened until the points fit.
+        s.maxRatio = ratio_that_fits(cv.mesh, layers, measured, s);
+        for (int k = 0; k < kFitWidenings && result == -1; ++k, s.maxRatio *= kFitWidening) {
+            intervalRatio = measured;
+            start_mesh(placed, cv.mesh.n_layers);
+            result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
+        }
+    }
     if (result != 1) return result;
     SizeMesh(placed, placed.last_point[layers - 1] + 1);
 
@@ -509,6 +568,16 @@ int RecalculateIntervals(CalculationVariables& cv)
     w.newMesh = std::move(placed);
     carry_state(cv, w, layers);
     return 1;
+}
+
+}  // namespace
+
+int RecalculateIntervals(CalculationVariables& cv) { return recalculate_intervals(cv, nullptr); }
+
+int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full)
+{
+    full = false;
+    return recalculate_intervals(cv, &full);
 }
 
 int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)

@@ -61,6 +61,15 @@ int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, con
 // meshFull). On 0 and -1 the record is untouched; nothing is reported from here.
 int RecalculateIntervals(CalculationVariables& cv);
 
+// Re-meshes cv as RecalculateIntervals does, except where the refinement the maximum ratio asks for
+// would not fit into the mesh: the intervals are then cut at the smallest larger ratio whose
+// refinement fits, so that the points the mesh still holds go where the solution changes most, and
+// `full` is set. A mesh left as it was there would follow no solution but the one it was last
+// refined for (the generator's mesh, where the first refinement already would not fit), and what is
+// solved on it would depend on the way the calculation came. 1: a new mesh installed; 0: nothing to
+// change; -1: no refinement fits.
+int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full);
+
 // Moves cv's state onto the given mesh (positions, layer bounds and point count; the same
 // layers with the same end positions, strictly rising inside each layer) as a re-mesh moves it
 // onto the mesh it built: material, solution, defect state and optics. 1 moved, 0 the mesh is

@@ -18,9 +18,9 @@ enum class SolveOutcome : int {
     NotASolution,         // the loops stopped, but the state breaks a law of a solution (SolveReport::check)
 };
 
-// Where the mesh first could not follow a solution: a re-mesh wanted more points than the mesh
-// holds and kept the mesh it had. From there on the mesh no longer follows the solution, and what
-// is computed beyond may depend on the mesh.
+// Where the mesh first could not follow a solution as finely as asked: a re-mesh wanted more points
+// than the mesh holds and refined only as far as they allow. From there on what is computed may
+// depend on the mesh.
 struct MeshFull {
     bool full = false;   // a re-mesh wanted more points than the mesh holds
     double at = 0.0;     // where it first did: V (internal convention) for a DC solve; 0 unless full

@@ -5,6 +5,11 @@
 //   band edges and a mid-gap Gaussian, under CdS and ZnO: the tails' trapped charge ties the
 //   potential to the carriers so tightly that the separate loops cycle under any light, even 1e-3
 //   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole.
+// - a tandem: a Si bottom cell and a 1.75 eV top cell joined by an n++/p++ Si tunnel-recombination
+//   junction (1e20 cm-3 each side, band-to-band tunnelling on, neighbour ratio 1.2): its three
+//   junctions ask for more points than the mesh holds, at 1.2 and more so at 1.1. A mesh left as it
+//   was then stayed the generator's at 1.1 and one formed for a state along the light ramp at 1.2,
+//   and the two sweeps parted by up to 4e-3 of the current from 0.9 V on.
 // Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
 // current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
 // 1.1 at terminations of 1e-7 kT.
@@ -121,5 +126,6 @@ TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTermina
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
-                         ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1}),
+                         ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1},
+                                           Device{"tandem_junction", -0.1, 1.1, 0.02, -0.1, 0.1}),
                          [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });

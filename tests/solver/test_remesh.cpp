@@ -592,6 +592,45 @@ TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
     EXPECT_EQ(cv.rdata[2][0][0][0].f_t, ft);
 }
 
+// The same refinement beyond the capacity, made as far as the mesh's points allow: every interval
+// asks alike, so each is cut into as many parts as the mesh can hold for all of them, and one
+// part more for each would not fit. No point is lost and the mesh is said to be full.
+TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityIsMadeAsFarAsThePointsAllow)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] = 5.0 * (i % 2);
+    update_psivar(cv);
+    const Mesh old = cv.mesh;
+    int cut = 0;   // the intervals a re-mesh may cut: all but each layer's last
+    for (int L = 0; L < old.n_layers; ++L) cut += old.last_point[L] - old.first_point[L] - 1;
+    bool full = false;
+    ASSERT_EQ(RecalculateIntervalsWithinCapacity(cv, full), 1);
+    EXPECT_TRUE(full);
+    const int added = cv.mesh.n_points - old.n_points;
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(added % cut, 0) << added << " points over " << cut << " intervals";
+    EXPECT_LE(cv.mesh.n_points, MAX_MESH_POINTS);
+    EXPECT_GT(cv.mesh.n_points + cut, MAX_MESH_POINTS);
+    for (int L = 0; L < old.n_layers; ++L)
+        for (int i = old.first_point[L]; i <= old.last_point[L]; ++i)
+            EXPECT_EQ(PointExists(cv.mesh, L, old.x[i]), 1) << "layer " << L << ", point " << i;
+}
+
+// Where the refinement fits, the re-mesh within the capacity is the re-mesh itself.
+TEST(RemeshCdTeRecord, ARefinementThatFitsIsTheSameWithinTheCapacity)
+{
+    CdTe plain, within;
+    ASSERT_TRUE(plain.ok && within.ok);
+    ASSERT_EQ(RecalculateIntervals(*plain.cv), 1);
+    bool full = true;
+    ASSERT_EQ(RecalculateIntervalsWithinCapacity(*within.cv, full), 1);
+    EXPECT_FALSE(full);
+    EXPECT_EQ(within.cv->mesh, plain.cv->mesh);
+    EXPECT_EQ(within.cv->psi, plain.cv->psi);
+}
+
 TEST(RemeshCdTeRecord, NothingToChangeLeavesTheRecordUntouched)
 {
     CdTe cell;
