@@ -384,8 +384,9 @@ struct CalculationVariables {
     double v0 = 0.0;           // offset of v
     PointValues phi_p;         // hole quasi-Fermi potential -ln(v + v0), kT units
     PointValues phi_n;         // electron quasi-Fermi potential ln(u + u0), kT units (gauge at the left contact)
-    // The reference of psi, phi_n and phi_p (kT): 0 near zero bias, half the bias far from it, where the
-    // carrier variables would otherwise leave the range of doubles (solver/gauge.h).
+    // The reference of psi, phi_n and phi_p (kT): 0 while the levels stay within some 400 kT of the left
+    // contact's, else the middle of their range, where the carrier variables would otherwise leave the
+    // range of doubles (solver/gauge.h).
     double gauge = 0.0;
     double V = 0.0;            // applied voltage of this state, V
     double V_norm = 0.0;       // V / Vt
