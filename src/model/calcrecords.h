@@ -370,7 +370,7 @@ struct PointMaterial {
 // One solved state of the device.
 struct CalculationVariables {
     PointMaterial mat;         // the material at the points of `mesh`
-    PointValues psi;           // electrostatic potential per point, kT units (/ Vt); 0 at the left contact
+    PointValues psi;           // electrostatic potential per point, kT units (/ Vt); -gauge at the left contact
     PointValues exp_psi;       // e^psi
     PointValues exp_min_psi;   // e^-psi
     // Bernoulli function B(t) = t / (e^t - 1) of interval i-1..i, stored at its right point i (0 at i = 0):
@@ -383,10 +383,14 @@ struct CalculationVariables {
     PointValues v;             // hole variable per point: v + v0 = e^-phi_p
     double v0 = 0.0;           // offset of v
     PointValues phi_p;         // hole quasi-Fermi potential -ln(v + v0), kT units
-    PointValues phi_n;         // electron quasi-Fermi potential ln(u + u0), kT units (0 at the left contact)
+    PointValues phi_n;         // electron quasi-Fermi potential ln(u + u0), kT units (gauge at the left contact)
+    // The reference of psi, phi_n and phi_p (kT): 0 while the levels stay within some 400 kT of the left
+    // contact's, else the middle of their range, where the carrier variables would otherwise leave the
+    // range of doubles (solver/gauge.h).
+    double gauge = 0.0;
     double V = 0.0;            // applied voltage of this state, V
     double V_norm = 0.0;       // V / Vt
-    double exp_V = 1.0;        // e^V_norm: the value of u + u0 (and 1 / (v + v0)) at the right contact
+    double exp_V = 1.0;        // e^V_norm: the value of u + u0 (and 1 / (v + v0)) at the right contact in gauge 0
     double maxstep_psi = 0.0;  // largest (clamped) psi step of the last potential iteration, kT
     double maxstep_u = 0.0;    // largest phi_n step of the last electron iteration, kT
     double maxstep_v = 0.0;    // largest phi_p step of the last hole iteration, kT
@@ -472,6 +476,21 @@ struct CalculationVariables {
     SparseList sparse_n;   // extra Jacobian elements of the electron equation from non-local tunnelling
     SparseList sparse_p;   // the same for the hole equation
 };
+
+// The potential and the quasi-Fermi levels of point i against the left contact's Fermi level, as
+// they are shown, whatever gauge the state is held in.
+inline double LeftReferencedPotential(const CalculationVariables& cv, int i)
+{
+    return cv.gauge == 0.0 ? cv.psi[i] : cv.psi[i] + cv.gauge;
+}
+inline double LeftReferencedElectronLevel(const CalculationVariables& cv, int i)
+{
+    return cv.gauge == 0.0 ? cv.phi_n[i] : cv.phi_n[i] - cv.gauge;
+}
+inline double LeftReferencedHoleLevel(const CalculationVariables& cv, int i)
+{
+    return cv.gauge == 0.0 ? cv.phi_p[i] : cv.phi_p[i] - cv.gauge;
+}
 
 // Sets the mesh's point count and sizes its arrays to it: n_points positions, n_points - 1
 // intervals. A builder that places points one at a time sizes its mesh to MAX_MESH_POINTS first

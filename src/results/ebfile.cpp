@@ -66,10 +66,10 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
 
     std::array<double, MAX_MESH_POINTS> dpsi{};
     for (int i = 0; i < N; ++i) {
-        b.Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - kT * cv.psi[i];
+        b.Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - kT * LeftReferencedPotential(cv, i);
         b.Ev[i] = b.Ec[i] - cv.mat.Eg_x[i];
-        b.EFn[i] = kT * cv.phi_n[i];
-        b.EFp[i] = kT * cv.phi_p[i];
+        b.EFn[i] = kT * LeftReferencedElectronLevel(cv, i);
+        b.EFp[i] = kT * LeftReferencedHoleLevel(cv, i);
     }
     for (int L = 0; L < layers; ++L) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);

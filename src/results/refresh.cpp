@@ -132,10 +132,10 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
     const int N = MeshPoints(cv);
     for (int i = 0; i < N; ++i) {
         bands.x[i] = m.x_um[i];
-        bands.Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - cp.kT * cv.psi[i];
+        bands.Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - cp.kT * LeftReferencedPotential(cv, i);
         bands.Ev[i] = bands.Ec[i] - cv.mat.Eg_x[i];
-        bands.Fn[i] = cp.kT * cv.phi_n[i];
-        bands.Fp[i] = cp.kT * cv.phi_p[i];
+        bands.Fn[i] = cp.kT * LeftReferencedElectronLevel(cv, i);
+        bands.Fp[i] = cp.kT * LeftReferencedHoleLevel(cv, i);
     }
     EBplots.ecplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ec.data(), N, 5, 0, 0, VAL_BLACK);
     EBplots.fnplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fn.data(), N, 5, 0, 0, VAL_BLUE);

@@ -189,7 +189,8 @@ std::string CarrierRangeReport(const CalculationVariables& cv, int type)
                            "contact (kT = {:.5g} eV): its variable, e to that level, reaches the largest numbers "
                            "the solver holds (e^709.8). This state cannot be represented at this bias and "
                            "temperature; a smaller bias or a higher temperature keeps it within range.",
-                           electrons ? "electron" : "hole", cv.mesh.x_um[i], layer + 1, s * level[i],
+                           electrons ? "electron" : "hole", cv.mesh.x_um[i], layer + 1,
+                           s * (electrons ? LeftReferencedElectronLevel(cv, i) : LeftReferencedHoleLevel(cv, i)),
                            cv.cp ? cv.cp->kT : 0.0);
     }
     return {};

@@ -47,7 +47,7 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
 // through zero. Increases stay as they are (the continuity equations are linear in u and v).
 void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n);
 
-// The carrier variables are e^phi_n and e^-phi_p (levels in kT from the left contact's): beyond this
+// The carrier variables are e^phi_n and e^-phi_p (levels in kT in the state's gauge): beyond this
 // level they are near the largest double (e^709.78), and a step further leaves the numbers.
 inline constexpr double kLargestCarrierLevel = 709.0;
 

@@ -20,6 +20,7 @@
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/continuity_loops.h"
+#include "solver/gauge.h"
 #include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
@@ -59,6 +60,7 @@ struct Carrier {
     const double* vth;     // thermionic velocity per interface
     double S_L, S_R;
     double right_value;    // offset sum at the right contact
+    double left_value;     // ... and at the left
     // Interface rates and their derivatives, per interface k. The rates are those of capture from
     // the interface point itself: what band carriers further away capture by tunnelling to the
     // defect leaves the equations of their own points through the tunnel currents, so counting the
@@ -94,7 +96,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
                 cv.Bn_plus.data(), cv.Bn_min.data(), cv.dBn_plus.data(), cv.dBn_min.data(), 1.0,
                 cv.Jn_tunnel.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_n_from_p.data(), cv.Jn_tunnel_first.data(),
                 cv.Jn_tunnel_last.data(), cv.Jn_tunnel_left, cv.Jn_tunnel_right, cp.thermionic_velocity_n.data(),
-                cp.Sn_left, cp.Sn_right, cv.exp_V,
+                cp.Sn_left, cp.Sn_right, ContactElectronValue(cv, true), ContactElectronValue(cv, false),
                 r.Rn_right.data(), r.Rn_right_uL.data(), r.Rn_right_uR.data(), r.Rn_right_vL.data(),
                 r.Rn_right_vR.data(),
                 r.Rn_left.data(), r.Rn_left_uL.data(), r.Rn_left_uR.data(), r.Rn_left_vL.data(),
@@ -105,7 +107,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
             cv.Bp_min.data(), cv.Bp_plus.data(), cv.dBp_min.data(), cv.dBp_plus.data(), -1.0,
             cv.Jp_tunnel.data(), cv.Gbtb_p_from_p.data(), cv.Gbtb_p_from_n.data(), cv.Jp_tunnel_first.data(),
             cv.Jp_tunnel_last.data(), cv.Jp_tunnel_left, cv.Jp_tunnel_right, cp.thermionic_velocity_p.data(),
-            cp.Sp_left, cp.Sp_right, 1.0 / cv.exp_V,
+            cp.Sp_left, cp.Sp_right, ContactHoleValue(cv, true), ContactHoleValue(cv, false),
             r.Rp_right.data(), r.Rp_right_vL.data(), r.Rp_right_vR.data(), r.Rp_right_uL.data(),
             r.Rp_right_uR.data(),
             r.Rp_left.data(), r.Rp_left_vL.data(), r.Rp_left_vR.data(), r.Rp_left_uL.data(),
@@ -358,16 +360,18 @@ private:
         return size;
     }
 
-    // Row 0, left contact: F_0 = Br[1] (var_1 - var_0) - w_0 S_L (off + var_0 - 1 + Jt_left).
+    // Row 0, left contact: F_0 = Br[1] (var_1 - var_0) - w_0 S_L (off + var_0 - left_value + Jt_left),
+    // left_value 1 in gauge 0.
     void left_contact()
     {
         const double w = w_of(0);
         const double dd = diff(1, 0);
-        if (F) F[0] = c.Br[1] * dd - w * c.S_L * (c.off + c.var[0] - 1.0 + c.Jt_left);
+        const double value = c.left_value;
+        if (F) F[0] = c.Br[1] * dd - w * c.S_L * (c.off + c.var[0] - value + c.Jt_left);
         if (M)
             M[0] = flux_size(c.Br[1], dd, 1, 0) +
-                   std::fabs(w * c.S_L) * (std::fabs(c.off + c.var[0] - 1.0) + std::fabs(c.Jt_left) +
-                                           resolution * (std::fabs(c.off) + std::fabs(c.var[0]) + 1.0)) +
+                   std::fabs(w * c.S_L) * (std::fabs(c.off + c.var[0] - value) + std::fabs(c.Jt_left) +
+                                           resolution * (std::fabs(c.off) + std::fabs(c.var[0]) + value)) +
                    boundary_size(0, 1, w, h[0], eps(0));
         if (d) {
             d[0].own[1] = -c.Br[1] - w * c.S_L;
@@ -611,7 +615,9 @@ void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix*
     const int L = layers_of(cv);
     const double* x = carrier == -1 ? cv.u.data() : cv.v.data();
     const double off = carrier == -1 ? cv.u0 : cv.v0;
-    const double right = carrier == -1 ? cv.exp_V : 1.0 / cv.exp_V;
+    const bool electrons = carrier == -1;
+    const double right = electrons ? ContactElectronValue(cv, true) : ContactHoleValue(cv, true);
+    const double left = electrons ? ContactElectronValue(cv, false) : ContactHoleValue(cv, false);
     const int* ins = cv.cp->insulating_layer.data();
     auto follow_left = [&](int j) {
         if (M) M[j] = std::fabs(off + x[j - 1]) + std::fabs(off + x[j]);
@@ -633,11 +639,11 @@ void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix*
     if (L >= 2)
         for (int j = cv.mesh.first_point[L - 1]; j < cv.mesh.last_point[L - 1]; ++j) follow_right(j);
     if (F) {
-        F[0] = 1.0 - off - x[0];
+        F[0] = left - off - x[0];
         F[N - 1] = right - off - x[N - 1];
     }
     if (M) {
-        M[0] = 1.0 + std::fabs(off + x[0]);
+        M[0] = left + std::fabs(off + x[0]);
         M[N - 1] = std::fabs(right) + std::fabs(off + x[N - 1]);
     }
     if (J) {
@@ -997,8 +1003,8 @@ double continuity_right_contact_voltage_derivative(const CalculationVariables& c
 {
     const int N = cv.mesh.n_points;
     if (N < 2) return 0.0;
-    // The boundary value is X = e^(V/(kT/q)) for electrons and 1/X for holes.
-    const double dvalue = carrier == -1 ? cv.exp_V : -1.0 / cv.exp_V;
+    // The boundary value is X = e^(V/(kT/q)) for electrons and 1/X for holes (in gauge 0).
+    const double dvalue = carrier == -1 ? ContactElectronValue(cv, true) : -ContactHoleValue(cv, true);
     if (cv.cp->settings.misMode != 0) return dvalue;  // F = value - off - var
     const Carrier c = carrier_of(cv, carrier);
     const double w = 2.0 * cv.mesh.h[N - 2] / (c.D[N - 2] + c.D[N - 1]);

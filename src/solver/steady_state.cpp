@@ -34,6 +34,11 @@ void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
         *an = c.gamma / (1.0 / X + 1.0);
         *ap = c.gamma / (X + 1.0);
     }
+    // In a gauge other than 0, u + u0 is e^gauge and v + v0 e^-gauge times what it is in gauge 0.
+    if (cv.gauge != 0.0) {
+        *an *= std::exp(cv.gauge);
+        *ap *= std::exp(-cv.gauge);
+    }
 }
 
 void eerste_schatting(CalculationVariables& cv)
@@ -43,6 +48,7 @@ void eerste_schatting(CalculationVariables& cv)
     cv.V = 0.0;
     cv.V_norm = 0.0 / cp.Vt;
     cv.exp_V = std::exp(cv.V_norm);
+    cv.gauge = 0.0;
     Set_an_And_ap(cv, &cv.u0, &cv.v0);
     if (N <= 0) return;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "physics/tunnelmass.h"
+#include "solver/gauge.h"
 #include "solver/sparse_list.h"
 #include "solver/tunnel_common.h"
 #include "solver/tunnelling.h"
@@ -116,10 +117,10 @@ void contact_path_gradient(const PathShape& p, std::vector<double>& dS, std::vec
 struct ContactWalk {
     bool right = false;
     int k0 = 0, d = 1, A = 1;   // the contact's point, the step away from it, the interval of a step's point: l - A
-    double t0 = 0.0;            // the contact's level for the carrier (kT): +-V/(kT/q) at the right contact
+    double t0 = 0.0;            // the contact's level for the carrier (kT): +-V/(kT/q) at the right contact in gauge 0
     double t0_by_voltage = 0.0;
     // The carrier variable that the contact itself imposes: u0 + u = 1 (left) or exp_V (right)
-    // for electrons, v0 + v = 1 or 1/exp_V for holes, whatever the offsets u0 and v0 are.
+    // for electrons, v0 + v = 1 or 1/exp_V for holes in gauge 0, whatever the offsets u0 and v0 are.
     double xc = 0.0, xc_by_voltage = 0.0;
     double m = 1.0;             // the contact's tunnelling mass
     double P = 0.0;             // velocity times the carrier density factor at the contact point
@@ -138,20 +139,20 @@ ContactWalk contact_walk(CalculationVariables& cv, const ContactParameters& cont
     w.k0 = right ? N - 1 : 0;
     w.d = right ? -1 : 1;
     w.A = right ? 0 : 1;
-    w.t0 = right ? cv.V_norm : 0.0;
+    w.t0 = ContactLevel(cv, right);
     w.t0_by_voltage = right ? 1.0 : 0.0;
     w.contact_layer = right ? layers(cv) - 1 : 0;
     if (electrons) {
-        w.xc = right ? cv.exp_V - cv.u0 : 1.0 - cv.u0;
-        w.xc_by_voltage = right ? cv.exp_V : 0.0;
+        w.xc = ContactElectronValue(cv, right) - cv.u0;
+        w.xc_by_voltage = right ? ContactElectronValue(cv, true) : 0.0;
         w.m = contact.relativeElectronMass;
         w.P = (right ? cp.Sn_right : cp.Sn_left) * cv.mat.n_coef_x[w.k0] * cv.exp_psi[w.k0];
         w.J = cv.Jn_tunnel.data();
         w.end = cv.Jn_tunnel_end.data();
         w.contact_sum = right ? &cv.Jn_tunnel_right : &cv.Jn_tunnel_left;
     } else {
-        w.xc = right ? 1.0 / cv.exp_V - cv.v0 : 1.0 - cv.v0;
-        w.xc_by_voltage = right ? -1.0 / cv.exp_V : 0.0;
+        w.xc = ContactHoleValue(cv, right) - cv.v0;
+        w.xc_by_voltage = right ? -ContactHoleValue(cv, true) : 0.0;
         w.m = contact.relativeHoleMass;
         w.P = (right ? cp.Sp_right : cp.Sp_left) * cv.mat.p_coef_x[w.k0] * cv.exp_min_psi[w.k0];
         w.J = cv.Jp_tunnel.data();

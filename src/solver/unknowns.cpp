@@ -24,12 +24,14 @@ void KeepUnknowns(const CalculationVariables& cv, StateUnknowns& k)
     k.phi_p.assign(cv.phi_p.begin(), cv.phi_p.begin() + n);
     k.u0 = cv.u0;
     k.v0 = cv.v0;
+    k.gauge = cv.gauge;
 }
 
 void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k)
 {
     const std::vector<double>* saved[] = {&k.psi, &k.u, &k.v, &k.phi_n, &k.phi_p};
     PointValues* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
+    cv.gauge = k.gauge;
     if (SameMesh(cv.mesh, *k.mesh)) {
         CopyUnknownValues(cv, k, static_cast<int>(k.psi.size()));
     } else {
@@ -53,5 +55,6 @@ void TakeBackUnknowns(CalculationVariables& cv, const StateUnknowns& k)
 void RestoreUnknownsOfCopy(CalculationVariables& cv, const CalculationVariables& from)
 {
     CopyUnknownValues(cv, from, from.mesh.n_points);
+    cv.gauge = from.gauge;
     update_psivar(cv);
 }

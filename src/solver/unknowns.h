@@ -15,6 +15,7 @@ struct StateUnknowns {
     std::unique_ptr<Mesh> mesh;
     std::vector<double> psi, u, v, phi_n, phi_p;
     double u0 = 0.0, v0 = 0.0;   // the offsets of u and v they were solved with
+    double gauge = 0.0;          // the reference they are held in (solver/gauge.h)
     StateUnknowns();
     ~StateUnknowns();
 };
@@ -38,8 +39,8 @@ void CopyUnknownValues(CalculationVariables& cv, const State& from, int n)
 // Puts the kept unknowns back; when cv was re-meshed meanwhile, they are carried onto the mesh now
 // in use (linearly inside each layer, as the re-mesher carries a solution) and the quasi-Fermi
 // levels follow from the carried u and v. The offsets of u and v are cv's present ones: the caller
-// that also moves the voltage back sets them (and u, v) anew. What the potential gives is formed
-// again (update_psivar).
+// that also moves the voltage back sets them (and u, v) anew. cv takes the gauge they are held in.
+// What the potential gives is formed again (update_psivar).
 void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k);
 
 // The kept state taken back whole: cv carried back onto the mesh the unknowns were kept on

@@ -12,6 +12,7 @@
 #include "model/calcrecords.h"
 #include "solver/clamping.h"
 #include "solver/dc_driver.h"
+#include "solver/gauge.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/solver_constants.h"
@@ -31,10 +32,9 @@ void set_voltage(CalculationVariables& cv, double V)
 
 void set_boundary_potentials(CalculationVariables& cv, double V)
 {
-    const CalculationParameters& cp = *cv.cp;
     const int N = cv.mesh.n_points;
-    cv.psi[0] = 0.0;
-    cv.psi[N - 1] = (cp.Fi_m_left - cp.Fi_m_right - V) / cp.kT;
+    cv.psi[0] = ContactPotential(cv, V, false);
+    cv.psi[N - 1] = ContactPotential(cv, V, true);
 }
 
 // The carrier variables are e^phi_n and e^-phi_p: an estimate keeps the levels where those are
@@ -111,13 +111,16 @@ void volgende_schatting_VORNA20(CalculationVariables& cv, double V, double dV)
 {
     const int N = cv.mesh.n_points;
     if (N < 2) return;
-    cv.psi[0] = 0.0;
+    cv.psi[0] = ContactPotential(cv, cv.V, false);
     for (int i = 0; i < N; ++i) cv.psi[i] -= ramp(cv, i) * dV / cv.cp->kT;
     volgende_schatting_VORNA1(cv, V, dV);
 }
 
 void volgende_schatting(CalculationVariables& cv, double V, double dV)
 {
+    // The state goes to the gauge of the bias it is taken to first: each estimate below moves it
+    // within that gauge.
+    if (cv.mesh.n_points >= 2) ExpressInGauge(cv, GaugeFor(cv, V));
     const int version = cv.cp->settings.estimateVersion;
     if (version == 0) volgende_schatting_VORNA_MOST_RECENT(cv, V, dV);
     else if (version == 20) volgende_schatting_VORNA20(cv, V, dV);

@@ -7,6 +7,7 @@
 // the same currents on the fine mesh of -15 V, kept fixed, at terminations of 1e-7 kT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@
 #include "physics/generation.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
+#include "solver/dc_driver.h"
+#include "solver/gauge.h"
+#include "solver/psivar.h"
 #include "solver/currents.h"
 #include "solver/solver.h"
 #include "solver/sweep_mesh.h"
@@ -94,10 +98,12 @@ TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFi
         current[k] = Current(cv);
     }
 
-    // The premise: some hole row's factor is beyond the largest double.
+    // The premise: some hole row's factor, with the potential counted from the left contact, is
+    // beyond the largest double.
     const int n = cv.mesh.n_points;
     int beyond = 0;
-    for (int i = 0; i < n; ++i) beyond += std::isfinite(cv.exp_psi[i] / cv.mat.p_coef_x[i]) ? 0 : 1;
+    for (int i = 0; i < n; ++i)
+        beyond += std::isfinite(std::exp(LeftReferencedPotential(cv, i)) / cv.mat.p_coef_x[i]) ? 0 : 1;
     EXPECT_GT(beyond, 0);
 
     // Every row of both carriers, its derivatives and its size, is a number; the derivatives by
@@ -137,6 +143,63 @@ TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFi
         }
         EXPECT_NEAR(current[k], Current(cv), 1e-4 * std::fabs(current[kPoints - 1])) << "at " << at << " V";
     }
+}
+
+// Only differences of the potential and the levels are physics: the state at -10 V held in a gauge
+// 150 kT further is the same state, every density and level against the left contact and the
+// current the same, and it solves to itself there (the contacts' rows take the gauge). A shift of
+// the potential alone is another state, which the same checks see.
+TEST_P(FarReverseCdTe, AStateHeldInAnotherGaugeIsTheSameStateAndSolvesToItself)
+{
+    CalculationVariables& cv = *cell.cv;
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -10.0, 21).converged());
+    const int n = cv.mesh.n_points;
+    const auto density = [](const CalculationVariables& s, int i, bool electrons) {
+        return electrons ? s.mat.n_coef_x[i] * s.exp_psi[i] * (s.u[i] + s.u0)
+                         : s.mat.p_coef_x[i] * s.exp_min_psi[i] * (s.v[i] + s.v0);
+    };
+    // Whether `other` is cv's state: levels within `tolerance` kT, densities within that share of themselves.
+    const auto same = [&](const CalculationVariables& other, double tolerance) {
+        bool equal = other.mesh.n_points == n;
+        for (int i = 0; equal && i < n; ++i) {
+            equal = std::fabs(LeftReferencedPotential(other, i) - LeftReferencedPotential(cv, i)) < tolerance &&
+                    std::fabs(LeftReferencedElectronLevel(other, i) - LeftReferencedElectronLevel(cv, i)) < tolerance &&
+                    std::fabs(LeftReferencedHoleLevel(other, i) - LeftReferencedHoleLevel(cv, i)) < tolerance;
+            for (const bool electrons : {true, false})
+                equal = equal && std::fabs(density(other, i, electrons) - density(cv, i, electrons)) <=
+                                     tolerance * std::fabs(density(cv, i, electrons));
+        }
+        return equal;
+    };
+    const double current = Current(cv);
+    // The largest departure of a carrier row from balance, against the size of its terms.
+    const auto departure = [n](const CalculationVariables& s) {
+        double largest = 0.0;
+        std::vector<double> F(n), M(n);
+        for (const int carrier : {-1, 1}) {
+            continuity_residual_sizes(s, carrier, 1e-15, F.data(), M.data());
+            for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(F[i]) / M[i]);
+        }
+        return largest;
+    };
+
+    auto moved = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*moved, cv);
+    ExpressInGauge(*moved, cv.gauge + 150.0);
+    EXPECT_DOUBLE_EQ(moved->gauge, cv.gauge + 150.0);
+    EXPECT_TRUE(same(*moved, 1e-9));
+    EXPECT_NEAR(Current(*moved), current, 1e-9 * std::fabs(current));
+    EXPECT_LT(departure(*moved), 10.0 * departure(cv) + 1e-12);
+    moved->iter_total = 0;
+    ASSERT_TRUE(los_totaal_dc_stelsel_op_Gummel(*moved).converged());
+    EXPECT_TRUE(same(*moved, 1e-3));
+    EXPECT_NEAR(Current(*moved), current, 1e-4 * std::fabs(current));
+
+    auto shifted = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*shifted, cv);
+    for (int i = 0; i < n; ++i) shifted->psi[i] -= 1.0;
+    update_psivar(*shifted);
+    EXPECT_FALSE(same(*shifted, 1e-3));
 }
 
 INSTANTIATE_TEST_SUITE_P(DarkAndLit, FarReverseCdTe, ::testing::Values(false, true),

@@ -1,0 +1,68 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/gauge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/calcrecords.h"
+#include "solver/psivar.h"
+
+double GaugeFor(const CalculationVariables& cv, double V)
+{
+    const double bias = V / cv.cp->Vt, step = bias - cv.V_norm, g = cv.gauge;
+    // Against the left contact: both contacts' levels at V, and the state's levels moved by as
+    // much of the step as an estimate moves them.
+    double lo = std::min(0.0, bias), hi = std::max(0.0, bias);
+    for (int i = 0; i < cv.mesh.n_points; ++i)
+        for (const double level : {cv.phi_n[i], cv.phi_p[i]}) {
+            if (!std::isfinite(level)) continue;
+            lo = std::min(lo, level - g);
+            hi = std::max(hi, level - g);
+        }
+    lo += std::min(step, 0.0);
+    hi += std::max(step, 0.0);
+    if (hi + g <= kGaugeKept && lo + g >= -kGaugeKept) return g;
+    return -0.5 * (lo + hi);
+}
+
+void ExpressInGauge(CalculationVariables& cv, double gauge)
+{
+    const double change = gauge - cv.gauge;
+    if (change == 0.0) return;
+    const double up = std::exp(change), down = std::exp(-change);
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        cv.psi[i] -= change;
+        cv.phi_n[i] += change;
+        cv.phi_p[i] += change;
+        cv.u[i] *= up;
+        cv.v[i] *= down;
+    }
+    cv.u0 *= up;
+    cv.v0 *= down;
+    cv.gauge = gauge;
+    update_psivar(cv);
+}
+
+double ContactLevel(const CalculationVariables& cv, bool right)
+{
+    return right ? cv.V_norm + cv.gauge : cv.gauge;
+}
+
+double ContactPotential(const CalculationVariables& cv, double V, bool right)
+{
+    const CalculationParameters& cp = *cv.cp;
+    // 0.0 - gauge: a gauge of 0 leaves the left contact at +0.
+    return right ? (cp.Fi_m_left - cp.Fi_m_right - V) / cp.kT - cv.gauge : 0.0 - cv.gauge;
+}
+
+double ContactElectronValue(const CalculationVariables& cv, bool right)
+{
+    if (cv.gauge == 0.0) return right ? cv.exp_V : 1.0;
+    return std::exp(ContactLevel(cv, right));
+}
+
+double ContactHoleValue(const CalculationVariables& cv, bool right)
+{
+    if (cv.gauge == 0.0) return right ? 1.0 / cv.exp_V : 1.0;
+    return std::exp(-ContactLevel(cv, right));
+}

@@ -1,0 +1,39 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// The reference of a state's potentials. Only differences of the potential and of the quasi-Fermi
+// levels are physics: a state is held with its potential `gauge` below, and both quasi-Fermi levels
+// `gauge` above, their values against the left contact's Fermi level. Every density, rate and
+// current is the same in any gauge: n = n_coef e^psi (u + u0) with e^psi taken e^gauge smaller and
+// u + u0 = e^phi_n e^gauge larger, p alike with v + v0 = e^-phi_p. Only the contacts' values and
+// what is shown against the left contact's Fermi level name it.
+//
+// Near zero bias and room temperature the gauge is 0 and the levels count from the left contact,
+// as they always did. Far from it the carrier variables e^phi_n and e^-phi_p would span the bias
+// and more: a wide-gap layer's minority carriers under light, far in reverse bias or below room
+// temperature, have levels beyond e^709.8, the largest double, while the left contact's stand at 1.
+// Where the levels a bias step may reach come that far, the state goes to the gauge that centres
+// them (and both contacts' levels), so that the variables keep within the doubles wherever the
+// levels span less than twice the range.
+
+struct CalculationVariables;
+
+// While the levels a step may reach lie within this of the gauge (kT), the state keeps its gauge.
+inline constexpr double kGaugeKept = 400.0;
+
+// The gauge of cv's state for a step to bias V (V, the solver's convention): its own while the
+// levels of the state, shifted by the step, and both contacts' levels at V lie within kGaugeKept of
+// it; else the gauge that centres them.
+double GaugeFor(const CalculationVariables& cv, double V);
+
+// cv's state, unchanged in every density, held in `gauge`: psi lower and phi_n, phi_p higher by its
+// change, u, v and their offsets taken times e^change and e^-change, and what the potential gives
+// formed again.
+void ExpressInGauge(CalculationVariables& cv, double gauge);
+
+// What a contact (right or left) imposes in cv's gauge at cv's bias: the quasi-Fermi level of
+// both carriers (kT), u + u0 and v + v0; and its potential (kT/q) at bias V.
+double ContactLevel(const CalculationVariables& cv, bool right);
+double ContactPotential(const CalculationVariables& cv, double V, bool right);
+double ContactElectronValue(const CalculationVariables& cv, bool right);
+double ContactHoleValue(const CalculationVariables& cv, bool right);
