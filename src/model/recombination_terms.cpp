@@ -21,8 +21,9 @@ constexpr IfField kAllInterface[] = {
     &IFRDCTerms::Rp_right_tot, &IFRDCTerms::Rp_right_vL, &IFRDCTerms::Rp_right_vR,
     &IFRDCTerms::Rn_left_vL,  &IFRDCTerms::Rn_left_vR,  &IFRDCTerms::Rn_right_vL,
     &IFRDCTerms::Rn_right_vR, &IFRDCTerms::Rp_left_uL,  &IFRDCTerms::Rp_left_uR,
-    &IFRDCTerms::Rp_right_uL, &IFRDCTerms::Rp_right_uR};
-static_assert(std::size(kAllInterface) == 26);
+    &IFRDCTerms::Rp_right_uL, &IFRDCTerms::Rp_right_uR, &IFRDCTerms::Q_if_uL,
+    &IFRDCTerms::Q_if_uR,     &IFRDCTerms::Q_if_vL,     &IFRDCTerms::Q_if_vR};
+static_assert(std::size(kAllInterface) == 30);
 
 using IntervalField = IFRDCTerms::IntervalArray IFRDCTerms::*;
 constexpr IntervalField kAllIntervals[] = {&IFRDCTerms::jn_trap, &IFRDCTerms::jp_trap};

@@ -40,6 +40,10 @@ struct IFRDCTerms {
     using IntervalArray = std::array<double, kRecTermIntervals>;
     InterfaceArray Q_if{};        // trapped interface charge, C m^-2
     InterfaceArray Q_if_psi{};    // its derivative for a common change of psi at L and R
+    InterfaceArray Q_if_uL{};     // its derivatives by u and v at L and at R
+    InterfaceArray Q_if_uR{};
+    InterfaceArray Q_if_vL{};
+    InterfaceArray Q_if_vR{};
     InterfaceArray Rn_left{};     // electron capture from the left layer, without enhancement
     InterfaceArray Rn_left_tot{}; // the same with the tunnelling enhancement
     InterfaceArray Rn_left_uL{};  // d(Rn_left_tot)/du at L

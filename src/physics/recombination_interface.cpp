@@ -163,6 +163,10 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
 
     terms.Q_if[i] = r.Q_if;
     terms.Q_if_psi[i] = r.Q_if_psi;
+    terms.Q_if_uL[i] = r.Q_if_uL;
+    terms.Q_if_uR[i] = r.Q_if_uR;
+    terms.Q_if_vL[i] = r.Q_if_vL;
+    terms.Q_if_vR[i] = r.Q_if_vR;
     terms.Rn_left[i] = r.Rn_left;
     terms.Rn_left_tot[i] = r.Rn_left_tot;
     terms.Rn_left_uL[i] = r.Rn_left_uL;

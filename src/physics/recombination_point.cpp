@@ -319,6 +319,13 @@ InterfaceTrapResult InterfaceTrapPoint(const InterfaceTrapInput& in, const Inter
         // A common shift of psi at both points scales n by (1 + dpsi) and p by (1 - dpsi).
         const double X = cnL.v * c.nL + cnR.v * c.nR, Y = cpL.v * c.pL + cpR.v * c.pR;
         o.Q_if_psi = -kElementaryCharge * Nt * (B.v * X + A.v * Y) / (D.v * D.v);
+        // The occupied (acceptor) or empty (donor) share with its derivatives by the carriers.
+        const Dual4 share = in.defecttype == 1 ? A / D : B / D;
+        const double q = in.defecttype == 1 ? -kElementaryCharge * Nt : kElementaryCharge * Nt;
+        o.Q_if_uL = q * share.d[kUL];
+        o.Q_if_uR = q * share.d[kUR];
+        o.Q_if_vL = q * share.d[kVL];
+        o.Q_if_vR = q * share.d[kVR];
     }
 
     // Net captures: the plain coefficient of the channel in front, the enhanced ones in the

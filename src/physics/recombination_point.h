@@ -246,11 +246,13 @@ struct InterfaceCarriers {
 // Derivatives are those of the enhanced rates (*_tot) with respect to u and v at L and R. An
 // enhancement weighs the band points relative to the carrier variable at its own interface
 // point (Gamma ~ 1 / (u + u0) there), and the derivatives include that dependence.
-// Q_if_psi is the derivative for a common change of psi at both points, at fixed enhancements.
+// Q_if_psi is the derivative for a common change of psi at both points, at fixed enhancements;
+// Q_if_uL .. Q_if_vR those by u and v at L and R, the enhancements' dependence included.
 struct InterfaceTrapResult {
     bool active = false;  // false when the trap has no capture path at all
     double f = 0, fbar = 0;
     double Q_if = 0, Q_if_psi = 0;
+    double Q_if_uL = 0, Q_if_uR = 0, Q_if_vL = 0, Q_if_vR = 0;
     double Rn_left = 0, Rn_left_tot = 0, Rn_left_uL = 0, Rn_left_uR = 0, Rn_left_vL = 0,
            Rn_left_vR = 0;
     double Rn_right = 0, Rn_right_tot = 0, Rn_right_uL = 0, Rn_right_uR = 0, Rn_right_vL = 0,

@@ -342,6 +342,21 @@ void add_poisson_cross(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3
         (*B)[0][1] += Ju;
         (*B)[0][2] += Jv;
     });
+    // The interface rows hold the charge of the interface defects, which the carriers at the
+    // interface's two points set: without its couplings a correction of a cell with charged
+    // interface defects converges only linearly, and a small move no longer means a solved state.
+    const double* h = cv.mesh.h.data();
+    const double* eps = cv.mat.eps_x.data();
+    const double Qscale = cv.cp->scales.length / (kVacuumPermittivity * cv.cp->Vt);
+    const IFRDCTerms& r = cv.ifrec;
+    for (int k = 0; k + 1 < layers; ++k) {
+        const int l = cv.mesh.last_point[k], fn = l + 1;
+        const double c = -Qscale * (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
+        T.diagonal[l][0][1] += c * r.Q_if_uL[k];
+        T.diagonal[l][0][2] += c * r.Q_if_vL[k];
+        T.upper[l][0][1] += c * r.Q_if_uR[k];
+        T.upper[l][0][2] += c * r.Q_if_vR[k];
+    }
 }
 
 }  // namespace

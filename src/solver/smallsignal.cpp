@@ -161,9 +161,9 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
             }
     }
     // Interface defects: the Poisson row of the interface's left point L holds
-    // (h_L-1 + h_R) / (eps_L + eps_R) L / (eps0 Vt) times the trapped charge, of which the DC
-    // Jacobian holds only the derivative against a common change of psi (taken out here, the
-    // whole derivative at omega put in). The continuity rows of L and R hold -w eps' R of their
+    // (h_L-1 + h_R) / (eps_L + eps_R) L / (eps0 Vt) times the trapped charge, whose derivatives
+    // the DC Jacobian holds at rest (a common change of psi, u and v at L and R: taken out here,
+    // the whole derivative at omega put in). The continuity rows of L and R hold -w eps' R of their
     // side's channels (w = 2 h / (D + D'), eps' = e^-+psi / coef of the row's carrier).
     for (int k = 0; k < it.interfaces; ++k) {
         if (!it.active[k]) continue;
@@ -171,7 +171,14 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecA
         const double* h = cv.mesh.h.data();
         const double factor = (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]) * cv.cp->scales.length /
                               (kVacuumPermittivity * cv.cp->Vt);
-        if (dc_charge_held) s.a[L][0][0] += factor * cv.ifrec.Q_if_psi[k];
+        if (dc_charge_held) {
+            const IFRDCTerms& q = cv.ifrec;
+            s.a[L][0][0] += factor * q.Q_if_psi[k];
+            s.a[L][0][1] += factor * q.Q_if_uL[k];
+            s.a[L][0][2] += factor * q.Q_if_vL[k];
+            s.c[L][0][1] += factor * q.Q_if_uR[k];
+            s.c[L][0][2] += factor * q.Q_if_vR[k];
+        }
         for (int c = 0; c < 3; ++c) {
             s.a[L][0][c] -= factor * it.dQ[k][c];
             s.c[L][0][c] -= factor * it.dQ[k][3 + c];

@@ -188,3 +188,37 @@ TEST_F(IVTerminations, TheSmallCellsRowsAreThoseOfTightTerminationsTo1e5)
         RecordProperty(std::string(sweeps[c].cell).substr(0, 2) + "_worst", std::to_string(worst));
     }
 }
+
+// A cell whose interface defects hold charge that the carriers at the interface set: the shipped
+// CdTe cell with an acceptor and a donor of 1e18 /m2 at its CdTe/CdS interface, whose recombination
+// carries nearly all of the current, lit, from -1 to 1 V on the default mesh held fixed. The
+// corrections that resolve a current took the trapped charge as fixed by the carriers, so they
+// settled linearly and a small move left a row up to 2e-4 off (and the reverse leg cost some 3x
+// its work); every row now lies within 1e-5 of the row of 1e-7 kT (of the larger of |J| and
+// 1 mA/cm2).
+TEST_F(IVTerminations, ChargedInterfaceDefectsFixedMeshTo1e5)
+{
+    constexpr double kPrinted = 1e-5;
+    const std::string program = OwnProgram(dir / "program");
+    const std::string cell = ReadFile(fs::path(VORNA_TEST_DATA) / "def" / "cdte_interface_defects.def");
+    ASSERT_NE(cell.find("\nback contact\n"), std::string::npos);
+    const std::string fixedMesh = "recalculate mesh :  0 (0: fixed mesh, 1: adaptive mesh)";
+    const Sweep sweep{"cdte_interface_defects.def", -1.0, 1.0, 41};
+    auto given = std::async(std::launch::async, [&] { return Run(program, cell, "given", fixedMesh, sweep); });
+    auto tight = std::async(std::launch::async,
+                            [&] { return Run(program, cell, "tight", fixedMesh + "\n" + kTight, sweep); });
+    const Rows g = given.get(), t = tight.get();
+    ASSERT_EQ(g.status, 0) << g.log;
+    ASSERT_EQ(t.status, 0) << t.log;
+    ASSERT_EQ(int(g.vj.size()), sweep.points);
+    ASSERT_EQ(g.vj.size(), t.vj.size());
+    // Lit: the current changes sign along the sweep.
+    EXPECT_LT(g.vj.front().second, 0.0);
+    EXPECT_GT(g.vj.back().second, 0.0);
+    for (std::size_t k = 0; k < g.vj.size(); ++k) {
+        const auto [v, j] = g.vj[k];
+        EXPECT_DOUBLE_EQ(v, t.vj[k].first);
+        const double J = t.vj[k].second;
+        EXPECT_NEAR(j, J, kPrinted * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
+    }
+}

@@ -398,16 +398,18 @@ TEST(InterfaceTraps, JacobianMatchesCentralDifferences) {
                     double* p = var < 2 ? &x.u[var] : &x.v[var - 2];
                     *p += h;
                     const auto r = InterfaceTrapPoint(tunnellingTrap(type, G, x), ifCarriers(x.psi, x.u, x.v));
-                    const double all[4] = {r.Rn_left_tot, r.Rn_right_tot, r.Rp_left_tot,
-                                           r.Rp_right_tot};
+                    const double all[5] = {r.Rn_left_tot, r.Rn_right_tot, r.Rp_left_tot,
+                                           r.Rp_right_tot, r.Q_if};
                     return all[which];
                 };
-                const double analytic[4][4] = {
+                // The four rates, then the trapped charge (the Poisson row of the interface).
+                const double analytic[5][4] = {
                     {base.Rn_left_uL, base.Rn_left_uR, base.Rn_left_vL, base.Rn_left_vR},
                     {base.Rn_right_uL, base.Rn_right_uR, base.Rn_right_vL, base.Rn_right_vR},
                     {base.Rp_left_uL, base.Rp_left_uR, base.Rp_left_vL, base.Rp_left_vR},
-                    {base.Rp_right_uL, base.Rp_right_uR, base.Rp_right_vL, base.Rp_right_vR}};
-                for (int which = 0; which < 4; ++which) {
+                    {base.Rp_right_uL, base.Rp_right_uR, base.Rp_right_vL, base.Rp_right_vR},
+                    {base.Q_if_uL, base.Q_if_uR, base.Q_if_vL, base.Q_if_vR}};
+                for (int which = 0; which < 5; ++which) {
                     double scale = 0;
                     for (int var = 0; var < 4; ++var) scale += std::fabs(analytic[which][var]);
                     for (int var = 0; var < 4; ++var) {

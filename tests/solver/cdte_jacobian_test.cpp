@@ -29,6 +29,25 @@ TEST_F(CdTeAtForwardBias, CoupledJacobianEqualsCentralDifferencesOfTheResiduals)
     EXPECT_EQ(coupledcheck::jacobian_mismatches(cv, 1e-5), 0);
 }
 
+// The same cell with an acceptor and a donor at its CdTe/CdS interface, whose trapped charge the
+// carriers at the interface's two points set: the Poisson row of the interface couples to them.
+class ChargedInterfaceDefectsAtForwardBias : public LitCdTeAtHalfAVolt {
+protected:
+    ChargedInterfaceDefectsAtForwardBias() : LitCdTeAtHalfAVolt("../../tests/data/def/cdte_interface_defects.def") {}
+    void SetUp() override
+    {
+        LitCdTeAtHalfAVolt::SetUp();
+        if (HasFatalFailure()) return;
+        coupledcheck::perturb(cv);
+    }
+};
+
+TEST_F(ChargedInterfaceDefectsAtForwardBias, CoupledJacobianEqualsCentralDifferencesOfTheResiduals)
+{
+    ASSERT_EQ(p.set3->number_of_ifr[0], 2);
+    EXPECT_EQ(coupledcheck::jacobian_mismatches(cv, 1e-5), 0);
+}
+
 TEST_F(CdTeAtForwardBias, CarrierJacobianIsTheOwnVariablePartOfTheCompleteRowsBitForBit)
 {
     // A loop of one carrier at fixed potential forms only the derivatives by the carrier's own

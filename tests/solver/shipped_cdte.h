@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "definition_file.h"
 #include "model/calcrecords.h"
@@ -67,12 +68,13 @@ inline void illuminate(CalculationVariables& cv, GenerationParameters& gp)
 }  // namespace shippedcdte
 
 // The cell lit at 0.5 V forward bias (the p-type CdTe on the left), solved from equilibrium through
-// the short circuit, on its own records.
+// the short circuit, on its own records; a variant of it when its file (under data/def) is named.
 class LitCdTeAtHalfAVolt : public ::testing::Test {
 protected:
+    explicit LitCdTeAtHalfAVolt(std::string file = "CdTe_SnO2_CdS_CdTe.def") : file_(std::move(file)) {}
     void SetUp() override
     {
-        ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
+        ASSERT_TRUE(shippedcdte::load(p, *gp, 0, file_));
         CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
         shippedcdte::illuminate(cv, *gp);
         ASSERT_TRUE(equilibrium(cv).converged());
@@ -83,4 +85,7 @@ protected:
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     shippedcdte::Parameters p;
     CalculationVariables& cv = *cvp;
+
+private:
+    std::string file_;
 };
