@@ -12,6 +12,8 @@
 #include "model/records.h"
 #include "physics/gradinglaws.h"
 
+struct GradingFileReads;
+
 // The device whose layer thicknesses place a grading file's positions and whose
 // neighbouring profiles form a shared range. The editors work on the edit copy
 // (current_cell, in um); a calculation passes the device it computes (parameter
@@ -26,6 +28,9 @@ struct GradingDevice {
     // The grading files as read when the calculation was set up; null: a file is read when it is
     // evaluated (the editors).
     const std::map<std::string, GradingFileTable>* files = nullptr;
+    // The grading files of the load that runs, each read at its first use and taken from there
+    // after; null outside a load.
+    GradingFileReads* reads = nullptr;
 };
 
 // Writes the value of the profile at every point x[i] into y[i]. Points are
@@ -67,21 +72,14 @@ struct GradingFileRead {
     DataFileFaultKind unread = DataFileFaultKind::None;   // Missing, Unreadable or NoPoint; None: it has points
 };
 
-// While one lives (the load of a device), each grading file is opened and read once: every evaluation
-// and judgement of a file in that time takes its first reading, which reports nothing of what the file
-// lacks (the load says that once, where it judges the file). Nested, the outer one serves.
-class GradingFilesReadOnce {
-public:
-    GradingFilesReadOnce();
-    ~GradingFilesReadOnce();
-    GradingFilesReadOnce(const GradingFilesReadOnce&) = delete;
-    GradingFilesReadOnce& operator=(const GradingFilesReadOnce&) = delete;
-
-private:
-    std::map<std::string, GradingFileRead> reads_;
-    bool owner_ = false;
+// The grading files read while one device is loaded, by the name completed to the file. The load owns
+// them and hands them to every evaluation and judgement of a file on its way, so that each file is
+// opened and read once: every use takes its first reading, which reports nothing of what the file
+// lacks (the load says that once, where it judges the file).
+struct GradingFileReads {
+    std::map<std::string, GradingFileRead> byPath;
 };
 
 // Whether a grading file can serve the quantity (as JudgeDataFile judges it); its name is completed in
-// place. Within a GradingFilesReadOnce the file's one reading is judged.
-DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity);
+// place. Within a load (`reads`, else null) the file's one reading is judged.
+DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity, GradingFileReads* reads);

@@ -386,13 +386,13 @@ void FileNotFoundAction(int& count, int layerIndex, int mode, int& position, int
     }
 }
 
-void FallBackUnservedGradingFiles(CellParameters& cell) {
+void FallBackUnservedGradingFiles(CellParameters& cell, GradingFileReads* reads) {
     std::set<std::string> reported;
     const auto fallBack = [&](Profile& profile, const LayerParameters& layer, const DeviceQuantity& quantity,
                               const char* what) {
         if (profile.law != GRADING_FILE) return;
         std::string file = profile.gradingFile;
-        const DataFileFault fault = JudgeGradingFile(file, &quantity);
+        const DataFileFault fault = JudgeGradingFile(file, &quantity, reads);
         if (!TakesFallBack(FILEKIND_GRADING, fault.kind)) return;
         profile.law = GRADING_LINEAR;
         if (!reported.insert(file).second) return;
