@@ -21,6 +21,7 @@
 #include "panel_ids.h"
 #include "physics/flatband.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "problemfile/contactupdate.h"
 #include "platform/ui.h"
 #include "platform/fmtio.h"

@@ -29,6 +29,7 @@
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "problemfile/defsections.h"
 #include "problemfile/shortcell.h"
 #include "results/header.h"

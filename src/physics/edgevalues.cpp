@@ -7,6 +7,7 @@
 #include "model/datafile_fault.h"
 #include "model/filekinds.h"
 #include "model/quantities.h"
+#include "physics/grading_file.h"
 #include "physics/profile_conversions.h"
 #include "platform/util.h"
 

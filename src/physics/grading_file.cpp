@@ -15,7 +15,7 @@
 #include "model/interpolation.h"
 #include "model/keywords.h"
 #include "model/quantities.h"
-#include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "platform/fmtio.h"
 #include "platform/numbertext.h"
 

@@ -16,6 +16,7 @@
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"

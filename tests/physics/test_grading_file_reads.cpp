@@ -10,6 +10,7 @@
 #include "model/quantities.h"
 #include "optics_fixture.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "platform/fmtio.h"
 
 namespace {
