@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config libfmt-dev libeigen3-dev
+pkgs=(build-essential binutils cmake ninja-build pkg-config libfmt-dev libeigen3-dev
       qt6-base-dev libqcustomplot-dev libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do

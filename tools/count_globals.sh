@@ -7,13 +7,30 @@
 # ours and are left out.
 #   tools/count_globals.sh [BUILD_DIR] [-v]
 # prints "folder count" per folder and the total; -v lists the symbols as well.
+#   tools/count_globals.sh BUILD_DIR --none FOLDER...
+# lists the globals of the folders named and fails when any holds one, or when a folder was not
+# built (a folder that cannot be looked at holds nothing that can be shown).
 set -euo pipefail
 build=${1:-build}
 verbose=${2:-}
+folders=(platform model physics solver measure results problemfile app batch fitting editors script)
+none=0
+if [ "$verbose" = "--none" ]; then
+  shift 2
+  folders=("$@")
+  verbose=-v
+  none=1
+  command -v nm >/dev/null || { echo "nm (binutils) is not installed: nothing can be looked at"; exit 1; }
+fi
 total=0
-for folder in platform model physics solver measure results problemfile app batch fitting editors script; do
+missing=0
+for folder in "${folders[@]}"; do
   objdir="$build/CMakeFiles/vorna_$folder.dir/src/$folder"
-  [ -d "$objdir" ] || continue
+  if [ ! -d "$objdir" ]; then
+    missing=1
+    printf '%-12s not built (%s)\n' "$folder" "$objdir"
+    continue
+  fi
   syms=$(find "$objdir" -name '*.o' -print0 | xargs -0 -r nm -A -C -f sysv 2>/dev/null |
     sed "s#^$objdir/##" |
     awk -F'|' '$4 ~ /OBJECT/ {
@@ -30,3 +47,5 @@ for folder in platform model physics solver measure results problemfile app batc
   total=$((total + n))
 done
 printf '%-12s %4d\n' total "$total"
+if [ "$none" -eq 1 ] && { [ "$total" -gt 0 ] || [ "$missing" -ne 0 ]; }; then exit 1; fi
+exit 0

@@ -479,7 +479,7 @@ void CommitNumericalPanel()
     SetI(m, more::CLAMPRAMP, c.clampRamp);
 
     CheckNumericalParametersWithDefaultValues(&parameterset1.conv, &generatieparameters);
-    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(current_cell);
+    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(current_cell, nullptr);
 }
 
 }  // namespace

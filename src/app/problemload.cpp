@@ -21,6 +21,7 @@
 #include "panel_ids.h"
 #include "physics/flatband.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "problemfile/contactupdate.h"
 #include "platform/ui.h"
 #include "platform/fmtio.h"
@@ -131,8 +132,8 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     }
 
     // Every grading file the device names is read once in the load, however often it is judged or
-    // evaluated on the way.
-    GradingFilesReadOnce gradingFiles;
+    // evaluated on the way: each step that judges or evaluates one is handed these.
+    GradingFileReads gradingFiles;
     // A file that does not read leaves the problem, its settings and the panels as they were.
     auto read = std::make_unique<ProblemDefinition>();
     if (lees_structuurfile(path, *read) != DEFFILE_READ_OK) return 0;
@@ -151,10 +152,10 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     // cannot serve gives way to its line's end values now, and a filter file to its contact's filter
     // value, on every road alike. The dialog's device is checked when it is set, where the user
     // chooses what takes the file's place.
-    if (named) FallBackUnservedGradingFiles(zonnecel);
+    if (named) FallBackUnservedGradingFiles(zonnecel, &gradingFiles);
     if (named) FallBackUnservedFilterFiles(zonnecel);
-    if (named) BringContactsInLine(zonnecel);
-    DeriveAndConvert(zonnecel);
+    if (named) BringContactsInLine(zonnecel, &gradingFiles);
+    DeriveAndConvert(zonnecel, &gradingFiles);
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
 
     current_cell = zonnecel;
@@ -162,7 +163,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
         current_layers[i] = zonnecel.layer[i];
         if (i < n - 1) current_interfaces[i] = zonnecel.interface[i];
     }
-    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell);
+    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell, &gradingFiles);
 
     if (IPV_Mode == 1) {
         Generation_Mode = 0;
@@ -198,7 +199,7 @@ int CreateNewProblem(int, int, int event, void*, int, int) {
     ShowNewSettings();
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
     current_cell = zonnecel;
-    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(zonnecel);
+    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(zonnecel, nullptr);
     // The identity boxes name the new problem; the remarks box keeps what the user wrote in it.
     InitializeRemarks(NEW_PROBLEM_NAME);
     DimControlsOfSolvedProblem();

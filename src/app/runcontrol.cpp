@@ -621,7 +621,7 @@ void RestoreCalculationState(const CalculationState* state)
         for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j)
             zonnecel.interface[i].ifdefect[j].tunnelingToTrap = state->ifTrapTunneling[i][j];
     }
-    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
+    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel, nullptr);
     ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
     ProcessDrawEvents();
 }

@@ -70,7 +70,7 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     HidePanel(PanelHandle(PanelId::actie));
     current_cell = zonnecel;
     // The panel shows the edit copy, not what an earlier, cancelled dialog left on it.
-    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell);
+    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell, nullptr);
 
     int ending = 0;
     TakeDialogLoadMark();

@@ -161,7 +161,7 @@ void Initialise()
     CreateCalculationVariables(currentCalcVars, &generatieparameters, &parameterset3, 1, 1);
     InitialiseParameterset2(zonnecel);
     ShowNewSettings();
-    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
+    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel, nullptr);
     ClearOccupationRange();
     kleurindex = 0;
     simulationNumbers = SimulationNumbers{};

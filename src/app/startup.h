@@ -4,12 +4,14 @@
 
 #include "model/records.h"
 
+struct GradingFileReads;
+
 // Services of subsystems that are built apart from the shell and called at start-up and by clear all.
 // An entry left empty is skipped.
 struct StartupServices {
     void (*InitialiseScriptEditor)() = nullptr;
     void (*InitialiseCurveFitter)() = nullptr;
-    void (*prepare_celldef_panel)(CellParameters& cell) = nullptr;
+    void (*prepare_celldef_panel)(CellParameters& cell, GradingFileReads* reads) = nullptr;
     void (*ClearScriptGraph)() = nullptr;
     // Resets the script's variables (start-up and clear all).
     void (*InitialiseScript)() = nullptr;

@@ -361,10 +361,11 @@ int SetBatchFromFile(std::string path)
         // A block cut short (by the end of the file or the next block) is said so; the row is what was
         // read of it, as fresh rows give it: a range of the steps it holds, a list of the entries it holds.
         if (labelsRead != 0xF || !countRead) {
-            std::string missing = "count";
-            for (int k = 1; k <= 4 && missing == "count"; ++k)
+            // The first label missing, else the count.
+            std::string missing;
+            for (int k = 1; k <= 4 && missing.empty(); ++k)
                 if ((labelsRead & (1 << (k - 1))) == 0) missing = Fmt("\"Label %i :\"", k);
-            if (missing == "count")
+            if (missing.empty())
                 missing = row.fromList != 1           ? "\"number of steps :\""
                           : row.valuesAreFileNames == 1 ? "\"number of file names :\""
                                                         : "\"number of parameters :\"";

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "app/deffile_panels.h"
 #include "app/records_panels.h"
@@ -30,6 +29,7 @@
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "problemfile/defsections.h"
 #include "problemfile/shortcell.h"
 #include "results/header.h"
@@ -161,8 +161,9 @@ int DefinitionFiles(Batch* batch)
     for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
         workpointFromPreviousBatch = 0;
         const std::string& path = paths[static_cast<std::size_t>(i)];
-        // The step's grading files are read once while it is loaded.
-        std::optional<GradingFilesReadOnce> gradingFiles(std::in_place);
+        // The step's grading files are read once while it is loaded: each step of the load that
+        // judges or evaluates one is handed these.
+        GradingFileReads gradingFiles;
         auto read = std::make_unique<ProblemDefinition>();
         // A new device (its two contacts only) loads as a problem, but a batch step has nothing
         // to calculate in it. The steps of this file and of those after it are not calculated.
@@ -180,9 +181,9 @@ int DefinitionFiles(Batch* batch)
         parameterset1_to_2(zonnecel, parameterset1);
         // As every definition file loaded by name: a grading file that cannot serve gives way to its
         // line's end values, a filter file to its contact's filter value.
-        FallBackUnservedGradingFiles(zonnecel);
+        FallBackUnservedGradingFiles(zonnecel, &gradingFiles);
         FallBackUnservedFilterFiles(zonnecel);
-        if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
+        if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel, &gradingFiles);
         if (IPV_Mode == 1) {
             Generation_Mode = 0;
             DimLightSourceBlocks(0, PanelHandle(PanelId::actie));
@@ -198,8 +199,7 @@ int DefinitionFiles(Batch* batch)
         ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
         // Each file is loaded as a named problem is: its contacts are brought into line with its
         // layers, also a flat-band contact that keeps the work function it first found.
-        BringContactsInLine(zonnecel);
-        gradingFiles.reset();
+        BringContactsInLine(zonnecel, &gradingFiles);
         batch->deffileindex = i;
         const int r = ChangeBatchParameters(batch, 0, i);
         if (r == -1) {

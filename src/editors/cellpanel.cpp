@@ -110,13 +110,13 @@ int InterfaceOfControl(int control)
 
 // ---- preparation -----------------------------------------------------------------------------------
 
-void prepare_celldef_panel(CellParameters& cell)
+void prepare_celldef_panel(CellParameters& cell, GradingFileReads* reads)
 {
     const int n = LayersOf(cell);
     // The panel's own updates (layer numbers, end values, generated interface names) go into the
     // record before the edit copy is taken, so that a later accept does not write them back stale.
     for (int i = 0; i < MAX_LAYERS; ++i) cell.layer[i].layernumber = i;
-    for (int i = 0; i < n; ++i) RecalculateLeftRightValues(cell.layer[i], -1);
+    for (int i = 0; i < n; ++i) RecalculateLeftRightValues(cell.layer[i], -1, reads);
     // An interface in use gets a name from its layers when it has none. The name of one not in use
     // is kept (a definition file may give it) and only not shown.
     for (int j = 0; j + 1 < n; ++j) {

@@ -1,7 +1,6 @@
 // The contact editor: a popup on a copy of one contact of the edit copy, with the flat-band
 // work function, surface recombination, tunnelling to the contact and an optical filter.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "editors/editors.h"
@@ -35,13 +34,8 @@ double D(int control)
     return v;
 }
 
-bool TitleSaysLeft()
-{
-    std::string title;
-    GetPanelAttribute(PanelHandle(PanelId::contact), PanelAttr::Title, &title);
-    std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::tolower(c); });
-    return title.find("left") != std::string::npos;
-}
+// The contact the popup edits: set where it opens, read by its callbacks (its title only says it).
+bool editsLeftContact = true;
 
 int WaitForContactEnd()
 {
@@ -76,7 +70,7 @@ int Toggleflatband(int, int control, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
     if (n == 0) return 0;
-    const bool left = TitleSaysLeft();
+    const bool left = editsLeftContact;
     ContactParameters& contact = left ? current_cell.leftContact : current_cell.rightContact;
     LayerParameters& layer = left ? current_cell.layer[0] : current_cell.layer[n - 1];
     contact.flatband = I(PANEL_CONTACT_FLATBAND);
@@ -131,6 +125,7 @@ int EditContact(int, int control, int event, void*, int, int)
         return 0;
     }
     const bool right = control == PANEL_CELL_RIGHTCONTACT;
+    editsLeftContact = !right;
     ContactParameters& target = right ? current_cell.rightContact : current_cell.leftContact;
     const ContactParameters original = target;
     ContactParameters copy = target;

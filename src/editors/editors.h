@@ -15,6 +15,8 @@
 #include "model/records.h"
 #include "editors/structureops.h"
 
+struct GradingFileReads;
+
 // ---- installation --------------------------------------------------------------------------------
 
 // Fills the hooks the problem life cycle, the material files and the start-up leave for the
@@ -52,8 +54,9 @@ int InterfaceOfControl(int control);
 // ---- cell panel ---------------------------------------------------------------------------------
 
 // `current_cell` becomes a copy of `cell`, whose end values and generated interface names are
-// brought up to date first, and the cell panel shows it.
-void prepare_celldef_panel(CellParameters& cell);
+// brought up to date first, and the cell panel shows it. A load hands in the grading files it reads
+// (`reads`).
+void prepare_celldef_panel(CellParameters& cell, GradingFileReads* reads = nullptr);
 // Draws the stack of `cell` into a graph; on the cell panel's picture it also derives the signs
 // from the reference rings and draws the references.
 void Calc_Graph(CellParameters& cell, int panel, int graph);

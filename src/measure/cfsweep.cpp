@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "measure/sweep_stops.h"
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/errors.h"
@@ -58,18 +59,16 @@ int calccf(CalculationVariables& cv, SweepAction& sweep, const CfSweepSetup& set
         f[i] = CfFrequency(fa, fb, n, i);
         const double omega = kTwoPi * f[i];
         // The caller paused just before the sweep: the first frequency does not wait.
-        if (i > 0) {
-            const int answer = control.beforePoint();
-            if (answer != 1) {
-                sweep.pointsComputed = 0;
-                return answer == 2 ? 2 : 0;
-            }
+        int code = 1;
+        if (i > 0 && UserEndsSweep(control.beforePoint(), code)) {
+            sweep.pointsComputed = 0;
+            return code;
         }
         control.status(1);
         ss.frequency = f[i];
-        if (setup.smallSignal(cv, ss, *ac) != 0) {
-            VORNAErrorMessage(kLimitTitle, Fmt("%s<No small-signal solution at f = %f[w8p2e2] Hz: the C-f sweep is cut.",
-                                               f[i]));
+        std::string failure;
+        if (FrequencyFailed(setup.smallSignal(cv, ss, *ac), f[i], failure)) {
+            VORNAErrorMessage(kLimitTitle, failure);
             sweep.pointsComputed = 0;
             return 0;
         }

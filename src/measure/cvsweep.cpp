@@ -177,12 +177,6 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
             ss.frequency = w.frequency;
             ss.amplitude = 1.0;
         }
-        void failed(double v, double previous) override
-        {
-            VORNAErrorMessage(kFailureTitle,
-                              Fmt("%s<Convergence failure at V = %f[p6] Volt\nC(V) calculation cut at V = %f[p6] Volt",
-                                  v * vsign, previous * vsign));
-        }
         void solved(int i, CalculationVariables& cv, const CurrentProfiles& currents) override
         {
             ComputePointCurrents(i, cv, currents, factors, r.s, true);
@@ -213,7 +207,10 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     points.stored = twoLeg ? stored : nullptr;
     points.V0 = V0;
     points.computed = &sweep.pointsComputed;
+    points.sweep = "C(V)";
+    points.voltageSign = setup.voltageSign;
     const SweepWalk walk = WalkSweepPoints(cv, solver, control, points, work);
+    if (walk.failed == 1) VORNAErrorMessage(kFailureTitle, walk.failure);
     result.last = walk.last;
     result.meshFull = one.meshFull;
     result.meshFull.note(walk.meshFull);

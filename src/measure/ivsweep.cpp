@@ -9,14 +9,13 @@
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
 #include "model/calcrecords.h"
+#include "measure/sweep_stops.h"
 #include "measure/sweeploop.h"
 
 namespace {
 
 constexpr const char* kLimitTitle = "Error from function calciv()";
 constexpr const char* kFailureTitle = "While calculating I(V) ...";
-
-bool SignChange(const std::vector<double>& J, int i) { return i > 0 && J[i - 1] * J[i] < 0; }
 
 // The exchange sort of a two-leg sweep by terminal voltage, over the m computed points.
 void SortByTerminalVoltage(SweepCurrents& s, int m) {
@@ -71,6 +70,8 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
     points.v = s.v_cell.data();
     points.n = n;
     points.computed = &iv.pointsComputed;
+    points.sweep = "I(V)";
+    points.voltageSign = vsign;
     if (twoLeg) {
         points.stored = stored;
         points.V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
@@ -92,23 +93,20 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
             control.progress(Fmt("%s< iv from %f[p3] to %f[p3] Volt: V = %f[w7p3] Volt", start * vsign,
                                  stop * vsign, s.v_cell[i] * vsign));
         }
-        void failed(double v, double previous) override
-        {
-            VORNAErrorMessage(kFailureTitle,
-                              Fmt("%s<Convergence failure at V = %f[p6] Volt.\nI(V) calculation cut at V = %f[p6] Volt.",
-                                  v * vsign, previous * vsign));
-        }
         void solved(int i, CalculationVariables& cv, const CurrentProfiles& currents) override
         {
             ComputePointCurrents(i, cv, currents, factors, s);
             if (stopAfterVoc != 1) return;
-            if (SignChange(s.dcstroom, i) && i < p.startIndex) {
-                // Open circuit passed in the first leg: drop its rest, go on with the second leg.
+            switch (OpenCircuitPassed(s.dcstroom, i, p.startIndex)) {
+            case OpenCircuit::NotPassed: break;
+            case OpenCircuit::LegEnds:
+                // The rest of the first leg dropped, the second leg follows.
                 for (int a = p.startIndex, q = i + 1; a < p.n; ++a, ++q) s.v_cell[q] = s.v_cell[a];
                 p.n = p.n - p.startIndex + i + 1;
                 p.startIndex = i + 1;
+                break;
+            case OpenCircuit::SweepEnds: p.n = i + 1; break;
             }
-            if (SignChange(s.dcstroom, i) && i > p.startIndex) p.n = i + 1;
         }
     } work(control, points, s, factors);
     work.vsign = vsign;
@@ -116,6 +114,7 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
     work.stop = stop;
     work.stopAfterVoc = setup.stopAfterVoc;
     const SweepWalk walk = WalkSweepPoints(cv, solver, control, points, work);
+    if (walk.failed == 1) VORNAErrorMessage(kFailureTitle, walk.failure);
     result.last = walk.last;
     result.meshFull = walk.meshFull;
     if (walk.answer != 1) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "measure/qe_total_fluxes.h"
+#include "measure/sweep_stops.h"
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/errors.h"
@@ -177,11 +178,6 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
 // current q N: a tolerance on the bias light's current (the settings' termination) would let the
 // probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
 constexpr double kProbeCurrentAccuracy = 1e-4;
-// Where the cell's current resolves less than that (a probe of a few 1e10 photons per m2 and second
-// beside a current of tens of mA/cm2 lies within some thousand roundings of it), the difference is
-// known to what the current resolves; a quantum efficiency known worse than this part of the probe's
-// photon current (a tenth of a point) is not given.
-constexpr double kLeastProbeAccuracy = 1e-3;
 // A current read twice from the same state differs by up to about twice its resolution
 // (CurrentResolution): two reads agree within this many resolutions.
 constexpr double kResolutionsPerTolerance = 3.0;
@@ -502,15 +498,6 @@ void FormProbeAndTotal(CalculationVariables& cv, GenerationParameters& bias, con
     BerekenFilterSpectra(probe, set1);
 }
 
-// The state of a probe solved from its reference.
-struct ProbeSolved {
-    SolveReport report;        // of its last solve (a difference judged as a solved state is)
-    bool known = false;        // its current difference is known to the tolerance
-    double difference = 0.0;   // mA/cm2, its terminal current less its reference's
-    double uncertainty = 0.0;  // mA/cm2, what the difference is known to
-    bool fromFirst = false;    // only the unknowns moved from the first reference (difference steps alone)
-};
-
 // One QE sweep while it runs: its lights, its references and how each state is solved.
 //
 // Each wavelength's probe and the reference it is subtracted from are solved on one mesh: a
@@ -716,37 +703,6 @@ ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool on
     return p;
 }
 
-// The report of a wavelength that failed: where the sweep is cut, and why.
-// A probe's difference that is known, but only to more than kLeastProbeAccuracy of the probe's photon
-// current (mA/cm2): the cell's current does not resolve so small a probe.
-bool Unresolved(const ProbeSolved& p, double photonCurrent)
-{
-    return p.known && p.report.converged() && !(p.uncertainty <= kLeastProbeAccuracy * photonCurrent);
-}
-
-std::string WavelengthFailure(const std::vector<double>& lambda, int i, const ProbeSolved& p, double photonCurrent,
-                              double voltageSign)
-{
-    const SolveReport& report = p.report;
-    std::string why;
-    if (Unresolved(p, photonCurrent))
-        why = fmt::format("\nIts current difference is known only to {:.3g} mA/cm2, more than 1e-3 of the probe's "
-                          "photon current ({:.3g} mA/cm2): the cell's current does not resolve so small a probe.",
-                          p.uncertainty, photonCurrent);
-    else if (report.converged())
-        why = fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
-                          "mA/cm2).",
-                          photonCurrent);
-    std::string failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
-                                       "lambda = %f[p2] nm.",
-                                       lambda[i], lambda[i - 1])
-                                 : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
-                                       lambda[i])) +
-                          why;
-    if (report.outcome == SolveOutcome::NotASolution) failure += "\n" + SolutionVerdict(report.check, voltageSign);
-    return failure;
-}
-
 }  // namespace
 
 int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& setup, SweepControl& control,
@@ -799,23 +755,21 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     // Set while cv is the first reference but for the unknowns the difference steps moved.
     bool onlyUnknownsMoved = false;
     for (int i = 0; i < n && failed == 0; ++i) {
-        if (i > 0) {
-            const int answer = control.beforePoint();
-            if (answer != 1) {
-                control.status(0);
-                result.nc = sweep.pointsComputed;
-                result.stopped = true;
-                return answer == 2 ? 2 : 0;
-            }
+        // The caller paused just before the sweep: the first wavelength does not wait.
+        int code = 1;
+        if (i > 0 && UserEndsSweep(control.beforePoint(), code)) {
+            control.status(0);
+            result.nc = sweep.pointsComputed;
+            result.stopped = true;
+            return code;
         }
         control.status(1);
         control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, sweep.start,
                              sweep.stop, lambda[i]));
         const ProbeSolved p = run->solveProbe(lambda[i], P[i], tolerance[i], onlyUnknownsMoved);
         const double photonCurrent = tolerance[i] / kProbeCurrentAccuracy;
-        failed = p.report.converged() && p.known && !Unresolved(p, photonCurrent) ? 0 : 1;
-        if (failed) {
-            result.failure = WavelengthFailure(lambda, i, p, photonCurrent, setup.voltageSign);
+        if (WavelengthFailed(p, lambda, i, photonCurrent, setup.voltageSign, result.failure)) {
+            failed = 1;
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "measure/sweep_stops.h"
 #include "model/calcrecords.h"
 #include "solver/currents.h"
 
@@ -26,9 +27,8 @@ SweepWalk WalkSweepPoints(CalculationVariables& cv, const SweepSolver& solver, S
         report = StepToSweepPoint(solver, cv, p.V0, p.v[0], p.stored);
         stepped = true;
     }
-    for (int i = 0; i < p.n && walk.failed == 0; ++i) {
-        walk.answer = control.beforePoint();
-        if (walk.answer != 1) return walk;
+    for (int i = 0; i < p.n; ++i) {
+        if (UserEndsSweep(control.beforePoint(), walk.answer)) return walk;
         control.status(1);
         work.before(i);
         if (i > 0) {
@@ -41,10 +41,9 @@ SweepWalk WalkSweepPoints(CalculationVariables& cv, const SweepSolver& solver, S
         if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;
         walk.meshFull.note(report.meshFull);
         walk.last = report;
-        walk.failed = report.converged() ? 0 : 1;
-        if (walk.failed == 1) {
-            work.failed(p.v[i], i > 0 ? p.v[i - 1] : p.v[i]);
-            continue;
+        if (VoltagePointFailed(report, p.sweep, p.v[i], i > 0 ? p.v[i - 1] : p.v[i], p.voltageSign, walk.failure)) {
+            walk.failed = 1;
+            break;
         }
         walk.computed = i + 1;
         if (p.computed != nullptr) *p.computed = walk.computed;

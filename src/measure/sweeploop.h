@@ -3,8 +3,10 @@
 
 // The walk of a voltage sweep through its points, shared by the I-V and C-V sweeps: before each
 // point it asks whether to go on, steps the DC solution there (a two-leg sweep begins its second
-// leg again from the stored state), reports a convergence failure and cuts the sweep at it, and
+// leg again from the stored state), words a convergence failure and cuts the sweep at it, and
 // hands every converged point, with its extracted current profiles, to the sweep's own work.
+
+#include <string>
 
 #include "measure/sweephooks.h"
 #include "solver/solve_report.h"
@@ -20,6 +22,8 @@ struct SweepPoints {
     const CalculationVariables* stored = nullptr;   // the state both legs start from, null for one leg
     double V0 = 0.0;       // V: the voltage of the stored state
     int* computed = nullptr;   // set to the points converged so far as the walk goes (may be null)
+    const char* sweep = "";    // how a failure names the sweep: "I(V)", "C(V)"
+    double voltageSign = 1.0;  // from the internal convention to the terminal one, for a failure's words
 };
 
 // What a sweep does at each of its points.
@@ -28,9 +32,6 @@ public:
     virtual ~SweepPointWork() = default;
     // Point i is about to be stepped to.
     virtual void before(int i) {}
-    // The step to point i did not converge; `previous` is where the sweep is cut (the voltage of
-    // point i - 1, or of point i when it is the first).
-    virtual void failed(double v, double previous) = 0;
     // Point i converged: cv holds its state and `currents` its current profiles.
     virtual void solved(int i, CalculationVariables& cv, const CurrentProfiles& currents) = 0;
 };
@@ -39,6 +40,7 @@ struct SweepWalk {
     int answer = 1;      // 1 the walk ran to its end or to a failure; 0 stopped, 2 quit in the pause
     int computed = 0;    // points converged
     int failed = 0;      // 1 when the last point tried did not converge
+    std::string failure; // then where the sweep is cut and why, for the sweep to report
     SolveReport last;    // the report of the last point tried
     MeshFull meshFull;   // where a step of the walk first found the mesh full (V, internal convention)
 };

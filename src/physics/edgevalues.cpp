@@ -7,6 +7,7 @@
 #include "model/datafile_fault.h"
 #include "model/filekinds.h"
 #include "model/quantities.h"
+#include "physics/grading_file.h"
 #include "physics/profile_conversions.h"
 #include "platform/util.h"
 
@@ -114,22 +115,22 @@ bool CompositionFileUnread(const LayerParameters& layer)
 // quantity takes). Its name is completed as the evaluation completes it; nothing is reported for a
 // file that is missing or cannot serve: the check of referenced files replaces it, and the
 // calculation refuses it.
-bool GradingFileThere(const Profile& p)
+bool GradingFileThere(const Profile& p, const GradingDevice& device)
 {
     if (p.gradingFile.empty()) return false;
     std::string path = p.gradingFile;
     if (p.fileState == 0 && CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING) != 0) return false;
     if (!GetFileInfo(path)) return false;
-    const DataFileFault fault = JudgeGradingFile(path, QuantityOfProfile(p.quantity));
+    const DataFileFault fault = JudgeGradingFile(path, QuantityOfProfile(p.quantity), device.reads);
     return !TakesFallBack(FILEKIND_GRADING, fault.kind);
 }
 
 // A profile whose end values follow from its grading here: not a point table, and not a grading
 // file that is missing.
-bool Derivable(const Profile& p)
+bool Derivable(const Profile& p, const GradingDevice& device)
 {
     if (p.law == GRADING_POINT_TABLE) return false;
-    return p.law != GRADING_FILE || GradingFileThere(p);
+    return p.law != GRADING_FILE || GradingFileThere(p, device);
 }
 
 } // namespace
@@ -158,23 +159,23 @@ void DeriveLayerEndValues(LayerParameters& layer, const GradingDevice& device)
 {
     // The composition first: the quantities graded on it take its end values. Its file is read
     // whatever was read before, since its end values move with the thickness.
-    if (layer.composition.law == GRADING_FILE && GradingFileThere(layer.composition))
+    if (layer.composition.law == GRADING_FILE && GradingFileThere(layer.composition, device))
         DeriveCompositionEnds(layer, device);
     layer.composition.thickness = layer.material.thickness;
 
     MaterialParameters& m = layer.material;
     for (const DeviceQuantity& q : DeviceQuantities())
-        if (Profile* p = MaterialProfile(m, q); p != nullptr && Derivable(*p)) Recalculate(*p, layer, EndKind::Material, device);
+        if (Profile* p = MaterialProfile(m, q); p != nullptr && Derivable(*p, device)) Recalculate(*p, layer, EndKind::Material, device);
 
-    if (Profile& a = m.absorption.profile; Derivable(a)) Recalculate(a, layer, EndKind::Absorption, device);
+    if (Profile& a = m.absorption.profile; Derivable(a, device)) Recalculate(a, layer, EndKind::Absorption, device);
 
     for (int d = 0; d < std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS); ++d) {
         auto& levels = layer.srh[static_cast<std::size_t>(d)];
         for (int k = 0; k < std::clamp(levels[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); ++k) {
             Profile& nt = levels[static_cast<std::size_t>(k)].Nt;
-            if (Derivable(nt)) Recalculate(nt, layer, EndKind::Density, device);
+            if (Derivable(nt, device)) Recalculate(nt, layer, EndKind::Density, device);
         }
     }
     for (MetaStableDefectParameters& tr : layer.metadefect)
-        if (Derivable(tr.Ntotal)) Recalculate(tr.Ntotal, layer, EndKind::Density, device);
+        if (Derivable(tr.Ntotal, device)) Recalculate(tr.Ntotal, layer, EndKind::Density, device);
 }

@@ -198,20 +198,21 @@ namespace {
 
 // The end values of every graded quantity of the device, from their gradings; called at one
 // point only, DeriveFromDevice.
-void RecalculateEndValues(CellParameters& cell)
+void RecalculateEndValues(CellParameters& cell, GradingFileReads* reads)
 {
-    const GradingDevice device{&cell, 1.0, &cell};
+    const GradingDevice device{&cell, 1.0, &cell, nullptr, reads};
     for (int i = 0; i < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++i) DeriveLayerEndValues(cell.layer[i], device);
 }
 
 } // namespace
 
-void DeriveFromDevice(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which)
+void DeriveFromDevice(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which,
+                      GradingFileReads* reads)
 {
     // The contacts, the solver, the interfaces between the layers and the writers all read the
     // stored end values: a file, an editor or a changed law leaves them stale, so they are derived
     // here, before anything reads them, for every layer and on every route the same.
-    RecalculateEndValues(cell);
+    RecalculateEndValues(cell, reads);
     if (which == ContactsToRefresh::None || cell.numberOfLayers < 1) return;
     LayerParameters& first = cell.layer[0];
     LayerParameters& last = cell.layer[std::clamp(cell.numberOfLayers, 1, MAX_LAYERS) - 1];

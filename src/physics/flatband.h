@@ -8,6 +8,8 @@
 #include "model/calcrecords.h"
 #include "model/physical_constants.h"
 
+struct GradingFileReads;
+
 // One defect of the bulk handed to the Fermi-level routine, represented by its
 // first level, with Et above Ev.
 struct FlatbandLevel {
@@ -45,8 +47,9 @@ enum class ContactsToRefresh {
 // of every graded quantity of every layer from its grading (RecalculateEndValues), then the contacts
 // asked for, the left against the first layer and the right against the last, with the work function
 // as the quantity that stands. Every calculation, every save and every refresh of a contact passes
-// here before it reads an end value.
-void DeriveFromDevice(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which);
+// here before it reads an end value. A load hands in the grading files it reads (`reads`, else null).
+void DeriveFromDevice(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which,
+                      GradingFileReads* reads = nullptr);
 
 // Refreshes the flat-band contacts of the device (user units) that ask for it.
 void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings);

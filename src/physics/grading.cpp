@@ -1,4 +1,5 @@
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 
 #include <algorithm>
 

@@ -12,6 +12,8 @@
 #include "model/records.h"
 #include "physics/gradinglaws.h"
 
+struct GradingFileReads;
+
 // The device whose layer thicknesses place a grading file's positions and whose
 // neighbouring profiles form a shared range. The editors work on the edit copy
 // (current_cell, in um); a calculation passes the device it computes (parameter
@@ -26,6 +28,9 @@ struct GradingDevice {
     // The grading files as read when the calculation was set up; null: a file is read when it is
     // evaluated (the editors).
     const std::map<std::string, GradingFileTable>* files = nullptr;
+    // The grading files of the load that runs, each read at its first use and taken from there
+    // after; null outside a load.
+    GradingFileReads* reads = nullptr;
 };
 
 // Writes the value of the profile at every point x[i] into y[i]. Points are
@@ -48,40 +53,3 @@ const Profile* SelectMaterialProfile(const MaterialParameters& material, int qua
 int IsSharingGradingFilePossibleInThisProfile(const Profile& p);
 int IsSharingGradingFilePossibleBetweenProfiles(const Profile& p, const Profile& q);
 void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device);
-
-// Law 12: the grading file (grading_file.cpp). Leaves y untouched when the file
-// gives no data; sets y to 0 when its abscissae do not rise.
-void EvaluateGradingFile(Profile& par, const double* x, double* y, int n,
-                         const GradingDevice& device);
-
-// Reads every grading file that a profile of the device names (each file once) into `files`,
-// under the name the profile gives and the name completed to the file. A file that gives no data
-// or whose abscissae do not rise is reported; false when there was such a file.
-bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingFileTable>& files);
-
-// A grading file read in one opening: its header keys, its points and the line of each, and what keeps
-// it from giving points at all (its points are judged against the quantity that reads them).
-struct GradingFileRead {
-    GradingFileTable table;
-    std::vector<int> lines;
-    DataFileFaultKind unread = DataFileFaultKind::None;   // Missing, Unreadable or NoPoint; None: it has points
-};
-
-// While one lives (the load of a device), each grading file is opened and read once: every evaluation
-// and judgement of a file in that time takes its first reading, which reports nothing of what the file
-// lacks (the load says that once, where it judges the file). Nested, the outer one serves.
-class GradingFilesReadOnce {
-public:
-    GradingFilesReadOnce();
-    ~GradingFilesReadOnce();
-    GradingFilesReadOnce(const GradingFilesReadOnce&) = delete;
-    GradingFilesReadOnce& operator=(const GradingFilesReadOnce&) = delete;
-
-private:
-    std::map<std::string, GradingFileRead> reads_;
-    bool owner_ = false;
-};
-
-// Whether a grading file can serve the quantity (as JudgeDataFile judges it); its name is completed in
-// place. Within a GradingFilesReadOnce the file's one reading is judged.
-DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity);

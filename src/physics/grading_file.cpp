@@ -15,7 +15,7 @@
 #include "model/interpolation.h"
 #include "model/keywords.h"
 #include "model/quantities.h"
-#include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "platform/fmtio.h"
 #include "platform/numbertext.h"
 
@@ -157,18 +157,14 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
     return ReadGradingFile(path, gradedOn, true).table;
 }
 
-// The grading files read while a device is loaded, each once, by the name completed to the file; null
-// while no load runs.
-std::map<std::string, GradingFileRead>* loadReads = nullptr;
-
-// The reading of the file within the load that runs: read at its first use, and judged only. A name
-// is the file it completes to, however it is given.
-const GradingFileRead& LoadRead(const std::string& name)
+// The reading of the file within a load: read at its first use, and judged only. A name is the file
+// it completes to, however it is given.
+const GradingFileRead& LoadRead(GradingFileReads& reads, const std::string& name)
 {
     std::string path = name;
     MakeFullPath(path, FILEKIND_GRADING);
-    auto it = loadReads->find(path);
-    if (it == loadReads->end()) it = loadReads->emplace(path, ReadGradingFile(path, -1, false)).first;
+    auto it = reads.byPath.find(path);
+    if (it == reads.byPath.end()) it = reads.byPath.emplace(path, ReadGradingFile(path, -1, false)).first;
     return it->second;
 }
 
@@ -192,8 +188,8 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
     if (known == nullptr) {
         if (par.fileState == 0) CheckVORNAPaths(&par.gradingFile, nullptr, par.gradingFile, FILEKIND_GRADING);
         // Within a load the file was read once, and is judged where the load judges it (not here).
-        if (loadReads != nullptr) {
-            known = &LoadRead(par.gradingFile).table;
+        if (device.reads != nullptr) {
+            known = &LoadRead(*device.reads, par.gradingFile).table;
         } else {
             read = ReadGradingTable(par.gradingFile, par.gradedOn);
             known = &read;
@@ -302,23 +298,11 @@ bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingF
     return all;
 }
 
-GradingFilesReadOnce::GradingFilesReadOnce()
+DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity, GradingFileReads* reads)
 {
-    if (loadReads != nullptr) return;
-    loadReads = &reads_;
-    owner_ = true;
-}
-
-GradingFilesReadOnce::~GradingFilesReadOnce()
-{
-    if (owner_) loadReads = nullptr;
-}
-
-DataFileFault JudgeGradingFile(std::string& path, const DeviceQuantity* quantity)
-{
-    if (loadReads == nullptr) return JudgeDataFile(path, FILEKIND_GRADING, quantity);
+    if (reads == nullptr) return JudgeDataFile(path, FILEKIND_GRADING, quantity);
     if (!IsFileFound(path, FILEKIND_GRADING)) return {DataFileFaultKind::Missing, "", 0};
-    const GradingFileRead& r = LoadRead(path);
+    const GradingFileRead& r = LoadRead(*reads, path);
     switch (r.unread) {
     case DataFileFaultKind::None: break;
     case DataFileFaultKind::Unreadable: return {r.unread, "it cannot be read to its end", 0};

@@ -11,13 +11,13 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
 
 void Recalculate_Workfunctions() { Recalculate_Workfunctions(zonnecel, wp.temperature, parameterset1.conv); }
 
-void BringContactsInLine(CellParameters& cell)
+void BringContactsInLine(CellParameters& cell, GradingFileReads* reads)
 {
-    DeriveFromDevice(cell, wp.temperature, parameterset1.conv, ContactsToRefresh::Both);
+    DeriveFromDevice(cell, wp.temperature, parameterset1.conv, ContactsToRefresh::Both, reads);
 }
 
-void DeriveAndConvert(CellParameters& device)
+void DeriveAndConvert(CellParameters& device, GradingFileReads* reads)
 {
-    DeriveFromDevice(device, wp.temperature, parameterset1.conv, ContactsToRefresh::None);
+    DeriveFromDevice(device, wp.temperature, parameterset1.conv, ContactsToRefresh::None, reads);
     parameterset2_to_1(device);
 }

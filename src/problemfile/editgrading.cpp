@@ -3,7 +3,10 @@
 #include "model/globals.h"
 #include "physics/edgevalues.h"
 
-GradingDevice EditGradingDevice() { return GradingDevice{&current_cell, 1.0, &current_cell}; }
+GradingDevice EditGradingDevice(GradingFileReads* reads)
+{
+    return GradingDevice{&current_cell, 1.0, &current_cell, nullptr, reads};
+}
 
 void interpolation(Profile& par, const double* x, double* y, int setEnds, int n)
 {
@@ -17,9 +20,9 @@ Profile* SelectGradingProfile(int layerIndex, int quantity)
 
 void SetSharedGradingFileParameters(Profile& p) { SetSharedGradingFileParameters(p, EditGradingDevice()); }
 
-void RecalculateLeftRightValues(LayerParameters& layer, int quantity)
+void RecalculateLeftRightValues(LayerParameters& layer, int quantity, GradingFileReads* reads)
 {
-    RecalculateLeftRightValues(layer, quantity, EditGradingDevice());
+    RecalculateLeftRightValues(layer, quantity, EditGradingDevice(reads));
 }
 
 void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer)

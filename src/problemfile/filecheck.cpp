@@ -16,6 +16,7 @@
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"
@@ -386,13 +387,13 @@ void FileNotFoundAction(int& count, int layerIndex, int mode, int& position, int
     }
 }
 
-void FallBackUnservedGradingFiles(CellParameters& cell) {
+void FallBackUnservedGradingFiles(CellParameters& cell, GradingFileReads* reads) {
     std::set<std::string> reported;
     const auto fallBack = [&](Profile& profile, const LayerParameters& layer, const DeviceQuantity& quantity,
                               const char* what) {
         if (profile.law != GRADING_FILE) return;
         std::string file = profile.gradingFile;
-        const DataFileFault fault = JudgeGradingFile(file, &quantity);
+        const DataFileFault fault = JudgeGradingFile(file, &quantity, reads);
         if (!TakesFallBack(FILEKIND_GRADING, fault.kind)) return;
         profile.law = GRADING_LINEAR;
         if (!reported.insert(file).second) return;

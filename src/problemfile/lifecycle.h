@@ -13,6 +13,8 @@
 #include "model/records.h"
 #include "model/workpoint.h"
 
+struct GradingFileReads;
+
 // ---- what the life cycle needs of the application shell and of the structure editors --------
 //
 // These operations belong to the application shell (working-point panels, calculation buttons,
@@ -38,8 +40,9 @@ struct ProblemLifecycleHooks {
     std::function<void(int panel, WorkPoint& point)> calculateIdealCurrentFromGenerationFile;
     // The generation mode of the initial-state working point.
     std::function<void(int mode)> setSecondGenerationMode;
-    // The cell definition panel shows the given cell (its edit copy becomes that cell).
-    std::function<void(CellParameters& cell)> prepareCelldefPanel;
+    // The cell definition panel shows the given cell (its edit copy becomes that cell); a load hands
+    // in the grading files it reads (`reads`, else null).
+    std::function<void(CellParameters& cell, GradingFileReads* reads)> prepareCelldefPanel;
     // Navigation of open editors emptied, editor panels hidden.
     std::function<void()> initialiseBlueButton;
     // The illumination-side callback of the cell panel.
@@ -96,8 +99,9 @@ int CanAllFilesBeFound(int mode);
 // examines before it is calculated: each grading file it names that is missing or cannot serve gives way
 // to linear grading between the end values of its line, as the check's silent fall-back gives it. Each
 // such file is reported once; the file's name stays in the device. Each calculation judges the device's
-// files so again: one that went or changed since the load falls back alike.
-void FallBackUnservedGradingFiles(CellParameters& cell);
+// files so again: one that went or changed since the load falls back alike. A load hands in the grading
+// files it reads (`reads`); a calculation judges each file afresh (null).
+void FallBackUnservedGradingFiles(CellParameters& cell, GradingFileReads* reads = nullptr);
 // The same for the filter file of a contact: one that is missing or cannot serve (no point, wavelengths
 // that do not rise) gives way to the contact's filter value at every wavelength, as the check's silent
 // fall-back gives it, reported; the file's name stays in the device.

@@ -11,6 +11,7 @@
 #include "model/physical_constants.h"
 #include "model/quantities.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "physics/optcapture.h"
 #include "physics/profile_conversions.h"
 #include "solver/solver_constants.h"

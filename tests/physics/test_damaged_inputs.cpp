@@ -15,6 +15,7 @@
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "physics/optcapture.h"
 #include "problemfile/editgrading.h"
 #include "physics/spectrum.h"

@@ -12,6 +12,7 @@
 #include "physics/edgevalues.h"
 #include "physics/gradedmesh.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "problemfile/editgrading.h"
 #include "model/errors.h"
 #include "model/globals.h"

@@ -12,6 +12,7 @@
 #include "model/globals.h"
 #include "optics_fixture.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "problemfile/editgrading.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "model/quantities.h"
 #include "model/batchrecords.h"
 #include "physics/grading.h"
+#include "physics/grading_file.h"
 #include "physics/gradinglaws.h"
 #include "physics/profile_conversions.h"
 #include "problemfile/editgrading.h"

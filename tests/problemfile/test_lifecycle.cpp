@@ -62,7 +62,7 @@ protected:
         problemLifecycleHooks = ProblemLifecycleHooks{};
         problemLifecycleHooks.solutionsInvalidated = [this] { ++invalidated_; };
         problemLifecycleHooks.initialiseBlueButton = [this] { ++blueButton_; };
-        problemLifecycleHooks.prepareCelldefPanel = [this](CellParameters&) { ++prepared_; };
+        problemLifecycleHooks.prepareCelldefPanel = [this](CellParameters&, GradingFileReads*) { ++prepared_; };
         InitialiseCellDefinition(zonnecel);
         current_cell = zonnecel;
         InitialiseWorkPoint(wp);

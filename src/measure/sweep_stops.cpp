@@ -1,0 +1,87 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "measure/sweep_stops.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/fmtio.h"
+#include "solver/solution_check.h"
+
+namespace {
+
+// The rule ends the sweep, which says `words`.
+bool Ends(std::string words, std::string& failure)
+{
+    failure = std::move(words);
+    return true;
+}
+
+// A probe's difference that is known, but only to more than kLeastProbeAccuracy of the probe's
+// photon current (mA/cm2): the cell's current does not resolve so small a probe.
+bool Unresolved(const ProbeSolved& p, double photonCurrent)
+{
+    return p.known && p.report.converged() && !(p.uncertainty <= kLeastProbeAccuracy * photonCurrent);
+}
+
+// Where the QE sweep is cut, and why.
+std::string WavelengthFailure(const std::vector<double>& lambda, int i, const ProbeSolved& p, double photonCurrent,
+                              double voltageSign)
+{
+    const SolveReport& report = p.report;
+    std::string why;
+    if (Unresolved(p, photonCurrent))
+        why = fmt::format("\nIts current difference is known only to {:.3g} mA/cm2, more than 1e-3 of the probe's "
+                          "photon current ({:.3g} mA/cm2): the cell's current does not resolve so small a probe.",
+                          p.uncertainty, photonCurrent);
+    else if (report.converged())
+        why = fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
+                          "mA/cm2).",
+                          photonCurrent);
+    std::string failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
+                                       "lambda = %f[p2] nm.",
+                                       lambda[i], lambda[i - 1])
+                                 : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
+                                       lambda[i])) +
+                          why;
+    if (report.outcome == SolveOutcome::NotASolution) failure += "\n" + SolutionVerdict(report.check, voltageSign);
+    return failure;
+}
+
+}  // namespace
+
+bool UserEndsSweep(int answer, int& code)
+{
+    if (answer == 1) return false;
+    code = answer == 2 ? 2 : 0;
+    return true;
+}
+
+bool VoltagePointFailed(const SolveReport& report, const char* sweep, double v, double previous, double voltageSign,
+                        std::string& failure)
+{
+    return !report.converged() &&
+           Ends(Fmt("%s<Convergence failure at V = %f[p6] Volt.\n%s calculation cut at V = %f[p6] Volt.",
+                    v * voltageSign, sweep, previous * voltageSign),
+                failure);
+}
+
+bool FrequencyFailed(int status, double f, std::string& failure)
+{
+    return status != 0 &&
+           Ends(Fmt("%s<No small-signal solution at f = %f[w8p2e2] Hz: the C-f sweep is cut.", f), failure);
+}
+
+bool WavelengthFailed(const ProbeSolved& p, const std::vector<double>& lambda, int i, double photonCurrent,
+                      double voltageSign, std::string& failure)
+{
+    const bool given = p.report.converged() && p.known && !Unresolved(p, photonCurrent);
+    return !given && Ends(WavelengthFailure(lambda, i, p, photonCurrent, voltageSign), failure);
+}
+
+OpenCircuit OpenCircuitPassed(const std::vector<double>& J, int i, int startIndex)
+{
+    // From the last point of the first leg to the first of the second is no step of either leg.
+    if (i < 1 || i == startIndex || !(J[i - 1] * J[i] < 0)) return OpenCircuit::NotPassed;
+    return i < startIndex ? OpenCircuit::LegEnds : OpenCircuit::SweepEnds;
+}

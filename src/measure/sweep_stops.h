@@ -1,0 +1,54 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// The rules that end a sweep through its points, one function each: the user's answer before a
+// point, a point that failed (a voltage, a frequency, a wavelength) and the I-V sweep's stop after
+// Voc. A rule is true when it ends the sweep (or a leg of it), and then words what the sweep says:
+// the code it returns, the report of a failure, which the sweep gives under its own title.
+
+#include <string>
+#include <vector>
+
+#include "solver/solve_report.h"
+
+// The user's answer before a point (SweepControl::beforePoint: 1 go on, 0 stop, 2 quit the program
+// in the pause) ends the sweep unless it is to go on; `code`, what the sweep returns, is then 2 to
+// quit and 0 for a stop.
+bool UserEndsSweep(int answer, int& code);
+
+// The step to voltage point v did not converge (`report`): the sweep (`sweep`, "I(V)" or "C(V)") is
+// cut at `previous`, the voltage of the point before (or v itself for the first). Voltages in the
+// internal convention, said in the terminal one (`voltageSign`).
+bool VoltagePointFailed(const SolveReport& report, const char* sweep, double v, double previous, double voltageSign,
+                        std::string& failure);
+
+// The small-signal solve of frequency f (Hz) gave no solution (`status` non-zero): the C-f sweep is
+// cut there.
+bool FrequencyFailed(int status, double f, std::string& failure);
+
+// A QE sweep's probe at one wavelength as its solve left it.
+struct ProbeSolved {
+    SolveReport report;        // of its last solve (a difference judged as a solved state is)
+    bool known = false;        // its current difference is known to the tolerance
+    double difference = 0.0;   // mA/cm2, its terminal current less its reference's
+    double uncertainty = 0.0;  // mA/cm2, what the difference is known to
+    bool fromFirst = false;    // only the unknowns moved from the first reference (difference steps alone)
+};
+
+// Where the cell's current resolves less than a probe's accuracy asks, the difference is known to
+// what the current resolves; a quantum efficiency known worse than this part of the probe's photon
+// current (a tenth of a point) is not given.
+inline constexpr double kLeastProbeAccuracy = 1e-3;
+
+// The probe of wavelength lambda[i] gives no quantum efficiency: its solve did not converge, its
+// current difference is not known, or it is known only to more than kLeastProbeAccuracy of the
+// probe's photon current (mA/cm2). The QE sweep is cut there.
+bool WavelengthFailed(const ProbeSolved& p, const std::vector<double>& lambda, int i, double photonCurrent,
+                      double voltageSign, std::string& failure);
+
+// The I-V sweep's stop after Voc, once the current J changed sign between point i - 1 and point i
+// of one leg (a sweep of two legs starts its second at startIndex, one of one leg has -1): in the
+// first of two legs the leg ends, its rest dropped and the second following; otherwise the sweep
+// ends at point i.
+enum class OpenCircuit { NotPassed, LegEnds, SweepEnds };
+OpenCircuit OpenCircuitPassed(const std::vector<double>& J, int i, int startIndex);

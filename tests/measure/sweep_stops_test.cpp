@@ -1,0 +1,132 @@
+// VORNA - one-dimensional thin-film device simulator
+// The rules that end a sweep, each deciding both ways: a rule that ends the sweep words what it says
+// (the code it returns, where it is cut and why), one that does not leaves both as they were.
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "measure/sweep_stops.h"
+#include "solver/solve_report.h"
+
+namespace {
+
+SolveReport Ended(SolveOutcome outcome)
+{
+    SolveReport r;
+    r.outcome = outcome;
+    return r;
+}
+
+// A probe as its solve left it: converged or not, known or not, known to `uncertainty` (mA/cm2).
+ProbeSolved Probe(SolveOutcome outcome, bool known, double uncertainty)
+{
+    ProbeSolved p;
+    p.report = Ended(outcome);
+    p.known = known;
+    p.uncertainty = uncertainty;
+    return p;
+}
+
+}  // namespace
+
+TEST(SweepStops, TheUsersAnswerEndsTheSweepUnlessItIsToGoOn)
+{
+    const struct {
+        int answer;
+        bool ends;
+        int code;  // what the sweep returns; the code handed in stays when it goes on
+    } cases[] = {{1, false, 7}, {0, true, 0}, {2, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        int code = 7;
+        EXPECT_EQ(UserEndsSweep(c.answer, code), c.ends);
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+TEST(SweepStops, EachFailedPointEndsTheSweepAndSaysWhereItIsCut)
+{
+    using O = SolveOutcome;
+    const std::vector<double> lambda{400.0, 500.0};
+    // The probe's photon current: 1 mA/cm2, so a difference must be known to 1e-3 mA/cm2 at least.
+    const double photon = 1.0;
+    struct Case {
+        const char* what;
+        std::function<bool(std::string&)> rule;
+        std::optional<std::string> says;  // the start of its words; none: the sweep goes on
+    };
+    const std::optional<std::string> goesOn;
+    const Case cases[] = {
+        {"a voltage point that converged",
+         [](std::string& f) { return VoltagePointFailed(Ended(O::Converged), "I(V)", 0.5, 0.4, 1.0, f); }, goesOn},
+        {"a voltage point that did not converge",
+         [](std::string& f) { return VoltagePointFailed(Ended(O::IterationLimit), "I(V)", 0.5, 0.4, 1.0, f); },
+         "Convergence failure at V = 0.500000 Volt.\nI(V) calculation cut at V = 0.400000 Volt."},
+        {"a voltage point whose currents cycled, said in the terminal convention",
+         [](std::string& f) { return VoltagePointFailed(Ended(O::CurrentCycle), "C(V)", 0.3, 0.2, -1.0, f); },
+         "Convergence failure at V = -0.300000 Volt.\nC(V) calculation cut at V = -0.200000 Volt."},
+        {"a frequency solved", [](std::string& f) { return FrequencyFailed(0, 1e3, f); }, goesOn},
+        {"a frequency not solved", [](std::string& f) { return FrequencyFailed(1, 1e3, f); },
+         "No small-signal solution at f = "},
+        {"a probe known well enough",
+         [&](std::string& f) { return WavelengthFailed(Probe(O::Converged, true, 1e-4), lambda, 1, photon, 1.0, f); },
+         goesOn},
+        {"a probe known to just the least accuracy",
+         [&](std::string& f) { return WavelengthFailed(Probe(O::Converged, true, 1e-3), lambda, 1, photon, 1.0, f); },
+         goesOn},
+        {"a probe known only beyond the least accuracy",
+         [&](std::string& f) { return WavelengthFailed(Probe(O::Converged, true, 2e-3), lambda, 1, photon, 1.0, f); },
+         "Convergence failure at lambda = 500.00 nm.\nQE calculation cut at lambda = 400.00 nm.\nIts current "
+         "difference is known only to"},
+        {"a probe whose difference is not known",
+         [&](std::string& f) { return WavelengthFailed(Probe(O::Converged, false, 1e-4), lambda, 1, photon, 1.0, f); },
+         "Convergence failure at lambda = 500.00 nm.\nQE calculation cut at lambda = 400.00 nm.\nIts current "
+         "difference is not known"},
+        {"the first probe, not converged",
+         [&](std::string& f) { return WavelengthFailed(Probe(O::LoopFailed, true, 1e-4), lambda, 0, photon, 1.0, f); },
+         "Convergence failure at lambda = 400.00 nm.\nNo QE calculation was done"},
+        {"a probe whose uncertainty is not a number",
+         [&](std::string& f) {
+             return WavelengthFailed(Probe(O::Converged, true, std::numeric_limits<double>::quiet_NaN()), lambda, 1,
+                                     photon, 1.0, f);
+         },
+         "Convergence failure at lambda = 500.00 nm."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string failure = "as it was";
+        EXPECT_EQ(c.rule(failure), c.says.has_value());
+        if (c.says) EXPECT_EQ(failure.rfind(*c.says, 0), 0u) << failure;
+        else EXPECT_EQ(failure, "as it was");
+    }
+}
+
+// The stop after Voc ends a leg where the current changes sign within it: the first of two legs
+// (points 0..3, the second from 4), or the sweep. A change between the two legs is none.
+TEST(SweepStops, TheStopAfterVocEndsTheLegWhereTheCurrentChangesSign)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::vector<double> J;
+        int i, startIndex;
+        OpenCircuit stop;
+    } cases[] = {
+        {"no change in one leg", {-3, -2, -1}, 2, -1, OpenCircuit::NotPassed},
+        {"a change in one leg", {-3, -2, 1}, 2, -1, OpenCircuit::SweepEnds},
+        {"a current of zero is no change", {-3, 0, 1}, 1, -1, OpenCircuit::NotPassed},
+        {"a current that is not a number", {-3, nan}, 1, -1, OpenCircuit::NotPassed},
+        {"the first point", {1}, 0, -1, OpenCircuit::NotPassed},
+        {"a change in the first of two legs", {-3, 1, 2, 3, -4}, 1, 4, OpenCircuit::LegEnds},
+        {"a change from the first leg to the second", {-3, -2, -1, -1, 4}, 4, 4, OpenCircuit::NotPassed},
+        {"a change in the second leg", {-3, -2, -1, -1, -4, 5}, 5, 4, OpenCircuit::SweepEnds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OpenCircuitPassed(c.J, c.i, c.startIndex), c.stop);
+    }
+}
