@@ -4,7 +4,10 @@
 // - a CZTS-like absorber (1.5 um, 1e16 cm-3) with band tails of 0.15 eV holding 1e19 cm-3/eV at the
 //   band edges and a mid-gap Gaussian, under CdS and ZnO: the tails' trapped charge ties the
 //   potential to the carriers so tightly that the separate loops cycle under any light, even 1e-3
-//   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole.
+//   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole;
+// - a CdTe cell (3 um, 1e17 cm-3) whose back contact blocks holes by 0.8 eV: past the open-circuit
+//   voltage each further volt drops at the back contact, the estimate that spreads a step over the
+//   device left the loops wandering, and the sweep stopped at 0.94 V (exit 2).
 // Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
 // current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
 // 1.1 at terminations of 1e-7 kT.
@@ -121,5 +124,6 @@ TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTermina
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
-                         ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1}),
+                         ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1},
+                                           Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02}),
                          [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });
