@@ -7,7 +7,10 @@
 //   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole;
 // - a CdTe cell (3 um, 1e17 cm-3) whose back contact blocks holes by 0.8 eV: past the open-circuit
 //   voltage each further volt drops at the back contact, the estimate that spreads a step over the
-//   device left the loops wandering, and the sweep stopped at 0.94 V (exit 2).
+//   device left the loops wandering, and the sweep stopped at 0.94 V (exit 2);
+// - a CIGS cell (2 um, 1e17 cm-3) whose back contact blocks holes by 0.6 eV, with tunnelling to
+//   that contact: past 0.63 V the separate loops flipped between two states about the solution,
+//   and the sweep stopped there (exit 2), its reverse leg not computed.
 // Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
 // current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
 // 1.1 at terminations of 1e-7 kT.
@@ -125,5 +128,6 @@ TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTermina
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                          ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1},
-                                           Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02}),
+                                           Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
+                                           Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05}),
                          [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });
