@@ -286,7 +286,9 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         if (it > kCycleWatch) {
             if (!slow) extraheer_stroom_into(cv, currents);
             if (CurrentsCycled(cycle, cv.current, conv, outcome)) {
-                if (method == ITERATION_COUPLED || !relax_further(loop)) break;
+                // A cycle the re-mesh keeps up (a mesh that changes at every iteration) is no
+                // over-correction of the loops: it ends the solve as it is.
+                if (method == ITERATION_COUPLED || m.remesh == 1 || !relax_further(loop)) break;
                 cycle = CurrentCycle{};
                 outcome = SolveOutcome::Converged;
             }
