@@ -78,19 +78,17 @@ struct OuterLoop {
     double relaxation = 1.0;
 };
 
-// The smallest part of an outer iteration's move that the iteration takes after cycles of states.
-constexpr double kSmallestRelaxation = 1.0 / 32.0;
-
 // The scalar loops fell into a cycle of states: where contact tunnelling ties the carriers at a
 // blocking contact to the potential across its barrier (a CIGS cell whose back contact blocks
 // holes by 0.6 eV, past 0.63 V), the potential loop and the carrier loops each over-correct what
 // the other did, and their iteration flips between two states about the solution. An iteration
-// that takes half of each move from there on (a quarter after the next cycle, and so on) settles
+// that takes half of each move from there on (a quarter after the next cycle, and so on, at most
+// kCycleRelaxations halvings) settles
 // on the same solution: the loops still stop only where their own steps stay within their
 // terminations. False where the part is already the smallest.
 bool relax_further(OuterLoop& loop)
 {
-    if (loop.relaxation <= kSmallestRelaxation) return false;
+    if (loop.relaxation <= std::ldexp(1.0, -kCycleRelaxations)) return false;
     loop.relaxation *= 0.5;
     return true;
 }
@@ -286,9 +284,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         if (it > kCycleWatch) {
             if (!slow) extraheer_stroom_into(cv, currents);
             if (CurrentsCycled(cycle, cv.current, conv, outcome)) {
-                // A cycle the re-mesh keeps up (a mesh that changes at every iteration) is no
-                // over-correction of the loops: it ends the solve as it is.
-                if (method == ITERATION_COUPLED || m.remesh == 1 || !relax_further(loop)) break;
+                if (method == ITERATION_COUPLED || !relax_further(loop)) break;
                 cycle = CurrentCycle{};
                 outcome = SolveOutcome::Converged;
             }
