@@ -410,6 +410,14 @@ struct CalculationVariables {
     // could not: the separate loops cycle on it (a dense trapped charge that ties the potential to
     // the carriers), and the solves that take the state further start with the coupled scheme.
     bool coupledReaches = false;
+    // Set once a voltage step reached from the estimate that carries the last step's change of the
+    // state on (lastStep) a state that the estimate spreading the step over the device could not:
+    // where a contact that blocks one carrier takes each further volt (a hole barrier at the back
+    // contact past the open-circuit voltage), the spread puts a current of that carrier through the
+    // neutral absorber that the barrier cannot pass, and the loops wander from it. The steps after
+    // it start from the carried estimate.
+    bool extrapolationReaches = false;
+    BiasStepHandle lastStep;   // the last voltage step taken on this state (solver's own)
     GenerationParameters* gp = nullptr;       // referenced, not owned
     GenerationParameters* gp_qe = nullptr;    // the probe light of the quantum-efficiency sweep (not owned)
     GenerationParameters* gp_bias = nullptr;  // the bias light (not owned)

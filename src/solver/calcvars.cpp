@@ -90,6 +90,8 @@ void CreateCalculationVariables(CalculationVariables& cv, GenerationParameters* 
     // Which scheme reaches a state is learnt anew for each device set up: a calculation's answers do
     // not depend on what an earlier calculation of another device needed.
     cv.coupledReaches = false;
+    cv.extrapolationReaches = false;
+    cv.lastStep.step.reset();
     cv.mesh.n_layers = cp ? cp->number_of_layers : 0;
     if (make_mesh == 1) bepaal_intervallen(cv);
 

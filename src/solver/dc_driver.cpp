@@ -73,7 +73,40 @@ struct OuterLoop {
     // Set when the coupled corrections ended the loops on a state whose current they resolved.
     bool resolved = false;
     CurrentCorrection correction;  // what those corrections did
+    // The part of each outer iteration's move of the state that the scalar loops' iteration takes:
+    // halved at each cycle of states it falls into (relax_further).
+    double relaxation = 1.0;
 };
+
+// The scalar loops fell into a cycle of states: where contact tunnelling ties the carriers at a
+// blocking contact to the potential across its barrier (a CIGS cell whose back contact blocks
+// holes by 0.6 eV, past 0.63 V), the potential loop and the carrier loops each over-correct what
+// the other did, and their iteration flips between two states about the solution. An iteration
+// that takes half of each move from there on (a quarter after the next cycle, and so on, at most
+// kCycleRelaxations halvings) settles
+// on the same solution: the loops still stop only where their own steps stay within their
+// terminations. False where the part is already the smallest.
+bool relax_further(OuterLoop& loop)
+{
+    if (loop.relaxation <= std::ldexp(1.0, -kCycleRelaxations)) return false;
+    loop.relaxation *= 0.5;
+    return true;
+}
+
+// cv, which an outer iteration moved from `from` on the same mesh, takes the part w of that move:
+// the potential and the quasi-Fermi levels between the two states, the carrier variables following
+// the levels.
+void take_part_of_move(CalculationVariables& cv, const StateUnknowns& from, double w)
+{
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        cv.psi[i] = from.psi[i] + w * (cv.psi[i] - from.psi[i]);
+        cv.phi_n[i] = from.phi_n[i] + w * (cv.phi_n[i] - from.phi_n[i]);
+        cv.phi_p[i] = from.phi_p[i] + w * (cv.phi_p[i] - from.phi_p[i]);
+        cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
+        cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
+    }
+    update_psivar(cv);
+}
 
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
@@ -225,6 +258,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     double J1 = 0.0;
     CurrentCycle cycle;
     StateUnknowns start;  // the state a block loop set out from
+    StateUnknowns moved_from;  // the state a relaxed iteration set out from
     SolveOutcome outcome = SolveOutcome::Converged;
 
     for (;;) {
@@ -235,7 +269,10 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         ++it;
         cv.iter_total = it;
         const int method = method_of_iteration(cv, it, loop);
+        const bool relaxed = loop.relaxation < 1.0 && method != ITERATION_COUPLED;
+        if (relaxed) KeepUnknowns(cv, moved_from);
         if (LoopFailed(run_loops(cv, method, loop, start, m), outcome)) return ended(cv, outcome, loop.mesh_full);
+        if (relaxed && SameMesh(cv.mesh, *moved_from.mesh)) take_part_of_move(cv, moved_from, loop.relaxation);
         if (method != ITERATION_COUPLED) between_iterations(cv, remesh, loop, m, quiet);
         const bool resolved =
             current_resolved_by_corrections(cv, currents, loop, it, method, remesh, m, remeshed_after_corrections);
@@ -248,7 +285,11 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         if (slow) J1 = cv.current;
         if (it > kCycleWatch) {
             if (!slow) extraheer_stroom_into(cv, currents);
-            if (CurrentsCycled(cycle, cv.current, conv, outcome)) break;
+            if (CurrentsCycled(cycle, cv.current, conv, outcome)) {
+                if (method == ITERATION_COUPLED || !relax_further(loop)) break;
+                cycle = CurrentCycle{};
+                outcome = SolveOutcome::Converged;
+            }
         }
     }
     cv.iter_total = outcome == SolveOutcome::Converged ? it : -1;

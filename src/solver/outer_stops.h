@@ -52,6 +52,9 @@ private:
 // The currents are watched for a cycle from outer iteration kCycleWatch on: a solve that gets
 // there is a slow one.
 inline constexpr int kCycleWatch = 40;
+// A cycle of states of the scalar loops halves the part of each move the outer iteration takes, at
+// most this many times (down to 1/32); the next cycle ends the solve.
+inline constexpr int kCycleRelaxations = 5;
 
 // The stage has run past its time limit: the state reached is no solution.
 bool TimeLimitReached(const SolveSettings& s, SolveOutcome& outcome);

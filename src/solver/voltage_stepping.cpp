@@ -133,6 +133,12 @@ namespace {
 // stands, in the order below (a failed solve does not say that the state has no solution: a loop
 // can stall on the rounding of its variables, stop short on a state that is not one, or fall into
 // a cycle of states, as the separate loops do where a blocking contact takes the voltage):
+// 0. from the estimate that carries the last step's change of the state on (extrapolate), in the
+//    scheme of a first solve: past the open-circuit voltage of a CdTe cell whose back contact blocks
+//    holes by 0.8 eV, the estimate that spreads the step over the device puts tens of A/cm2 of hole
+//    current through the neutral absorber, and the loops walk the absorber's potential and levels
+//    by their clamps for hundreds of steps (re-meshing on the way until the mesh is full), while
+//    from the carried estimate the coupled loop takes one or two steps;
 // 1. from the state before the step, on its own mesh, with the fully coupled scheme, its clamps at
 //    their final values from the first step;
 // 2. from the state the failed solve ended on, when it is finite, with the reaching settings;
@@ -207,23 +213,101 @@ SolveReport solve_once(CalculationVariables& cv)
     return report;
 }
 
+// A solve of the estimate cv holds that another may follow (its loops' failures are the stepping's
+// to report): with the settings' scheme, or with the coupled one (its clamps final from the first
+// step, as it reached the states before) on a device only that scheme reached.
+SolveReport attempt(CalculationVariables& cv)
+{
+    auto settings = std::make_unique<CalculationParameters>(*cv.cp);
+    if (cv.coupledReaches) {
+        settings->convergence.iterationMethod = ITERATION_COUPLED;
+        settings->convergence.clampRamp = 0;
+    }
+    ++settings->attemptsUnreported;
+    SettingsScope scope(cv, settings.get());
+    return solve_once(cv);
+}
+
+bool reached_or_timed_out(const SolveReport& r) { return r.converged() || r.outcome == SolveOutcome::TimeLimit; }
+
+}  // namespace
+
+// The last step a voltage stepping took: the state it set out from, at V0, and the voltage V1 it
+// reached.
+struct BiasStep {
+    StateUnknowns from;
+    double V0 = 0.0, V1 = 0.0;
+};
+
+namespace {
+
+// Two voltages of a stepping are one where they differ by less than this (V).
+constexpr double kSameVoltage = 1e-9;
+
+// cv reached V2 from V1 (the state `before`, whose unknowns it takes over): the step is kept with
+// the state for the estimate of the next.
+void keep_step(CalculationVariables& cv, StateUnknowns& before, double V1, double V2)
+{
+    if (!cv.lastStep.step) cv.lastStep.step = std::make_shared<BiasStep>();
+    BiasStep& s = *cv.lastStep.step;
+    std::swap(s.from.mesh, before.mesh);
+    std::swap(s.from.psi, before.psi);
+    std::swap(s.from.u, before.u);
+    std::swap(s.from.v, before.v);
+    std::swap(s.from.phi_n, before.phi_n);
+    std::swap(s.from.phi_p, before.phi_p);
+    s.from.u0 = before.u0;
+    s.from.v0 = before.v0;
+    s.V0 = V1;
+    s.V1 = V2;
+}
+
+// The estimate at V2 of the step from V1 (cv's state `before`, on cv's mesh) that carries the last
+// step's change of the state on: each of the potential and the quasi-Fermi levels moved by
+// (V2 - V1) / (V1 - V0) of what the last step from V0 moved it, its start carried onto the present
+// mesh as a re-mesh carries a state. Where a contact that blocks one carrier takes each further volt,
+// the last step tells where the volt goes, which no spread over the device does. False, with cv as
+// it was, where the last step did not end at V1, went the other way, or was shorter than this one.
+bool extrapolate(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2)
+{
+    const BiasStep* last = cv.lastStep.step.get();
+    if (last == nullptr || !last->from.mesh || std::fabs(last->V1 - V1) > kSameVoltage) return false;
+    const double f = (V2 - V1) / (V1 - last->V0);
+    if (!(f > 0.0 && f <= 1.0 + kSameVoltage)) return false;
+    const int n = cv.mesh.n_points;
+    const int layers = std::clamp(cv.mesh.n_layers, 1, MAX_LAYERS);
+    std::vector<double> start(n);
+    const std::vector<double>* from[] = {&last->from.psi, &last->from.phi_n, &last->from.phi_p};
+    const std::vector<double>* at[] = {&before.psi, &before.phi_n, &before.phi_p};
+    PointValues* to[] = {&cv.psi, &cv.phi_n, &cv.phi_p};
+    for (int k = 0; k < 3; ++k) {
+        InterpolateAndCopy(start.data(), from[k]->data(), cv.mesh, *last->from.mesh, layers);
+        for (int i = 0; i < n; ++i) (*to[k])[i] = (*at[k])[i] + f * ((*at[k])[i] - start[i]);
+    }
+    set_voltage(cv, V2);
+    Set_an_And_ap(cv, &cv.u0, &cv.v0);
+    for (int i = 0; i < n; ++i) {
+        cv.phi_n[i] = electron_level(cv.phi_n[i]);
+        cv.phi_p[i] = hole_level(cv.phi_p[i]);
+        cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
+        cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
+    }
+    set_boundary_potentials(cv, V2);
+    update_psivar(cv);
+    return true;
+}
+
 // The first solve of a step from the estimate cv holds (`before` the state the step set out from at
-// V1): with the settings' scheme, or, on a device only the coupled scheme reached, with that scheme
-// (its clamps final from the first step, as it reached the state) and, where that fails, with the
-// settings' scheme from a fresh estimate.
+// V1): with the settings' scheme; on a device the estimate carrying the last step on reached, from
+// that estimate first; on a device only the coupled scheme reached, with that scheme first. Where a
+// first try fails, the settings' scheme from a fresh estimate.
 SolveReport first_solve(CalculationVariables& cv, const StateUnknowns& before, double V1)
 {
     const double V2 = cv.V;
-    if (!cv.coupledReaches || cv.cp->convergence.iterationMethod == ITERATION_COUPLED) return solve_once(cv);
-    {
-        auto coupled = std::make_unique<CalculationParameters>(*cv.cp);
-        coupled->convergence.iterationMethod = ITERATION_COUPLED;
-        coupled->convergence.clampRamp = 0;
-        ++coupled->attemptsUnreported;
-        SettingsScope scope(cv, coupled.get());
-        const SolveReport report = solve_once(cv);
-        if (report.converged() || report.outcome == SolveOutcome::TimeLimit) return report;
-    }
+    const bool carried = cv.extrapolationReaches && V2 != V1 && extrapolate(cv, before, V1, V2);
+    if (!carried && (!cv.coupledReaches || cv.cp->convergence.iterationMethod == ITERATION_COUPLED))
+        return solve_once(cv);
+    if (const SolveReport report = attempt(cv); reached_or_timed_out(report)) return report;
     back_to(cv, before, V1);
     if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
     cv.iter_total = 0;
@@ -273,6 +357,19 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
         if (c.iterationMethod == ITERATION_COUPLED && scheme != ITERATION_COUPLED) cv.coupledReaches = true;
         return by_way();
     };
+
+    // 0. From the estimate that carries the last step on, in the scheme of a first solve.
+    if (!cv.extrapolationReaches && V1 != V2) {
+        back_to(cv, before, V1);
+        if (extrapolate(cv, before, V1, V2)) {
+            cv.iter_total = 0;
+            if (reached(attempt(cv))) {
+                cv.extrapolationReaches = true;
+                return by_way();
+            }
+            if (timed_out()) return last;
+        }
+    }
 
     // 1. Coupled from the state before the step, the clamps final from the first step.
     c.iterationMethod = ITERATION_COUPLED;
@@ -387,6 +484,7 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
         if (worth_reaching(step)) step = take_step_further(cv, before, v_as[i - 1], v_as[i], step);
         // Where the mesh was first full stays known through the sub-steps that follow.
         report = Followed(report, step);
+        if (report.converged()) keep_step(cv, before, v_as[i - 1], v_as[i]);
         if (!report.converged()) {
             // A state whose carrier variables leave the range of doubles is said to be one.
             std::string beyond = CarrierRangeReport(cv, CLAMP_HOLES);

@@ -4,7 +4,13 @@
 // - a CZTS-like absorber (1.5 um, 1e16 cm-3) with band tails of 0.15 eV holding 1e19 cm-3/eV at the
 //   band edges and a mid-gap Gaussian, under CdS and ZnO: the tails' trapped charge ties the
 //   potential to the carriers so tightly that the separate loops cycle under any light, even 1e-3
-//   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole.
+//   sun, and no short circuit was found (exit 2), though the dark I-V and C-V ran whole;
+// - a CdTe cell (3 um, 1e17 cm-3) whose back contact blocks holes by 0.8 eV: past the open-circuit
+//   voltage each further volt drops at the back contact, the estimate that spreads a step over the
+//   device left the loops wandering, and the sweep stopped at 0.94 V (exit 2);
+// - a CIGS cell (2 um, 1e17 cm-3) whose back contact blocks holes by 0.6 eV, with tunnelling to
+//   that contact: past 0.63 V the separate loops flipped between two states about the solution,
+//   and the sweep stopped there (exit 2), its reverse leg not computed;
 // - a tandem: a Si bottom cell and a 1.75 eV top cell joined by an n++/p++ Si tunnel-recombination
 //   junction (1e20 cm-3 each side, band-to-band tunnelling on, neighbour ratio 1.2): its three
 //   junctions ask for more points than the mesh holds, at 1.2 and more so at 1.1. A mesh left as it
@@ -127,5 +133,7 @@ TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTermina
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                          ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1},
-                                           Device{"tandem_junction", -0.1, 1.1, 0.02, -0.1, 0.1}),
+                                           Device{"tandem_junction", -0.1, 1.1, 0.02, -0.1, 0.1},
+                                           Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
+                                           Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05}),
                          [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });

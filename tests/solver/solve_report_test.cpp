@@ -586,9 +586,10 @@ int flip_between_states(CalculationVariables& cv)
 
 }  // namespace
 
-// A solve whose loops fall into a cycle of states ends once the currents have repeated the cycle
-// twice, well before the iteration limit, and says that it cycled; the same solve with a re-mesh
-// that changes nothing converges.
+// A solve whose loops fall into a cycle of states that no relaxation of the outer iteration settles
+// (here the re-mesh puts the two states in turn) ends once the currents have repeated the cycle
+// twice at the smallest relaxation, well before the iteration limit, and says that it cycled; the
+// same solve with a re-mesh that changes nothing converges.
 TEST(SolveReport, ASolveWhoseCurrentsCycleSaysSo)
 {
     Junction j(kP, kN, 300.0, 1e26);
@@ -607,7 +608,7 @@ TEST(SolveReport, ASolveWhoseCurrentsCycleSaysSo)
     const SolveReport cycled = los_totaal_dc_stelsel_op_Gummel(j.cv());
     EXPECT_EQ(cycled.outcome, SolveOutcome::CurrentCycle) << SolveOutcomeText(cycled.outcome);
     EXPECT_GT(cycled.iterations, kCycleWatch);
-    EXPECT_LT(cycled.iterations, kCycleWatch + 2 * CurrentCycle::kCycleChecks);
+    EXPECT_LT(cycled.iterations, kCycleWatch + (kCycleRelaxations + 1) * 2 * CurrentCycle::kCycleChecks);
     EXPECT_EQ(j.cv().iter_total, -1);  // no later solve starts from it
 
     TakeBackUnknowns(j.cv(), solved);
