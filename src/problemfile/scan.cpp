@@ -159,10 +159,10 @@ Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& w
     }
     if (n.Misspelt()) {
         const bool notFinite = n.NotFinite();
-        what = {n.text, notFinite ? std::string() : n.problem};
+        what = {n.text, notFinite ? std::string() : n.problem, {}};
         return notFinite ? Item::NotFinite : Item::Malformed;
     }
-    what = {TokenAt(line, pos), ""};
+    what = {TokenAt(line, pos), "", {}};
     if (!n.Read()) return Item::Word;
     value = n.value;
     pos = n.end;
