@@ -144,11 +144,10 @@ TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFi
         EXPECT_NEAR(current[k], Current(cv), 1e-4 * std::fabs(current[kPoints - 1])) << "at " << at << " V";
     }
 }
-
 // Only differences of the potential and the levels are physics: the state at -10 V held in a gauge
 // 150 kT further is the same state, every density and level against the left contact and the
-// current the same, and it solves to itself there (the contacts' rows take the gauge). A shift of
-// the potential alone is another state, which the same checks see.
+// current the same, and it solves to itself there on its mesh (the contacts' rows take the gauge).
+// A shift of the potential alone is another state, which the same checks see.
 TEST_P(FarReverseCdTe, AStateHeldInAnotherGaugeIsTheSameStateAndSolvesToItself)
 {
     CalculationVariables& cv = *cell.cv;
@@ -191,7 +190,13 @@ TEST_P(FarReverseCdTe, AStateHeldInAnotherGaugeIsTheSameStateAndSolvesToItself)
     EXPECT_NEAR(Current(*moved), current, 1e-9 * std::fabs(current));
     EXPECT_LT(departure(*moved), 10.0 * departure(cv) + 1e-12);
     moved->iter_total = 0;
-    ASSERT_TRUE(los_totaal_dc_stelsel_op_Gummel(*moved).converged());
+    // On its own mesh: the mesh is near full here, and a re-mesh that refines as far as the points
+    // allow may place them anew, which is no question of the gauge.
+    const int held = moved->cp->meshHeld;
+    moved->cp->meshHeld = 1;
+    const bool converged = los_totaal_dc_stelsel_op_Gummel(*moved).converged();
+    moved->cp->meshHeld = held;
+    ASSERT_TRUE(converged);
     EXPECT_TRUE(same(*moved, 1e-3));
     EXPECT_NEAR(Current(*moved), current, 1e-4 * std::fabs(current));
 
