@@ -50,6 +50,8 @@ protected:
         std::vector<std::string> live = {"(the box never came up)"};
         bool clickActed = false;
     };
+    // Three temperatures, 290 to 310 K, loaded by a script; the middle step fails; popups and log on.
+    void LoadABatchFailingAtItsMiddleStep();
     UnderTheBox LookAndClickUnderTheBox()
     {
         const int a = PanelHandle(PanelId::actie);
@@ -190,10 +192,7 @@ std::string MiddleStepFailure()
     return theBatch.batchstep == 2 ? "the C-V sweep was cut by a convergence failure" : "";
 }
 
-// Three temperatures on the desktop with popups and log (the user's choice), the middle step failing: no
-// popup stops the run; the error is in the log at once, with its step; the one popup at the end names the
-// failed step with its temperature, and the other steps were calculated. The run's outcome is the failure.
-TEST_F(ScreenShowsTheRun, ABatchWithAFailingStepRunsToItsEndAndThenNamesIt)
+void ScreenShowsTheRun::LoadABatchFailingAtItsMiddleStep()
 {
     const std::string batch = Write("bdf/temperatures.sbf",
                                     "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
@@ -203,10 +202,18 @@ TEST_F(ScreenShowsTheRun, ABatchWithAFailingStepRunsToItsEndAndThenNamesIt)
     int flag = 1;
     RunScriptFile(path, &flag);
     Settle();
-    ASSERT_EQ(theBatch.nbp, 1);
     batchLoopHooks.calculate = FailAtTheMiddleStep;
     batchLoopHooks.failure = MiddleStepFailure;
     ErrorMessageMode = 3;   // popup and log
+}
+
+// Three temperatures on the desktop with popups and log (the user's choice), the middle step failing: no
+// popup stops the run; the error is in the log at once, with its step; the one popup at the end names the
+// failed step with its temperature, and the other steps were calculated. The run's outcome is the failure.
+TEST_F(ScreenShowsTheRun, ABatchWithAFailingStepRunsToItsEndAndThenNamesIt)
+{
+    LoadABatchFailingAtItsMiddleStep();
+    ASSERT_EQ(theBatch.nbp, 1);
     ResetWorstOutcome();
     seen.clear();
     const int a = PanelHandle(PanelId::actie);
@@ -292,17 +299,7 @@ TEST_F(ScreenShowsTheRun, UnderAModalBoxTheButtonsAreDrawnDimmedAndTakeNoClick)
     judge("the Quit question");
     ASSERT_TRUE(::Shown(a)) << "answered No, the program went on";
 
-    const std::string batch = Write("bdf/temperatures.sbf",
-                                    "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
-                                    "startvalue : 290\nstopvalue : 310\nnumber of steps : 3\n");
-    Write("script/load.script", "load batch " + batch + "\n");
-    std::string path = (dir / "script" / "load.script").string();
-    int flag = 1;
-    RunScriptFile(path, &flag);
-    Settle();
-    batchLoopHooks.calculate = FailAtTheMiddleStep;
-    batchLoopHooks.failure = MiddleStepFailure;
-    ErrorMessageMode = 3;
+    LoadABatchFailingAtItsMiddleStep();
     Click(a, PANEL_ACTIE_BATCH);
     EXPECT_EQ(theBatch.batchstep, 3);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/graded_layer.h"
 #include "model/globals.h"
 #include "model/quantities.h"
 #include "optics_fixture.h"
@@ -19,17 +20,7 @@ class GradingFileReadsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitialiseCellDefinition(cell);
-        cell.numberOfLayers = 1;
-        InitialiseLayerParameters(cell.layer[0], 0, 0);
-        cell.layer[0].material.thickness = 1.0;
-        Profile& nd = Nd();
-        nd.law = GRADING_FILE;
-        nd.gradedOn = 1;
-        nd.gradingFile = file;
-        nd.fileState = 0;
-        nd.layer = 0;
-        nd.quantity = QUANTITY_ND;
+        OneLayerGradedByFile(cell, file);
         ObserveFileOpensForTesting([this](const std::string& path, FileAccess) {
             if (path == file) ++opens;
         });

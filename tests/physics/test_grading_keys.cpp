@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/graded_layer.h"
 #include "model/errors.h"
 #include "model/globals.h"
 #include "optics_fixture.h"
@@ -36,17 +37,7 @@ TEST_P(GradingKeys, AreReadAsWrittenAndJudgedLineByLine)
     const KeysCase& c = GetParam();
     TempFolder dir;
     const std::string file = dir.Write("nd.grd", std::string(c.header) + "0 1e22\n1 1e24\n");
-    InitialiseCellDefinition(current_cell);
-    current_cell.numberOfLayers = 1;
-    InitialiseLayerParameters(current_cell.layer[0], 0, 0);
-    current_cell.layer[0].material.thickness = 1.0;
-    Profile& nd = current_cell.layer[0].material.Nd;
-    nd.law = GRADING_FILE;
-    nd.gradedOn = 1;
-    nd.gradingFile = file;
-    nd.fileState = 0;
-    nd.layer = 0;
-    nd.quantity = QUANTITY_ND;
+    Profile& nd = OneLayerGradedByFile(current_cell, file);
 
     ReportCapture reports;
     ResetWorstOutcome();
