@@ -262,12 +262,12 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
         ExtractCurrentProfiles(cv, currents);
         k.current = currents.current;
         k.tolerance = std::max(tolerance, kResolutionsPerTolerance * CurrentResolution(cv));
-        const bool stepped = k.report.iterations > 1 || t <= kFinestTermination;
-        if (!first && stepped && std::fabs(k.current - before) <= k.tolerance) {
+        const bool finest = FinestTerminationReached(t, kFinestTermination);
+        if (CurrentKnownAcrossTerminations(first, k.report.iterations, finest, before, k.current, k.tolerance)) {
             k.known = true;
             return k;
         }
-        if (t <= kFinestTermination) return k;
+        if (finest) return k;
         t = std::max(Tighter(t), kFinestTermination);
     }
 }

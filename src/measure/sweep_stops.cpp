@@ -1,6 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 #include "measure/sweep_stops.h"
 
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -85,3 +86,12 @@ OpenCircuit OpenCircuitPassed(const std::vector<double>& J, int i, int startInde
     if (i < 1 || i == startIndex || !(J[i - 1] * J[i] < 0)) return OpenCircuit::NotPassed;
     return i < startIndex ? OpenCircuit::LegEnds : OpenCircuit::SweepEnds;
 }
+
+bool CurrentKnownAcrossTerminations(bool first, int iterations, bool finest, double before, double now,
+                                    double tolerance)
+{
+    const bool stepped = iterations > 1 || finest;
+    return !first && stepped && std::fabs(now - before) <= tolerance;
+}
+
+bool FinestTerminationReached(double t, double finest) { return t <= finest; }

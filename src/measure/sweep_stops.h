@@ -52,3 +52,12 @@ bool WavelengthFailed(const ProbeSolved& p, const std::vector<double>& lambda, i
 // ends at point i.
 enum class OpenCircuit { NotPassed, LegEnds, SweepEnds };
 OpenCircuit OpenCircuitPassed(const std::vector<double>& J, int i, int startIndex);
+
+// A QE probe's state solved at terminations ten times tighter each until its current is known.
+// Known: two successive currents (mA/cm2) differ by at most the tolerance, the later solve having
+// stepped. A solve that stopped on its first iteration repeats the current before it whatever its
+// error, so it counts only where no tighter termination is left (`finest`).
+bool CurrentKnownAcrossTerminations(bool first, int iterations, bool finest, double before, double now,
+                                    double tolerance);
+// No tighter termination is left: the termination t (kT) has reached the finest one.
+bool FinestTerminationReached(double t, double finest);

@@ -130,3 +130,32 @@ TEST(SweepStops, TheStopAfterVocEndsTheLegWhereTheCurrentChangesSign)
         EXPECT_EQ(OpenCircuitPassed(c.J, c.i, c.startIndex), c.stop);
     }
 }
+
+// A probe's current is known once two successive solves agree to the tolerance, the later having
+// stepped; a solve that took no step counts only at the finest termination, and the first solve never.
+TEST(SweepStops, AProbesCurrentIsKnownWhenTwoStepsAgree)
+{
+    const struct {
+        const char* what;
+        bool first;
+        int iterations;
+        bool finest;
+        double before, now;
+        bool known;
+    } cases[] = {
+        {"two stepped solves that agree", false, 5, false, 10.0, 10.0 + 1e-7, true},
+        {"two stepped solves that differ", false, 5, false, 10.0, 10.0 + 1e-5, false},
+        {"agreeing at the tolerance itself", false, 5, false, 0.0, 1e-6, true},
+        {"the first solve", true, 5, false, 0.0, 0.0, false},
+        {"a solve that took no step", false, 1, false, 10.0, 10.0, false},
+        {"a solve without a step at the finest termination", false, 1, true, 10.0, 10.0, true},
+        {"a current that is not a number", false, 5, false, 10.0, std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CurrentKnownAcrossTerminations(c.first, c.iterations, c.finest, c.before, c.now, 1e-6), c.known);
+    }
+    EXPECT_TRUE(FinestTerminationReached(1e-9, 1e-9));
+    EXPECT_TRUE(FinestTerminationReached(1e-10, 1e-9));
+    EXPECT_FALSE(FinestTerminationReached(1e-8, 1e-9));
+}
