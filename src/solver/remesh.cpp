@@ -542,14 +542,17 @@ int recalculate_intervals(CalculationVariables& cv, bool* full)
     // Most calls find the mesh good as it is: the new points are placed first, and the working
     // data of carrying the state is made only when they differ from the present ones.
     RemeshSettings s = ReadRemeshSettings(cv);
-    MeshArray measured{};
-    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, measured.data());
-    MeshArray intervalRatio = measured;
+    MeshArray intervalRatio{};
     Mesh placed;
     start_mesh(placed, cv.mesh.n_layers);
+    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, intervalRatio.data());
     int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
     if (result == -1 && full != nullptr) {
         *full = true;
+        // The placing passed measures on where it removed points: the measures are taken again
+        // here, where a mesh is full, rather than kept aside at every call.
+        MeshArray measured{};
+        for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, measured.data());
         // A removal passes its measure on to the next interval, which may then be cut where the
         // count did not foresee it: the ratio is widened until the points fit.
         s.maxRatio = ratio_that_fits(cv.mesh, layers, measured, s);
