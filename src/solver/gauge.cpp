@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/calcrecords.h"
 #include "solver/psivar.h"
@@ -13,12 +14,33 @@ double GaugeFor(const CalculationVariables& cv, double V)
     // Against the left contact: both contacts' levels at V, and the state's levels moved by as
     // much of the step as an estimate moves them.
     double lo = std::min(0.0, bias), hi = std::max(0.0, bias);
-    for (int i = 0; i < cv.mesh.n_points; ++i)
-        for (const double level : {cv.phi_n[i], cv.phi_p[i]}) {
-            if (!std::isfinite(level)) continue;
-            lo = std::min(lo, level - g);
-            hi = std::max(hi, level - g);
-        }
+    // The levels' extremes in one plain pass (a level that is not a number never wins a
+    // comparison); a level that is not finite tells nothing of where the state lies, and only then
+    // are the finite ones sought apart.
+    const int n = cv.mesh.n_points;
+    double least = std::numeric_limits<double>::infinity(), most = -least;
+    for (int i = 0; i < n; ++i) {
+        const double a = cv.phi_n[i], b = cv.phi_p[i];
+        least = a < least ? a : least;
+        least = b < least ? b : least;
+        most = a > most ? a : most;
+        most = b > most ? b : most;
+    }
+    if (!std::isfinite(least) || !std::isfinite(most)) {
+        least = std::numeric_limits<double>::infinity();
+        most = -least;
+        for (int i = 0; i < n; ++i)
+            for (const double level : {cv.phi_n[i], cv.phi_p[i]}) {
+                if (!std::isfinite(level)) continue;
+                least = std::min(least, level);
+                most = std::max(most, level);
+            }
+    }
+    // Moving every level by -g keeps their order: the extremes moved are those of the moved levels.
+    if (least <= most) {
+        lo = std::min(lo, least - g);
+        hi = std::max(hi, most - g);
+    }
     lo += std::min(step, 0.0);
     hi += std::max(step, 0.0);
     if (hi + g <= kGaugeKept && lo + g >= -kGaugeKept) return g;
