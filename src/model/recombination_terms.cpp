@@ -72,8 +72,10 @@ void nulbijdrage(RecDCTerms& terms, int count) {
 }
 
 void ifr_dc_initialisatie(IFRDCTerms& terms, int layers, int count) {
+    // An interface table holds a few entries: writing them costs no more than reading them, while
+    // the interval tables run the length of the mesh and are written only where they hold something.
     const int ni = interfaceCount(layers);
-    for (IfField f : kAllInterface) ClearUnlessClear((terms.*f).data(), ni);
+    for (IfField f : kAllInterface) std::fill_n((terms.*f).data(), ni, 0.0);
     const int nk = intervalCount(count);
     for (IntervalField f : kAllIntervals) ClearUnlessClear((terms.*f).data(), nk);
 }
