@@ -5,9 +5,10 @@
 // no new mesh would fit) and the occupation iteration under sub-gap light. Each runs the stand-in
 // that cv's settings name (`SolveSettings::dcIterationHooks`), else the solver's own. The re-mesh
 // sets `full` when the mesh could not take the refinement the settings ask for (the solver's own
-// then refines as far as the mesh allows, RecalculateIntervalsWithinCapacity).
+// then refines as far as the mesh allows, RecalculateIntervalsWithinCapacity; with `refineFull`
+// false it keeps a full mesh as it is and returns -1).
 
 struct CalculationVariables;
 
-int RunRemeshStage(CalculationVariables& cv, bool& full);
+int RunRemeshStage(CalculationVariables& cv, bool& full, bool refineFull = true);
 int RunOccupationStage(CalculationVariables& cv);
