@@ -199,9 +199,8 @@ void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, 
         // on it, and after it was found full the mesh changes only then: each iterate on the way
         // asks for a mesh of its own near the capacity (a refinement that does not fit, then, on
         // the next iterate, one that fits by removing points elsewhere), and a mesh re-placed at
-        // every outer iteration keeps the loops from settling (a CdTe cell with a 0.8 eV back
-        // barrier at 1 V and a ratio of 1.1 went round meshes of 975, 966 and 999 points). Until
-        // then the full mesh is kept as it is.
+        // every outer iteration keeps the loops from settling: they would go round the same few
+        // meshes. Until then the full mesh is kept as it is.
         const bool settled = !m.psi && !m.u && !m.v && !m.ft;
         const int r = loop.mesh_full && !settled ? 0 : RunRemeshStage(cv, full, settled);
         m.remesh = r == 1 ? 1 : 0;
