@@ -280,9 +280,13 @@ bool extrapolate(CalculationVariables& cv, const StateUnknowns& before, double V
     const std::vector<double>* from[] = {&last->from.psi, &last->from.phi_n, &last->from.phi_p};
     const std::vector<double>* at[] = {&before.psi, &before.phi_n, &before.phi_p};
     PointValues* to[] = {&cv.psi, &cv.phi_n, &cv.phi_p};
+    // The last step's start in this state's reference: the potential held is lowered by the
+    // gauge and the levels raised, so a state held in another gauge is moved by the difference.
+    const double shift = last->from.gauge - before.gauge;
+    const double moved[] = {shift, -shift, -shift};
     for (int k = 0; k < 3; ++k) {
         InterpolateAndCopy(start.data(), from[k]->data(), cv.mesh, *last->from.mesh, layers);
-        for (int i = 0; i < n; ++i) (*to[k])[i] = (*at[k])[i] + f * ((*at[k])[i] - start[i]);
+        for (int i = 0; i < n; ++i) (*to[k])[i] = (*at[k])[i] + f * ((*at[k])[i] - (start[i] + moved[k]));
     }
     set_voltage(cv, V2);
     Set_an_And_ap(cv, &cv.u0, &cv.v0);
