@@ -1,6 +1,8 @@
 #include "model/recombination_terms.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "model/samebits.h"
 
@@ -44,6 +46,22 @@ void forInterfaceEntries(const IFRDCTerms& a, const IFRDCTerms& b, IFRDCTerms& d
         for (int k = 0; k < nk; ++k) (dst.*f)[k] = op((a.*f)[k], (b.*f)[k]);
 }
 
+// Entries 0..N-1 of every interface table cleared. A clear of a count known when compiling is a few
+// plain stores; one of a count known only when running is a call of the library's memset for each
+// table, an entry or two each time, which costs several times more.
+template <int N>
+void clearInterfaces(IFRDCTerms& terms) {
+#pragma GCC unroll 32
+    for (IfField f : kAllInterface) std::fill_n((terms.*f).data(), N, 0.0);
+}
+
+template <int... N>
+constexpr std::array<void (*)(IFRDCTerms&), sizeof...(N)> clearsOf(std::integer_sequence<int, N...>) {
+    return {clearInterfaces<N>...};
+}
+
+// The clear of each count of interfaces, 0 to the capacity.
+constexpr auto kClearInterfaces = clearsOf(std::make_integer_sequence<int, kRecTermInterfaces + 1>{});
 
 }  // namespace
 
@@ -74,8 +92,7 @@ void nulbijdrage(RecDCTerms& terms, int count) {
 void ifr_dc_initialisatie(IFRDCTerms& terms, int layers, int count) {
     // An interface table holds a few entries: writing them costs no more than reading them, while
     // the interval tables run the length of the mesh and are written only where they hold something.
-    const int ni = interfaceCount(layers);
-    for (IfField f : kAllInterface) std::fill_n((terms.*f).data(), ni, 0.0);
+    kClearInterfaces[interfaceCount(layers)](terms);
     const int nk = intervalCount(count);
     for (IntervalField f : kAllIntervals) ClearUnlessClear((terms.*f).data(), nk);
 }
