@@ -16,7 +16,9 @@
 // them (and both contacts' levels), so that the variables keep within the doubles wherever the
 // levels span less than twice the range.
 
-struct CalculationVariables;
+#include <cmath>
+
+#include "model/calcrecords.h"
 
 // While the levels a step may reach lie within this of the gauge (kT), the state keeps its gauge.
 inline constexpr double kGaugeKept = 400.0;
@@ -32,8 +34,20 @@ double GaugeFor(const CalculationVariables& cv, double V);
 void ExpressInGauge(CalculationVariables& cv, double gauge);
 
 // What a contact (right or left) imposes in cv's gauge at cv's bias: the quasi-Fermi level of
-// both carriers (kT), u + u0 and v + v0; and its potential (kT/q) at bias V.
-double ContactLevel(const CalculationVariables& cv, bool right);
+// both carriers (kT), u + u0 and v + v0; and its potential (kT/q) at bias V. Inline: every build
+// of the carrier rows reads them.
+inline double ContactLevel(const CalculationVariables& cv, bool right)
+{
+    return right ? cv.V_norm + cv.gauge : cv.gauge;
+}
 double ContactPotential(const CalculationVariables& cv, double V, bool right);
-double ContactElectronValue(const CalculationVariables& cv, bool right);
-double ContactHoleValue(const CalculationVariables& cv, bool right);
+inline double ContactElectronValue(const CalculationVariables& cv, bool right)
+{
+    if (cv.gauge == 0.0) return right ? cv.exp_V : 1.0;
+    return std::exp(ContactLevel(cv, right));
+}
+inline double ContactHoleValue(const CalculationVariables& cv, bool right)
+{
+    if (cv.gauge == 0.0) return right ? 1.0 / cv.exp_V : 1.0;
+    return std::exp(-ContactLevel(cv, right));
+}
