@@ -237,6 +237,7 @@ bool reached_or_timed_out(const SolveReport& r) { return r.converged() || r.outc
 struct BiasStep {
     StateUnknowns from;
     double V0 = 0.0, V1 = 0.0;
+    std::vector<double> start;   // the carried estimate's working space: the start on the present mesh
 };
 
 namespace {
@@ -258,6 +259,7 @@ void keep_step(CalculationVariables& cv, StateUnknowns& before, double V1, doubl
     std::swap(s.from.phi_p, before.phi_p);
     s.from.u0 = before.u0;
     s.from.v0 = before.v0;
+    s.from.gauge = before.gauge;
     s.V0 = V1;
     s.V1 = V2;
 }
@@ -270,13 +272,14 @@ void keep_step(CalculationVariables& cv, StateUnknowns& before, double V1, doubl
 // it was, where the last step did not end at V1, went the other way, or was shorter than this one.
 bool extrapolate(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2)
 {
-    const BiasStep* last = cv.lastStep.step.get();
+    BiasStep* last = cv.lastStep.step.get();
     if (last == nullptr || !last->from.mesh || std::fabs(last->V1 - V1) > kSameVoltage) return false;
     const double f = (V2 - V1) / (V1 - last->V0);
     if (!(f > 0.0 && f <= 1.0 + kSameVoltage)) return false;
     const int n = cv.mesh.n_points;
     const int layers = std::clamp(cv.mesh.n_layers, 1, MAX_LAYERS);
-    std::vector<double> start(n);
+    std::vector<double>& start = last->start;
+    start.resize(n);
     const std::vector<double>* from[] = {&last->from.psi, &last->from.phi_n, &last->from.phi_p};
     const std::vector<double>* at[] = {&before.psi, &before.phi_n, &before.phi_p};
     PointValues* to[] = {&cv.psi, &cv.phi_n, &cv.phi_p};
@@ -284,9 +287,15 @@ bool extrapolate(CalculationVariables& cv, const StateUnknowns& before, double V
     // gauge and the levels raised, so a state held in another gauge is moved by the difference.
     const double shift = last->from.gauge - before.gauge;
     const double moved[] = {shift, -shift, -shift};
+    // The estimate in the gauge cv is held in, which the estimate of the step before this one may
+    // have moved it to from the state's own.
+    const double into = cv.gauge - before.gauge;
+    const double held[] = {-into, into, into};
     for (int k = 0; k < 3; ++k) {
         InterpolateAndCopy(start.data(), from[k]->data(), cv.mesh, *last->from.mesh, layers);
         for (int i = 0; i < n; ++i) (*to[k])[i] = (*at[k])[i] + f * ((*at[k])[i] - (start[i] + moved[k]));
+        if (into != 0.0)
+            for (int i = 0; i < n; ++i) (*to[k])[i] += held[k];
     }
     set_voltage(cv, V2);
     Set_an_And_ap(cv, &cv.u0, &cv.v0);
