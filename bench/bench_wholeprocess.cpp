@@ -22,6 +22,9 @@
 //                  (absorption length 1 um, from the right contact), I-V 0 .. 1 V in 51 points
 //   silicon_np     the silicon n+/p diode under a uniform generation from a file, I-V 0 .. 0.7 V in
 //                  71 points
+//   thick_silicon  the same diode with a thick, lightly doped base (300 um, 1e14 cm-3) under AM1.5G,
+//                  I-V 0 .. 0.7 V in 36 points: the long, low-doped base asks many mesh points and
+//                  steps of its solves
 // No panel is drawn.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +37,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -50,6 +55,7 @@ struct Case {
     const char* name;
     const char* script;   // a script of the program folder, or empty: `body` is written instead
     std::string body;
+    const char* needs = nullptr;   // a file of the copy the case reads, where it may be missing
 };
 
 std::string IVScript(const char* name, const char* definition, const char* generation, double stop, int points)
@@ -65,10 +71,46 @@ std::string IVScript(const char* name, const char* definition, const char* gener
     return s.str();
 }
 
+// The lit I-V of a definition of the program folder under the shipped AM1.5G spectrum, through the
+// right contact.
+std::string SpectrumIVScript(const char* name, const char* definition, double stop, int points)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\nload definition " << definition << "\n"
+      << "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+      << "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
+      << "action illumination.fromright\n"
+      << "action iv.doiv 1\naction iv.startV 0\naction iv.stopV " << stop << "\naction iv.increment "
+      << stop / (points - 1) << "\naction iv.points " << points
+      << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+      << "calculate\nsave result.iv " << name << ".iv\nset quitscript.quitvorna\n";
+    return s.str();
+}
+
+// The shipped silicon diode with its base 300 um thick and doped 1e14 cm-3 (1e20 m-3) in place of
+// 100 um and 1e16 cm-3; empty where the shipped file no longer holds those values.
+std::string ThickSiliconDefinition()
+{
+    std::ifstream in(vorna_bench::ProgramFolder() / "def" / "Si_pn_homojunction.def");
+    std::ostringstream read;
+    read << in.rdbuf();
+    std::string def = read.str();
+    const std::string thickness = "d : 1.000e-04 [m]", doping = "1.000000e+22";
+    const std::size_t at = def.find(thickness);
+    if (at == std::string::npos || def.find(doping) == std::string::npos) return {};
+    def.replace(at, thickness.size(), "d : 3.000e-04 [m]");
+    for (std::size_t k = def.find(doping); k != std::string::npos; k = def.find(doping, k))
+        def.replace(k, doping.size(), "1.000000e+20");
+    return def;
+}
+
 std::vector<std::pair<std::string, std::string>> GenerationFiles()
 {
-    return {{"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
-            {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}};
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
+        {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}};
+    if (std::string def = ThickSiliconDefinition(); !def.empty()) files.emplace_back("def/thick_silicon.def", def);
+    return files;
 }
 
 vorna_bench::ProgramCopy& TheCopy()
@@ -133,6 +175,10 @@ void BM_WholeProcess(benchmark::State& state, Case c)
             state.SkipWithError(p->error().c_str());
             return;
         }
+    if (c.needs && !fs::exists(copy.dir() / c.needs)) {
+        state.SkipWithError((std::string("no ") + c.needs + " in the program folder's copy").c_str());
+        return;
+    }
     std::string script = c.script;
     if (script.empty()) {
         script = std::string(c.name) + ".script";
@@ -188,6 +234,10 @@ BENCHMARK_CAPTURE(BM_WholeProcess, heterojunction,
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_WholeProcess, silicon_np,
                   Case{"silicon_np", "", IVScript("silicon_np", "Si_pn_homojunction.def", "uniform.gen", 0.7, 71)})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WholeProcess, thick_silicon,
+                  Case{"thick_silicon", "", SpectrumIVScript("thick_silicon", "thick_silicon.def", 0.7, 36),
+                       "def/thick_silicon.def"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
