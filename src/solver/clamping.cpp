@@ -134,21 +134,20 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
         // drop clamped rescales the steps, and the rise is then taken from the new ones.
         std::array<double, MAX_MESH_POINTS> work;
         double* __restrict r = work.data();
-        relative_changes(delta, c.carrier, c.c0, n, r);
         double rmin = 0.0, rmax = 0.0;
-        for (int i = 0; i < n; ++i) {
-            rmin = std::min(rmin, r[i]);
-            rmax = std::max(rmax, r[i]);
-        }
-        double beyond = 0.0;
-        if (!std::isfinite(rmin) || !std::isfinite(rmax)) {
-            beyond = scale_beyond_doubles(delta, c.carrier, c.c0, n);
+        const auto extremes = [&] {
             relative_changes(delta, c.carrier, c.c0, n, r);
             rmin = rmax = 0.0;
             for (int i = 0; i < n; ++i) {
                 rmin = std::min(rmin, r[i]);
                 rmax = std::max(rmax, r[i]);
             }
+        };
+        extremes();
+        double beyond = 0.0;
+        if (!std::isfinite(rmin) || !std::isfinite(rmax)) {
+            beyond = scale_beyond_doubles(delta, c.carrier, c.c0, n);
+            extremes();
         }
         wanted = std::max({rmin > -1.0 ? -std::log1p(rmin) : HUGE_VAL, std::log1p(rmax), beyond});
         const double low = std::exp(-clamp) - 1.0;
