@@ -10,6 +10,7 @@
 #include "model/errors.h"
 #include "model/limits.h"
 #include "model/calcrecords.h"
+#include "model/physical_constants.h"
 #include "solver/clamping.h"
 #include "solver/dc_driver.h"
 #include "solver/gauge.h"
@@ -326,6 +327,34 @@ bool worth_reaching(const SolveReport& r)
            r.outcome == SolveOutcome::LoopFailed || r.outcome == SolveOutcome::NotASolution;
 }
 
+// Below room temperature the levels move through energies the materials set (eV), which are more
+// kT the colder the device: under light a wide-gap window's minority level rises some 650 kT from
+// the dark state at 60 K, and at the clamps' 0.5 kT a step its loop cannot reach within its limit.
+// This way solves the step once more from the state before it with the clamps of the same energy as
+// at room temperature (times 300 K / T), its state first held in the gauge that keeps every level
+// between the bands within the doubles (BandGauge), with the settings' scheme. False, with the
+// settings `c` as they were, where the device is not below room temperature or the solve failed.
+template <class Reached>
+bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2, ConvergenceParameters& c,
+              int scheme, int ramp, Reached&& reached)
+{
+    const double widen = kThermalEnergy300 / cv.cp->kT;
+    if (!(widen > 1.0)) return false;
+    const ConvergenceParameters kept = c;
+    c.iterationMethod = scheme;
+    c.clampRamp = ramp;
+    c.clamp_psi *= widen;
+    c.clamp_n *= widen;
+    c.clamp_p *= widen;
+    back_to(cv, before, V1);
+    if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
+    ExpressInGauge(cv, BandGauge(cv));
+    cv.iter_total = 0;
+    const bool solved = reached(solve_once(cv));
+    c = kept;
+    return solved;
+}
+
 // The ways of reaching the state at V2 above; `ended` is the state the failed solve left: the
 // report of the first that converged, else of the last tried. A way that starts again from the
 // state before the step, on its own mesh, leaves behind the meshes of the ways before it: the
@@ -403,6 +432,10 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
         if (reached(solve_once(cv))) return coupled_reached();
         if (timed_out()) return last;
     }
+    // 3b. Below room temperature, from the state before the step with clamps of the energy they
+    // stand for at room temperature, in the gauge that holds every level between the bands.
+    if (cold_way(cv, before, V1, V2, c, scheme, ramp, reached)) return by_way();
+    if (timed_out()) return last;
     // 4-5. In smaller steps from the state before the step: with the settings' scheme, then coupled
     // with the clamps final from the first step. A state solved again at its own voltage (after its
     // light changed) has no step to divide.
