@@ -5,7 +5,10 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "model/errors.h"
 #include "model/limits.h"
@@ -16,6 +19,7 @@
 #include "solver/gauge.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
+#include "solver/solution_check.h"
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
 #include "solver/terminations.h"
@@ -481,6 +485,41 @@ SolveReport take_step_further(CalculationVariables& cv, const StateUnknowns& bef
     return report;
 }
 
+// Where a carrier equation of the failed state departs in a layer (or at its interface) whose density
+// factor for that carrier is below the smallest double at some point, why: at low temperature a
+// wide-gap layer's band edge lies more than some 745 kT from the left contact's Fermi level, and
+// the carriers that light or a bias brings there cannot be represented. Empty where no such layer
+// explains the failure.
+std::string unrepresentable_carriers(const CalculationVariables& cv, const SolutionCheck& check)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const int layers = std::clamp(cv.mesh.n_layers, 0, MAX_LAYERS);
+    for (const SolutionEquation equation : {SolutionEquation::Electrons, SolutionEquation::Holes}) {
+        const int e = int(equation);
+        const RowDeparture& row = check.rows[e];
+        if (row.point < 0 || row.departure <= EquationTolerance(e)) continue;
+        const bool electrons = equation == SolutionEquation::Electrons;
+        const PointValues& factor = electrons ? cv.mat.n_coef_x : cv.mat.p_coef_x;
+        for (int l = 0; l < layers; ++l) {
+            // The row's layer, and both layers of an interface it lies at.
+            if (row.point < cv.mesh.first_point[l] - 1 || row.point > cv.mesh.last_point[l] + 1) continue;
+            for (int i = cv.mesh.first_point[l]; i <= cv.mesh.last_point[l]; ++i) {
+                if (factor[i] != 0.0) continue;
+                const double edge = (cp.Fi_m_left - cv.mat.chi_x[i] - (electrons ? 0.0 : cv.mat.Eg_x[i])) / cp.kT;
+                return fmt::format("The {} density factor of layer {} at x = {:.6g} um is below the smallest "
+                                   "double at kT = {:.5g} eV: the {} band edge lies {:.0f} kT from the left "
+                                   "contact's Fermi level. The {} that light or a bias brings into the layer "
+                                   "cannot be represented at this temperature, and the {} continuity equation "
+                                   "there cannot be solved; a higher temperature brings the layer within range.",
+                                   electrons ? "electron" : "hole", l + 1, cv.mesh.x_um[i], cp.kT,
+                                   electrons ? "conduction" : "valence", std::fabs(edge),
+                                   electrons ? "electrons" : "holes", electrons ? "electron" : "hole");
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 SolveReport SolveTakenFurther(CalculationVariables& cv)
@@ -489,6 +528,9 @@ SolveReport SolveTakenFurther(CalculationVariables& cv)
     KeepUnknowns(cv, before);
     SolveReport report = first_solve(cv, before, cv.V);
     if (worth_reaching(report)) report = take_step_further(cv, before, cv.V, cv.V, report);
+    if (!report.converged() && cv.cp->attemptsUnreported == 0)
+        if (const std::string why = unrepresentable_carriers(cv, report.check); !why.empty())
+            VORNAErrorMessage("Error in onder_belichting()", why);
     return report;
 }
 

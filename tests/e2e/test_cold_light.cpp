@@ -6,7 +6,8 @@
 // row is judged by the physics: the terminal current is the recombination less the generation
 // (every carrier made either recombines or leaves through a contact), the light current is the
 // same at every temperature (the absorption does not depend on it), and at the short circuit the
-// cell collects nearly all of it.
+// cell collects nearly all of it. Below about 42 K the window's holes leave the doubles: the report
+// says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +107,20 @@ TEST_F(ColdLitCdTe, ShortCircuitAndIVRunWholeDownTo45KWithEveryRowInBalance)
         EXPECT_LT(-sc.jtot, sc.gen);
         EXPECT_GT(-sc.jtot, 0.95 * sc.gen);
     }
+}
+
+// At 40 K the SnO2 window's valence band edge lies some 750 kT below the left contact's Fermi
+// level: its hole density factor is below the smallest double, the holes the light makes there
+// cannot be represented, and the short circuit is refused with the equation and the layer named.
+TEST_F(ColdLitCdTe, BelowTheWindowsRangeTheReportNamesTheEquationAndTheLayer)
+{
+    const LitRun r = Calculate(OwnProgram(dir / "program"), 40);
+    EXPECT_EQ(r.status, 2) << r.log;
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_NE(r.log.find("The hole density factor of layer 3 at x = 4.025 um is below the smallest double"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("the hole continuity equation there cannot be solved"), std::string::npos) << r.log;
 }
 
 }  // namespace
