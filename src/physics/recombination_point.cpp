@@ -193,8 +193,13 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
         const double cnn = r.c_n * n, cpp = r.c_p * p;
         const double en = r.e_n + r.g_n, ep = r.e_p + r.g_p;
         // Formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
-        const double U = r.c_n * r.c_p * c.Fn * c.Fp * wprod - r.e_n * r.g_p - r.e_p * r.g_n -
-                         r.g_n * r.g_p;
+        // Where the quasi-Fermi levels lie more than some 709 kT apart (a wide-gap window's minority
+        // carriers under light below room temperature) that product e^(split) - 1 is beyond the
+        // doubles while the densities are not: the same difference is then formed from them, its
+        // emission product far below their product's rounding.
+        const double U = std::fabs(wprod) <= std::numeric_limits<double>::max()
+                             ? r.c_n * r.c_p * c.Fn * c.Fp * wprod - r.e_n * r.g_p - r.e_p * r.g_n - r.g_n * r.g_p
+                             : cnn * cpp - en * ep;
         const double emission = r.e_n + r.e_p + r.g_n + r.g_p;
         const double invD = 1.0 / (cnn + cpp + emission);
         const double UD = U * invD;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -92,6 +93,27 @@ void step_densities(const double* __restrict delta, double* __restrict carrier, 
     }
 }
 
+// Where some relative change delta[i] / (c0 + carrier[i]) is beyond the doubles (a minority level
+// below room temperature that light moves by hundreds of kT: its step of e^800 of the variable), the
+// whole update is first scaled down, in logarithms, until the largest relative change is
+// e^kLargestRelativeLog: the clamp that follows scales the whole update down further all the same,
+// so the direction of the update is kept, where the plain relative changes (one infinite) would
+// scale every step to zero and the loop stand still. The largest relative change in logarithm (kT of
+// level it stands for), or 0 where none could be formed and nothing was scaled.
+constexpr double kLargestRelativeLog = 600.0;
+double scale_beyond_doubles(double* delta, const double* carrier, double c0, int n)
+{
+    double largest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i)
+        if (delta[i] != 0.0 && c0 + carrier[i] > 0.0)
+            largest = std::max(largest, std::log(std::fabs(delta[i])) - std::log(c0 + carrier[i]));
+    if (!std::isfinite(largest)) return 0.0;
+    const double shift = largest - kLargestRelativeLog;
+    for (int i = 0; i < n; ++i)
+        if (delta[i] != 0.0) delta[i] = std::copysign(std::exp(std::log(std::fabs(delta[i])) - shift), delta[i]);
+    return largest;
+}
+
 }  // namespace
 
 int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration, double* wanted_out)
@@ -112,13 +134,22 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
         // drop clamped rescales the steps, and the rise is then taken from the new ones.
         std::array<double, MAX_MESH_POINTS> work;
         double* __restrict r = work.data();
-        relative_changes(delta, c.carrier, c.c0, n, r);
         double rmin = 0.0, rmax = 0.0;
-        for (int i = 0; i < n; ++i) {
-            rmin = std::min(rmin, r[i]);
-            rmax = std::max(rmax, r[i]);
+        const auto extremes = [&] {
+            relative_changes(delta, c.carrier, c.c0, n, r);
+            rmin = rmax = 0.0;
+            for (int i = 0; i < n; ++i) {
+                rmin = std::min(rmin, r[i]);
+                rmax = std::max(rmax, r[i]);
+            }
+        };
+        extremes();
+        double beyond = 0.0;
+        if (!std::isfinite(rmin) || !std::isfinite(rmax)) {
+            beyond = scale_beyond_doubles(delta, c.carrier, c.c0, n);
+            extremes();
         }
-        wanted = std::max(rmin > -1.0 ? -std::log1p(rmin) : HUGE_VAL, std::log1p(rmax));
+        wanted = std::max({rmin > -1.0 ? -std::log1p(rmin) : HUGE_VAL, std::log1p(rmax), beyond});
         const double low = std::exp(-clamp) - 1.0;
         double down;
         if (rmin < low) {

@@ -28,6 +28,15 @@ inline constexpr double kGaugeKept = 400.0;
 // it; else the gauge that centres them.
 double GaugeFor(const CalculationVariables& cv, double V);
 
+// The gauge of cv's state for a solve that may take its levels anywhere between the bands (a light
+// shone on a state in the dark, below room temperature): its own while every point's band edges
+// (the electron level at which the density would be the conduction band's Nc, the hole level at which
+// it would be Nv) and both contacts' levels lie within kGaugeKept of it; else the gauge that centres
+// them. Under light the quasi-Fermi levels lie between the band edges, and at 50 K a wide-gap
+// window's minority level lies some 800 kT from its majority level: from the dark state's gauge
+// the variables would need e^800.
+double BandGauge(const CalculationVariables& cv);
+
 // cv's state, unchanged in every density, held in `gauge`: psi lower and phi_n, phi_p higher by its
 // change, u, v and their offsets taken times e^change and e^-change, and what the potential gives
 // formed again.

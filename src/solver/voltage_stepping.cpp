@@ -5,16 +5,21 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "model/errors.h"
 #include "model/limits.h"
 #include "model/calcrecords.h"
+#include "model/physical_constants.h"
 #include "solver/clamping.h"
 #include "solver/dc_driver.h"
 #include "solver/gauge.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
+#include "solver/solution_check.h"
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
 #include "solver/terminations.h"
@@ -335,6 +340,34 @@ bool worth_reaching(const SolveReport& r)
            r.outcome == SolveOutcome::LoopFailed || r.outcome == SolveOutcome::NotASolution;
 }
 
+// Below room temperature the levels move through energies the materials set (eV), which are more
+// kT the colder the device: under light a wide-gap window's minority level rises some 650 kT from
+// the dark state at 60 K, and at the clamps' 0.5 kT a step its loop cannot reach within its limit.
+// This way solves the step once more from the state before it with the clamps of the same energy as
+// at room temperature (times 300 K / T), its state first held in the gauge that keeps every level
+// between the bands within the doubles (BandGauge), with the settings' scheme. False, with the
+// settings `c` as they were, where the device is not below room temperature or the solve failed.
+template <class Reached>
+bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2, ConvergenceParameters& c,
+              int scheme, int ramp, Reached&& reached)
+{
+    const double widen = kThermalEnergy300 / cv.cp->kT;
+    if (!(widen > 1.0)) return false;
+    const ConvergenceParameters kept = c;
+    c.iterationMethod = scheme;
+    c.clampRamp = ramp;
+    c.clamp_psi *= widen;
+    c.clamp_n *= widen;
+    c.clamp_p *= widen;
+    back_to(cv, before, V1);
+    if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
+    ExpressInGauge(cv, BandGauge(cv));
+    cv.iter_total = 0;
+    const bool solved = reached(solve_once(cv));
+    c = kept;
+    return solved;
+}
+
 // The ways of reaching the state at V2 above; `ended` is the state the failed solve left: the
 // report of the first that converged, else of the last tried. A way that starts again from the
 // state before the step, on its own mesh, leaves behind the meshes of the ways before it: the
@@ -412,6 +445,10 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
         if (reached(solve_once(cv))) return coupled_reached();
         if (timed_out()) return last;
     }
+    // 3b. Below room temperature, from the state before the step with clamps of the energy they
+    // stand for at room temperature, in the gauge that holds every level between the bands.
+    if (cold_way(cv, before, V1, V2, c, scheme, ramp, reached)) return by_way();
+    if (timed_out()) return last;
     // 4-5. In smaller steps from the state before the step: with the settings' scheme, then coupled
     // with the clamps final from the first step. A state solved again at its own voltage (after its
     // light changed) has no step to divide.
@@ -457,6 +494,41 @@ SolveReport take_step_further(CalculationVariables& cv, const StateUnknowns& bef
     return report;
 }
 
+// Where a carrier equation of the failed state departs in a layer (or at its interface) whose density
+// factor for that carrier is below the smallest double at some point, why: at low temperature a
+// wide-gap layer's band edge lies more than some 745 kT from the left contact's Fermi level, and
+// the carriers that light or a bias brings there cannot be represented. Empty where no such layer
+// explains the failure.
+std::string unrepresentable_carriers(const CalculationVariables& cv, const SolutionCheck& check)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const int layers = std::clamp(cv.mesh.n_layers, 0, MAX_LAYERS);
+    for (const SolutionEquation equation : {SolutionEquation::Electrons, SolutionEquation::Holes}) {
+        const int e = int(equation);
+        const RowDeparture& row = check.rows[e];
+        if (row.point < 0 || row.departure <= EquationTolerance(e)) continue;
+        const bool electrons = equation == SolutionEquation::Electrons;
+        const PointValues& factor = electrons ? cv.mat.n_coef_x : cv.mat.p_coef_x;
+        for (int l = 0; l < layers; ++l) {
+            // The row's layer, and both layers of an interface it lies at.
+            if (row.point < cv.mesh.first_point[l] - 1 || row.point > cv.mesh.last_point[l] + 1) continue;
+            for (int i = cv.mesh.first_point[l]; i <= cv.mesh.last_point[l]; ++i) {
+                if (factor[i] != 0.0) continue;
+                const double edge = (cp.Fi_m_left - cv.mat.chi_x[i] - (electrons ? 0.0 : cv.mat.Eg_x[i])) / cp.kT;
+                return fmt::format("The {} density factor of layer {} at x = {:.6g} um is below the smallest "
+                                   "double at kT = {:.5g} eV: the {} band edge lies {:.0f} kT from the left "
+                                   "contact's Fermi level. The {} that light or a bias brings into the layer "
+                                   "cannot be represented at this temperature, and the {} continuity equation "
+                                   "there cannot be solved; a higher temperature brings the layer within range.",
+                                   electrons ? "electron" : "hole", l + 1, cv.mesh.x_um[i], cp.kT,
+                                   electrons ? "conduction" : "valence", std::fabs(edge),
+                                   electrons ? "electrons" : "holes", electrons ? "electron" : "hole");
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 SolveReport SolveTakenFurther(CalculationVariables& cv)
@@ -465,6 +537,9 @@ SolveReport SolveTakenFurther(CalculationVariables& cv)
     KeepUnknowns(cv, before);
     SolveReport report = first_solve(cv, before, cv.V);
     if (worth_reaching(report)) report = take_step_further(cv, before, cv.V, cv.V, report);
+    if (!report.converged() && cv.cp->attemptsUnreported == 0)
+        if (const std::string why = unrepresentable_carriers(cv, report.check); !why.empty())
+            VORNAErrorMessage("Error in onder_belichting()", why);
     return report;
 }
 

@@ -215,3 +215,32 @@ TEST(SingleLevelSrh, LevelThatCannotReturnTakesNoPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quasi-Fermi levels some 920 kT apart (a wide-gap window's minority carriers under light well below
+// room temperature): (u + u0)(v + v0) = e^(split) is beyond the doubles while both densities and
+// their product are not. The rate is the Shockley-Read-Hall rate of those densities, finite, with
+// the derivatives by u and v that rate has (n and p linear in u and v); the closed form declines and
+// the chain gives it. A split within the doubles keeps the form that vanishes in equilibrium.
+TEST(SingleLevelSrh, LevelsFurtherApartThanTheDoublesSpanGiveTheRateOfTheDensities) {
+    const State s{"split_920_kT", 1e-150, 1e-150, -100.0, 1e200, 1e200, 1.0, 1.0};
+    const CarrierPoint c = carriers(s);
+    ASSERT_FALSE(std::isfinite(c.w()));
+    const Level& l = kLevels[0];
+    const LevelRates r = ratesOf(l, s);
+    const double n = c.n(), p = c.p();
+    ASSERT_TRUE(std::isfinite(n * p));
+    const double D = r.c_n * n + r.c_p * p + r.e_n + r.e_p;
+    const double srh = (r.c_n * n * r.c_p * p - r.e_n * r.e_p) / D;
+    for (const auto& res : {MultilevelPoint(1, &r, 2.0, true, 0, c), MultilevelChainPoint(1, &r, 2.0, true, 0, c)}) {
+        EXPECT_NEAR(res.terms.R, 2.0 * srh, 1e-12 * 2.0 * srh);
+        // dR/du = c_n dn/du (c_p p + e_n)(c_p p + e_p) / D^2, dR/dv alike.
+        const double Ru = 2.0 * r.c_n * c.dn_du() * (r.c_p * p + r.e_n) * (r.c_p * p + r.e_p) / (D * D);
+        const double Rv = 2.0 * r.c_p * c.dp_dv() * (r.c_n * n + r.e_n) * (r.c_n * n + r.e_p) / (D * D);
+        EXPECT_NEAR(res.terms.R_u, Ru, 1e-12 * std::fabs(Ru));
+        EXPECT_NEAR(res.terms.R_v, Rv, 1e-12 * std::fabs(Rv));
+    }
+}
+
+}  // namespace

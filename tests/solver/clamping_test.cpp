@@ -126,6 +126,31 @@ TEST_F(CarrierClamp, DirectModeTakesTheRiseFromTheStepsTheDropRescaled)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(cv->phi_n[i], std::log(cv->u0 + cv->u[i]), 1e-14);
 }
 
+// A step whose relative change is beyond the doubles (a minority level that light moves some 800
+// kT at 50 K: e^800 of its variable) is taken in its direction, as the direct mode takes any step:
+// the rise where it is largest clamped to e^0.5, the other points by the same share of their
+// steps. The plain relative change (infinite) would have scaled every step to zero, the loop
+// standing still until its limit. A step within the doubles is scaled as before (above).
+TEST_F(CarrierClamp, DirectModeTakesAStepBeyondTheDoublesInItsDirection)
+{
+    cp->convergence.clampingMode = 1;
+    cv->u0 = 1e-300;
+    for (int i = 0; i < 3; ++i) cv->u[i] = std::exp(cv->phi_n[i]) * 1e-300 - cv->u0;
+    const double before[3] = {cv->u0 + cv->u[0], cv->u0 + cv->u[1], cv->u0 + cv->u[2]};
+    double delta[3] = {1e10, 1e200, -0.5 * before[2]};
+    ASSERT_FALSE(std::isfinite(delta[1] / before[1]));
+    double wanted = 0.0;
+    EXPECT_EQ(clamping_u_or_v(*cv, delta, 0.5, CLAMP_ELECTRONS, 0, &wanted), 1);
+    EXPECT_NEAR(std::log((cv->u0 + cv->u[1]) / before[1]), 0.5, 1e-12);
+    // The others by the same share of their steps: point 0's tiny, point 2's drop none to speak of.
+    const double share = (std::exp(0.5) - 1.0) * before[1] / 1e200;
+    EXPECT_NEAR((cv->u0 + cv->u[0] - before[0]) / before[0], share * 1e10 / before[0], 1e-9);
+    EXPECT_NEAR(cv->u0 + cv->u[2], before[2], 1e-12 * before[2]);
+    EXPECT_NEAR(wanted, std::log(1e200) - std::log(before[1]), 1e-9);
+    EXPECT_DOUBLE_EQ(cv->maxstep_u, 0.5);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cv->phi_n[i], std::log(cv->u0 + cv->u[i]), 1e-12);
+}
+
 TEST_F(CarrierClamp, QuasiFermiModeFloorsAStepToZeroDensity)
 {
     cp->convergence.clampingMode = 2;
