@@ -53,6 +53,7 @@ struct Sweep {
 struct Rows {
     int status = -1;
     std::vector<std::pair<double, double>> vj;  // V, jtot (mA/cm2)
+    std::vector<std::vector<double>> table;  // every row whole: V and each printed current
     std::vector<double> mesh;  // the positions of the band diagram's points (um), where saved
     std::string log;
 };
@@ -94,7 +95,8 @@ protected:
         Rows r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
-        for (const std::vector<double>& row : Table(ReadFile(result)))
+        r.table = Table(ReadFile(result));
+        for (const std::vector<double>& row : r.table)
             if (row.size() >= 2) r.vj.emplace_back(row[0], row[1]);
         if (sweep.bands)
             for (const std::vector<double>& row : Table(ReadFile(bands), "x(um)"))
@@ -275,5 +277,58 @@ TEST_F(IVTerminations, ALowDopedSiliconSweepEndsOnTheMeshOfTightTerminations)
         EXPECT_DOUBLE_EQ(v, t.vj[k].first);
         const double J = t.vj[k].second;
         EXPECT_NEAR(j, J, kPrinted * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
+    }
+}
+
+// Every printed current, not the terminal one alone: the cells whose back contact blocks holes by a
+// barrier (CdTe, 1.0 eV; CIGS, 0.8 eV), lit, on the default mesh held fixed. The electrons the
+// barrier holds at the contact are read from variables whose offsets can resolve their current to
+// no better than some 1 mA/cm2; the contact's minority current was formed so wherever it lay within
+// 1e-4 of the terminal current less the holes' current, and at the default terminations it printed
+// up to 3.5e-5 from the tight run (731.647 for 731.638 mA/cm2 on the CdTe cell at 0.7 V) while the
+// terminal current agreed within 1e-8. Each column of each row now lies within 1e-5 of the tight
+// run's (of the larger of its size and 1 mA/cm2).
+TEST_F(IVTerminations, BackBarrierCellsEveryPrintedCurrentFixedMeshTo1e5)
+{
+    constexpr double kPrinted = 1e-5;
+    const std::string program = OwnProgram(dir / "program");
+    const auto with_line = [](std::string text, const std::string& key, const std::string& line) {
+        const std::size_t at = text.find("\n" + key + " :");
+        EXPECT_NE(at, std::string::npos) << key;
+        if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+        return text;
+    };
+    const Sweep sweeps[] = {{"back_barrier_cdte.def", -1.0, 0.9, 39}, {"cigs_back_barrier.def", -0.5, 0.75, 51}};
+    std::vector<std::future<Rows>> runs;
+    for (const Sweep& sweep : sweeps) {
+        std::string given = ReadFile(fs::path(VORNA_TEST_DATA) / "def" / sweep.cell);
+        given = with_line(given, "recalculate mesh", "recalculate mesh :  0 (0: fixed mesh, 1: adaptive mesh)");
+        std::string tight = given;
+        for (const char* key : {"termination_psi", "termination_Fn", "termination_Fp"})
+            tight = with_line(tight, key, std::string(key) + " :  1.00e-07 units kT");
+        const std::string tag = std::string(sweep.cell).substr(0, 6);
+        runs.push_back(std::async(std::launch::async, [&, given, tag] { return Run(program, given, tag + "d", "", sweep); }));
+        runs.push_back(std::async(std::launch::async, [&, tight, tag] { return Run(program, tight, tag + "t", "", sweep); }));
+    }
+    for (std::size_t c = 0; c < std::size(sweeps); ++c) {
+        SCOPED_TRACE(sweeps[c].cell);
+        const Rows g = runs[2 * c].get(), t = runs[2 * c + 1].get();
+        ASSERT_EQ(g.status, 0) << g.log;
+        ASSERT_EQ(t.status, 0) << t.log;
+        ASSERT_EQ(int(g.table.size()), sweeps[c].points);
+        ASSERT_EQ(g.table.size(), t.table.size());
+        // Lit, past the open-circuit voltage.
+        EXPECT_LT(g.vj.front().second, 0.0);
+        EXPECT_GT(g.vj.back().second, 0.0);
+        for (std::size_t k = 0; k < g.table.size(); ++k) {
+            const std::vector<double>& a = g.table[k];
+            const std::vector<double>& b = t.table[k];
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_GE(a.size(), 8u);  // V, jtot, the balance, the bulk, the interfaces, the two contacts' minority currents
+            EXPECT_DOUBLE_EQ(a[0], b[0]);
+            for (std::size_t col = 1; col < a.size(); ++col)
+                EXPECT_NEAR(a[col], b[col], kPrinted * std::max(std::fabs(b[col]), kCurrentFloor))
+                    << "column " << col << " at " << a[0] << " V";
+        }
     }
 }
