@@ -351,8 +351,10 @@ ContactFluxes ContactFluxesAt(const CalculationVariables& cv, const CurrentProfi
 // The electron (or hole) current into the contact at point i, positive left to right (mA/cm2). A
 // contact that inverts the layer beside it holds its "minority" carriers in their thousands of
 // times the current they carry, a difference the variables resolve only to some 1e-16 of those
-// densities; the terminal current less the other carrier's current then gives it, where the two
-// depart by more than that form resolves and the flux's own form does not resolve their departure.
+// densities (and of the offsets they carry, which can leave it to some 1 mA/cm2); the terminal
+// current less the other carrier's current then gives it, where the two depart by more than that
+// form resolves and than a resolved current's part of it (kCurrentResolved), and the flux's own form
+// does not resolve their departure.
 // `finest`: the state's CurrentResolution, formed here when first needed (negative: not yet).
 double ContactMinorityCurrent(const CalculationVariables& cv, const CurrentProfiles& p, int i, bool electrons,
                               const double* G, double& finest, double& resolution)
@@ -363,7 +365,7 @@ double ContactMinorityCurrent(const CalculationVariables& cv, const CurrentProfi
     const FluxTerms t = FluxTermsAt(cv, i);
     const double ownResolution = kCurrentResolution * (electrons ? t.electrons : t.holes);
     const double departure = std::fabs(own - rest);
-    bool byRest = departure > kBalanceTolerance * std::fabs(rest) && departure <= kCurrentResolution * t.held;
+    bool byRest = departure > kCurrentResolved * std::fabs(rest) && departure <= kCurrentResolution * t.held;
     double restResolution = 0.0;
     if (byRest) {
         if (finest < 0.0) finest = CurrentResolution(cv);

@@ -47,11 +47,14 @@ struct Sweep {
     std::string generation = "";
     int kelvin = 300;
     std::string backWorkFunction = "";  // the back contact's Fi_m in eV, as written; empty: the file's
+    bool bands = false;  // the band diagram saved too: the mesh the sweep ends on
 };
 
 struct Rows {
     int status = -1;
     std::vector<std::pair<double, double>> vj;  // V, jtot (mA/cm2)
+    std::vector<std::vector<double>> table;  // every row whole: V and each printed current
+    std::vector<double> mesh;  // the positions of the band diagram's points (um), where saved
     std::string log;
 };
 
@@ -73,6 +76,7 @@ protected:
         }
         if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
         const fs::path def = folder / "cell.def", result = folder / "cell.iv", script = folder / "run.script";
+        const fs::path bands = folder / "cell.eb";
         std::ofstream(def) << text;
         if (!sweep.generationFile.empty()) std::ofstream(folder / sweep.generationFile) << sweep.generation;
         const std::string light = !sweep.light.empty() ? sweep.light
@@ -83,15 +87,20 @@ protected:
                               << light << "action iv.doiv 1\naction iv.startV " << sweep.start << "\naction iv.stopV " << sweep.stop << "\naction iv.points "
                               << sweep.points
                               << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.iv "
-                              << result.string() << "\nset quitscript.quitvorna\n";
+                              << result.string() << (sweep.bands ? "\nsave result.eb " + bands.string() : "")
+                              << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + program +
                                     "' '" + script.string() + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         Rows r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
-        for (const std::vector<double>& row : Table(ReadFile(result)))
+        r.table = Table(ReadFile(result));
+        for (const std::vector<double>& row : r.table)
             if (row.size() >= 2) r.vj.emplace_back(row[0], row[1]);
+        if (sweep.bands)
+            for (const std::vector<double>& row : Table(ReadFile(bands), "x(um)"))
+                if (row.size() >= 2) r.mesh.push_back(row[1]);
         return r;
     }
 };
@@ -220,5 +229,106 @@ TEST_F(IVTerminations, ChargedInterfaceDefectsFixedMeshTo1e5)
         EXPECT_DOUBLE_EQ(v, t.vj[k].first);
         const double J = t.vj[k].second;
         EXPECT_NEAR(j, J, kPrinted * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
+    }
+}
+
+// The mesh a sweep goes on with does not depend on the terminations: a thick, low-doped silicon cell
+// (the shipped cell's base 400 um of 3e14 /cm3, its midgap centre 1e10 /cm3), lit, 0 to 0.72 V in
+// 10 mV steps, ends on the same points at the default terminations and at 1e-7 kT, and every row
+// lies within 1e-5 of the tight run's (of the larger of |J| and 1 mA/cm2). A point is removed where
+// its two intervals together fall to the smallest neighbour ratio; the removals were taken on the
+// loops' iterates, which crossed that threshold each where its terminations left it, and the
+// default run ended on 239 points, the tight one on 240.
+TEST_F(IVTerminations, ALowDopedSiliconSweepEndsOnTheMeshOfTightTerminations)
+{
+    constexpr double kPrinted = 1e-5;
+    const std::string program = OwnProgram(dir / "program");
+    std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / "Si_pn_homojunction.def");
+    const auto replace_first = [&cell](const std::string& from, const std::string& to) {
+        const std::size_t at = cell.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        cell.replace(at, from.size(), to);
+    };
+    replace_first("d : 1.000e-04 [m]", "d : 4.000e-04 [m]");
+    replace_first("Na(uniform) :\t 1.000000e+22\t 1.000000e+22\t 1.000000e+22\t 1.000000e+00\t 1.000000e+00\t "
+                  "1.000000e+22\t 1.000000e+22",
+                  "Na(uniform) :\t 3.000000e+20\t 3.000000e+20\t 3.000000e+20\t 1.000000e+00\t 1.000000e+00\t "
+                  "3.000000e+20\t 3.000000e+20");
+    replace_first("Nt(y) :\t 1.000000e+18\t 1.000000e+18\t 1.000000e+18\t 1.000000e+00\t 1.000000e+00\t "
+                  "1.000000e+18\t 1.000000e+18",
+                  "Nt(y) :\t 1.000000e+16\t 1.000000e+16\t 1.000000e+16\t 1.000000e+00\t 1.000000e+00\t "
+                  "1.000000e+16\t 1.000000e+16");
+    Sweep sweep{"Si_pn_homojunction.def", 0.0, 0.72, 73};
+    sweep.bands = true;
+    auto given = std::async(std::launch::async, [&] { return Run(program, cell, "given", "", sweep); });
+    auto tight = std::async(std::launch::async, [&] { return Run(program, cell, "tight", kTight, sweep); });
+    const Rows g = given.get(), t = tight.get();
+    ASSERT_EQ(g.status, 0) << g.log;
+    ASSERT_EQ(t.status, 0) << t.log;
+    ASSERT_EQ(int(g.vj.size()), sweep.points);
+    ASSERT_EQ(g.vj.size(), t.vj.size());
+    // Lit, past the open-circuit voltage.
+    EXPECT_LT(g.vj.front().second, 0.0);
+    EXPECT_GT(g.vj.back().second, 0.0);
+    ASSERT_GT(t.mesh.size(), 100u);
+    EXPECT_EQ(g.mesh, t.mesh) << g.mesh.size() << " against " << t.mesh.size() << " points";
+    for (std::size_t k = 0; k < g.vj.size(); ++k) {
+        const auto [v, j] = g.vj[k];
+        EXPECT_DOUBLE_EQ(v, t.vj[k].first);
+        const double J = t.vj[k].second;
+        EXPECT_NEAR(j, J, kPrinted * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
+    }
+}
+
+// Every printed current, not the terminal one alone: the cells whose back contact blocks holes by a
+// barrier (CdTe, 1.0 eV; CIGS, 0.8 eV), lit, on the default mesh held fixed. The electrons the
+// barrier holds at the contact are read from variables whose offsets can resolve their current to
+// no better than some 1 mA/cm2; the contact's minority current was formed so wherever it lay within
+// 1e-4 of the terminal current less the holes' current, and at the default terminations it printed
+// up to 3.5e-5 from the tight run (731.647 for 731.638 mA/cm2 on the CdTe cell at 0.7 V) while the
+// terminal current agreed within 1e-8. Each column of each row now lies within 1e-5 of the tight
+// run's (of the larger of its size and 1 mA/cm2).
+TEST_F(IVTerminations, BackBarrierCellsEveryPrintedCurrentFixedMeshTo1e5)
+{
+    constexpr double kPrinted = 1e-5;
+    const std::string program = OwnProgram(dir / "program");
+    const auto with_line = [](std::string text, const std::string& key, const std::string& line) {
+        const std::size_t at = text.find("\n" + key + " :");
+        EXPECT_NE(at, std::string::npos) << key;
+        if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+        return text;
+    };
+    const Sweep sweeps[] = {{"back_barrier_cdte.def", -1.0, 0.9, 39}, {"cigs_back_barrier.def", -0.5, 0.75, 51}};
+    std::vector<std::future<Rows>> runs;
+    for (const Sweep& sweep : sweeps) {
+        std::string given = ReadFile(fs::path(VORNA_TEST_DATA) / "def" / sweep.cell);
+        given = with_line(given, "recalculate mesh", "recalculate mesh :  0 (0: fixed mesh, 1: adaptive mesh)");
+        std::string tight = given;
+        for (const char* key : {"termination_psi", "termination_Fn", "termination_Fp"})
+            tight = with_line(tight, key, std::string(key) + " :  1.00e-07 units kT");
+        const std::string tag = std::string(sweep.cell).substr(0, 6);
+        runs.push_back(std::async(std::launch::async, [&, given, tag] { return Run(program, given, tag + "d", "", sweep); }));
+        runs.push_back(std::async(std::launch::async, [&, tight, tag] { return Run(program, tight, tag + "t", "", sweep); }));
+    }
+    for (std::size_t c = 0; c < std::size(sweeps); ++c) {
+        SCOPED_TRACE(sweeps[c].cell);
+        const Rows g = runs[2 * c].get(), t = runs[2 * c + 1].get();
+        ASSERT_EQ(g.status, 0) << g.log;
+        ASSERT_EQ(t.status, 0) << t.log;
+        ASSERT_EQ(int(g.table.size()), sweeps[c].points);
+        ASSERT_EQ(g.table.size(), t.table.size());
+        // Lit, past the open-circuit voltage.
+        EXPECT_LT(g.vj.front().second, 0.0);
+        EXPECT_GT(g.vj.back().second, 0.0);
+        for (std::size_t k = 0; k < g.table.size(); ++k) {
+            const std::vector<double>& a = g.table[k];
+            const std::vector<double>& b = t.table[k];
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_GE(a.size(), 8u);  // V, jtot, the balance, the bulk, the interfaces, the two contacts' minority currents
+            EXPECT_DOUBLE_EQ(a[0], b[0]);
+            for (std::size_t col = 1; col < a.size(); ++col)
+                EXPECT_NEAR(a[col], b[col], kPrinted * std::max(std::fabs(b[col]), kCurrentFloor))
+                    << "column " << col << " at " << a[0] << " V";
+        }
     }
 }
