@@ -911,10 +911,10 @@ TEST(BandToBandTunnelling, CarrierLoopJacobianHoldsThePairsRatesAtBothEnds)
     }
 }
 
-// The lumped and coupled loops cannot take the far elements of contact and interface tunnelling
-// into their block-tridiagonal systems. A solve with them must end in the state the carrier
-// loops (with the sparse update) reach, or report a failure: never report a solution whose
-// current is not continuous.
+// The lumped loop cannot take the far elements of contact and interface tunnelling into its
+// block-tridiagonal system, the coupled loop only those of the contact rows. A solve with them must
+// end in the state the carrier loops (with the sparse update) reach, or report a failure: never
+// report a solution whose current is not continuous.
 TEST(FarTunnellingElements, LumpedAndCoupledMethodsReachTheGummelStateOrFail)
 {
     struct Case {
