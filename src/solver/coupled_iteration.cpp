@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <Eigen/Dense>
 #include <fmt/core.h>
 
 #include "model/errors.h"
@@ -131,9 +132,12 @@ void own_jacobian(int n, const ContinuityRowDerivatives* d, TriMatrix& J)
 
 // du and dv (outside MIS mode only), when given, are the rows' derivatives already formed for
 // the present state: the matrices are taken from them.
+// far, when given, receives the far elements of both carriers (their mirrors of value 0 left out).
 int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv,
-                      const ContinuityRowDerivatives* du = nullptr, const ContinuityRowDerivatives* dv = nullptr)
+                      const ContinuityRowDerivatives* du = nullptr, const ContinuityRowDerivatives* dv = nullptr,
+                      std::vector<FarElement>* far = nullptr)
 {
+    if (far) far->clear();
     if (du && dv && cv.cp->settings.misMode == 0) {
         own_jacobian(cv.mesh.n_points, du, Ju);
         own_jacobian(cv.mesh.n_points, dv, Jv);
@@ -149,9 +153,20 @@ int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv,
     AdjustScalingSparseDiagonalElements(cv, 1, cv.sparse_p);
     Transfer_SparseDiagonalElements_to_jac(cv, Ju, cv.sparse_n);
     Transfer_SparseDiagonalElements_to_jac(cv, Jv, cv.sparse_p);
-    if (!cv.sparse_n.empty()) SetSparseStackToArrayAndAddMirrorElements(cv.sparse_n, values, pairs, count);
+    const auto keep = [&](int unknown) {
+        if (!far) return;
+        for (int k = 0; k < count; ++k)
+            if (values[k] != 0.0) far->push_back({3 * pairs[2 * k] + unknown, 3 * pairs[2 * k + 1] + unknown, values[k]});
+    };
+    if (!cv.sparse_n.empty()) {
+        SetSparseStackToArrayAndAddMirrorElements(cv.sparse_n, values, pairs, count);
+        keep(1);
+    }
     count = 0;
-    if (!cv.sparse_p.empty()) SetSparseStackToArrayAndAddMirrorElements(cv.sparse_p, values, pairs, count);
+    if (!cv.sparse_p.empty()) {
+        SetSparseStackToArrayAndAddMirrorElements(cv.sparse_p, values, pairs, count);
+        keep(2);
+    }
     return count;
 }
 
@@ -162,8 +177,10 @@ int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv,
 // digits. The unknowns of the carriers are taken relative to their present value (u0 + u,
 // v0 + v) and every equation row is divided by its largest coefficient; the caller multiplies
 // the solution by the column scales.
-template <int B, class Tri, class Row>
-void equilibrate(const CalculationVariables& cv, Tri& T, RowOf3x3Matrices* P, Row& r, double* column_scale)
+// With KeepRowScale, row_scale receives the divisor of every row (1 for a row left as it was).
+template <int B, bool KeepRowScale = false, class Tri, class Row>
+void equilibrate(const CalculationVariables& cv, Tri& T, RowOf3x3Matrices* P, Row& r, double* column_scale,
+                 double* row_scale = nullptr)
 {
     const int n = cv.mesh.n_points;
     const int layers = layers_of(cv);
@@ -205,7 +222,9 @@ void equilibrate(const CalculationVariables& cv, Tri& T, RowOf3x3Matrices* P, Ro
                     big = std::max(big, std::fabs((*Pi)[a][c]));
                 }
             }
+            if constexpr (KeepRowScale) row_scale[B * i + a] = 1.0;
             if (!(big > 0.0) || !std::isfinite(big)) continue;
+            if constexpr (KeepRowScale) row_scale[B * i + a] = big;
             for (int c = 0; c < B; ++c) {
                 T.diagonal[i][a][c] /= big;
                 T.lower[i][a][c] /= big;
@@ -269,11 +288,74 @@ bool limit_carrier_drops(const CalculationVariables& cv, PhiuvRow& x)
     return true;
 }
 
+// What a solve that takes in the far elements of non-local tunnelling works with: those elements
+// scaled as the system solved, the rows that hold them and, for each such row r, A^-1 e_r.
+struct FarRowsSolve {
+    std::vector<FarElement> scaled;
+    std::vector<int> rows;
+    std::vector<double> columns;
+};
+
+// The far elements (indices of the coupled system) in a system of B unknowns per point (3: psi, u
+// and v; 2: u and v), scaled as equilibrate scaled it.
+void scale_far(const std::vector<FarElement>& far, int B, const double* column_scale, const double* row_scale,
+               std::vector<FarElement>& out)
+{
+    out.clear();
+    const int skip = 3 - B;  // the unknowns before the carriers that the system leaves out
+    for (const FarElement& e : far) {
+        const int row = B * (e.row / 3) + e.row % 3 - skip, col = B * (e.col / 3) + e.col % 3 - skip;
+        out.push_back({row, col, e.value * column_scale[col] / row_scale[row]});
+    }
+}
+
+// Solves (A + E) y = b, with solve(rhs, out) the solve of A y = b (-1 on failure) and E the far
+// elements f.scaled, which lie in a few rows (the contact rows of tunnelling to a contact): by the
+// low-rank correction y = A^-1 b - Z (I + E Z)^-1 E A^-1 b, Z the columns A^-1 e_r of those rows,
+// one more solve of A per row. b is overwritten; work is scratch of b's size. -1 where a solve
+// failed or the correction is singular.
+template <class Row, class Solve>
+int solve_with_far_rows(int size, FarRowsSolve& f, Row& b, Row& y, Row& work, const Solve& solve)
+{
+    if (solve(b, y) == -1) return -1;
+    if (f.scaled.empty()) return 0;
+    f.rows.clear();
+    for (const FarElement& e : f.scaled) f.rows.push_back(e.row);
+    std::sort(f.rows.begin(), f.rows.end());
+    f.rows.erase(std::unique(f.rows.begin(), f.rows.end()), f.rows.end());
+    const int m = int(f.rows.size());
+    f.columns.resize(std::size_t(m) * size);
+    double* unit = &work.row[0][0];
+    for (int k = 0; k < m; ++k) {
+        std::fill(unit, unit + size, 0.0);
+        unit[f.rows[k]] = 1.0;
+        if (solve(work, b) == -1) return -1;
+        std::copy(&b.row[0][0], &b.row[0][0] + size, f.columns.begin() + std::ptrdiff_t(k) * size);
+    }
+    const auto place = [&](int row) { return int(std::lower_bound(f.rows.begin(), f.rows.end(), row) - f.rows.begin()); };
+    Eigen::MatrixXd C = Eigen::MatrixXd::Identity(m, m);
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(m);
+    const double* x = &y.row[0][0];
+    for (const FarElement& e : f.scaled) {
+        const int j = place(e.row);
+        w(j) += e.value * x[e.col];
+        for (int k = 0; k < m; ++k) C(j, k) += e.value * f.columns[std::size_t(k) * size + e.col];
+    }
+    const Eigen::VectorXd a = C.partialPivLu().solve(w);
+    if (!a.allFinite()) return -1;
+    double* out = &y.row[0][0];
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < size; ++i) out[i] -= a(k) * f.columns[std::size_t(k) * size + i];
+    return 0;
+}
+
 // The carrier step that belongs to a potential step other than the Newton one (the clamped
 // one): the carrier rows solved again with the potential step moved to the right-hand side,
 // A [du dv] = F - B dpsi. With the Newton potential step this is the Newton carrier step.
+// far: the far elements of the carrier rows (coupled system's indices, unscaled), taken in with f.
 int carriers_for_potential_step(const CalculationVariables& cv, const CarrierRows& rows, const double* dpsi,
-                                UvTriMatrix& T, UvRow& r, UvRow& y, double* scale, PhiuvRow& x)
+                                UvTriMatrix& T, UvRow& r, UvRow& y, double* scale, PhiuvRow& x,
+                                const std::vector<FarElement>& far, FarRowsSolve& f, double* row_scale, UvRow& work)
 {
     const int n = cv.mesh.n_points;
     for (int i = 0; i < n; ++i)
@@ -288,8 +370,11 @@ int carriers_for_potential_step(const CalculationVariables& cv, const CarrierRow
         T.diagonal[i] = rows.T.diagonal[i];
         T.upper[i] = rows.T.upper[i];
     }
-    equilibrate<2>(cv, T, nullptr, r, scale);
-    if (bereken_delta_uv_Gummel(cv, T, r, y) == -1) return -1;
+    if (far.empty()) equilibrate<2>(cv, T, nullptr, r, scale);
+    else equilibrate<2, true>(cv, T, nullptr, r, scale, row_scale);
+    scale_far(far, 2, scale, row_scale, f.scaled);
+    const auto solve = [&](const UvRow& rhs, UvRow& out) { return bereken_delta_uv_Gummel(cv, T, rhs, out); };
+    if (solve_with_far_rows(2 * n, f, r, y, work, solve) == -1) return -1;
     for (int i = 0; i < n; ++i)
         for (int a = 0; a < 2; ++a) x.row[i][a + 1] = y.row[i][a] * scale[2 * i + a];
     return all_finite(&x.row[0][0], 3 * n) ? 0 : -1;
@@ -312,6 +397,14 @@ int limit_result(int mode, int& count)
 }
 
 }  // namespace
+
+int FarRowCount(const std::vector<FarElement>& far)
+{
+    int rows = 0;
+    for (std::size_t k = 0; k < far.size(); ++k)
+        if (k == 0 || far[k].row != far[k - 1].row) ++rows;
+    return rows;
+}
 
 void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatrix& T)
 {
@@ -393,8 +486,9 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
         // potential and the other carrier.
         continuity_rows(cv, -1, Fu.data(), scratch.du.data(), scale_v);
         continuity_rows(cv, 1, Fv.data(), scratch.dv.data(), scale_u);
-        carrier_jacobians(cv, Ju, Jv, scratch.du.data(), scratch.dv.data());
+        carrier_jacobians(cv, Ju, Jv, scratch.du.data(), scratch.dv.data(), scratch.keep_far ? &scratch.far : nullptr);
     } else {
+        scratch.far.clear();
         carrier_jacobians(cv, Ju, Jv);
         bereken_stelsel_u_Gummel(cv, Fu.data());
         bereken_stelsel_v_Gummel(cv, Fv.data());
@@ -515,6 +609,15 @@ struct CoupledWork {
           rows{uv_trimatrix(points), std::vector<std::array<double, 6>>(points), uv_row(points)},
           Tc(uv_trimatrix(points)), rc(uv_row(points)), yc(uv_row(points)), system(points)
     {
+        system.keep_far = true;
+    }
+    // The space for far elements, formed on the first step that has any.
+    void make_far_space()
+    {
+        if (!row_scale.empty()) return;
+        row_scale.resize(3 * std::size_t(cap));
+        work = Phiuv_row(cap);
+        work_c = uv_row(cap);
     }
     int cap;
     PhiuvRow r, x;
@@ -526,6 +629,12 @@ struct CoupledWork {
     UvRow rc, yc;
     CoupledSystemScratch system;
     int sparse_count = 0;
+    // The far elements of non-local tunnelling taken in (solve_with_far_rows): empty until a step
+    // has any (make_far_space).
+    std::vector<double> row_scale;
+    PhiuvRow work;
+    UvRow work_c;
+    FarRowsSolve far;
 };
 
 namespace {
@@ -545,8 +654,16 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     BuildCoupledSystem(cv, w.T, w.P, w.r, w.system);
     w.sparse_count = cv.cp->settings.misMode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
     keep_carrier_rows(n, w.T, w.r, w.rows);
-    equilibrate<3>(cv, w.T, &w.P, w.r, w.scale.data());
-    if (bereken_delta_phiuv(cv, w.T, w.P, w.r, x) == -1) return -1;
+    // The far elements of tunnelling to a contact lie in the contact rows: taken in, the step is
+    // Newton's for the carriers (the potential's share of those elements is still left out).
+    std::vector<FarElement>& far = w.system.far;
+    if (FarRowCount(far) > kMostFarRows) far.clear();
+    if (!far.empty()) w.make_far_space();
+    if (far.empty()) equilibrate<3>(cv, w.T, &w.P, w.r, w.scale.data());
+    else equilibrate<3, true>(cv, w.T, &w.P, w.r, w.scale.data(), w.row_scale.data());
+    scale_far(far, 3, w.scale.data(), w.row_scale.data(), w.far.scaled);
+    const auto solve = [&](const PhiuvRow& rhs, PhiuvRow& out) { return bereken_delta_phiuv(cv, w.T, w.P, rhs, out); };
+    if (solve_with_far_rows(3 * n, w.far, w.r, x, w.work, solve) == -1) return -1;
     for (int i = 0; i < n; ++i) {
         for (int c = 0; c < 3; ++c) x.row[i][c] *= w.scale[3 * i + c];
         x.row[i][0] *= damping_psi(conv);
@@ -570,7 +687,9 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     // carriers follow the potential actually applied rather than the one Newton proposed.
     if (!std::equal(step, step + n, w.newton_psi.begin())) {
         cut = true;
-        if (carriers_for_potential_step(cv, w.rows, step, w.Tc, w.rc, w.yc, w.scale.data(), x) == -1) return -1;
+        if (carriers_for_potential_step(cv, w.rows, step, w.Tc, w.rc, w.yc, w.scale.data(), x, far, w.far,
+                                        w.row_scale.data(), w.work_c) == -1)
+            return -1;
         for (int i = 0; i < n; ++i) {
             x.row[i][1] *= damping_u(conv);
             x.row[i][2] *= damping_v(conv);

@@ -39,6 +39,22 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // Newton gave it (no clamp or damping cut it), so that what it moved says how far the state was off.
 int coupled_correction(CalculationVariables& cv, bool& whole);
 
+// A Jacobian element of non-local tunnelling that lies outside the blocks of the coupled system: a
+// carrier row's coupling to the same carrier at a point two or more points away, with row and
+// column as the system's unknown indices (3 i + 1 for u at point i, 3 i + 2 for v).
+struct FarElement {
+    int row = 0, col = 0;
+    double value = 0.0;
+};
+
+// The coupled loop takes in the far elements of non-local tunnelling where they lie in at most this
+// many rows: tunnelling to the contacts puts them in the contact rows (at most four), each row one
+// more block elimination per step. Elements in more rows (band-to-band, intraband tunnelling) are
+// left to the carrier loops' sparse update.
+constexpr int kMostFarRows = 8;
+// The rows that far elements in the order a build keeps them (each carrier's by row) lie in.
+int FarRowCount(const std::vector<FarElement>& far);
+
 // The separate Jacobians and right-hand sides BuildCoupledSystem combines, at the mesh capacity:
 // owned by the loop (or the small-signal workspace) that builds the system again and again, so
 // that nothing is allocated per build.
@@ -52,6 +68,10 @@ struct CoupledSystemScratch {
     TriMatrix Jpsi, Ju, Jv;
     std::vector<double> extra = std::vector<double>(MAX_LAYERS, 0.0), Fpsi, Fu, Fv;
     std::vector<ContinuityRowDerivatives> du, dv;  // the carrier rows' derivatives
+    // Whether a build keeps the far elements of non-local tunnelling in `far` (in the scaling of
+    // the carrier rows as built), for a solve that takes them in; else they are left out.
+    bool keep_far = false;
+    std::vector<FarElement> far;
 };
 
 // The three Newton systems of the fully coupled loop at the present state, as used by that

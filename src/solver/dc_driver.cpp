@@ -112,6 +112,15 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
 bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 bool coupled_corrections_apply(CalculationVariables& cv, const OuterLoop& loop);
 
+// Whether the block loop of `method` (lumped or coupled) leaves out far elements of non-local
+// tunnelling at cv's state: the lumped loop takes none in, the coupled loop those that lie in a few
+// rows (tunnelling to the contacts, whose elements lie in the contact rows).
+bool far_elements_left_out(CalculationVariables& cv, int method)
+{
+    if (method == ITERATION_COUPLED) return FarTunnellingRows(cv) > kMostFarRows;
+    return FarTunnellingElements(cv) > 0;
+}
+
 // The scheme of outer iteration `it`: the settings' method, Gummel's before the switch of the mixed
 // one, and Gummel's wherever the block loops are not to be trusted.
 int method_of_iteration(CalculationVariables& cv, int it, OuterLoop& loop)
@@ -119,11 +128,10 @@ int method_of_iteration(CalculationVariables& cv, int it, OuterLoop& loop)
     const ConvergenceParameters& conv = cv.cp->convergence;
     int method = conv.iterationMethod;
     if (method == ITERATION_GUMMEL_COUPLED) method = it < conv.switchIteration ? ITERATION_GUMMEL : ITERATION_COUPLED;
-    // The lumped and coupled loops solve block-tridiagonal systems that leave out the far
-    // tunnelling elements: their steps then shrink slowly, and a step below the tolerance no
-    // longer means a solved state (the current would not be continuous).
+    // A block loop that leaves out far tunnelling elements takes steps that shrink slowly, and a
+    // step below the tolerance no longer means a solved state (the current would not be continuous).
     if (method == ITERATION_LUMPED || method == ITERATION_COUPLED) {
-        if (!loop.far_tunnelling && FarTunnellingElements(cv) > 0) loop.far_tunnelling = true;
+        if (!loop.far_tunnelling && far_elements_left_out(cv, method)) loop.far_tunnelling = true;
         if (loop.far_tunnelling) method = ITERATION_GUMMEL;
     }
     if (loop.block_unreliable && (method == ITERATION_LUMPED || method == ITERATION_COUPLED)) method = ITERATION_GUMMEL;
@@ -182,7 +190,7 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
         m.v = cv.iter_v > 0;
     }
     // Far elements that appeared during a lumped or coupled loop: its end is no solution yet.
-    if ((method == ITERATION_LUMPED || method == ITERATION_COUPLED) && FarTunnellingElements(cv) > 0) {
+    if ((method == ITERATION_LUMPED || method == ITERATION_COUPLED) && far_elements_left_out(cv, method)) {
         loop.far_tunnelling = true;
         m.u = true;
     }
@@ -398,12 +406,13 @@ bool resolve_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& c
     return false;
 }
 
-// The three equations can be solved together at cv's state: no far tunnelling, no sub-gap light
-// (whose occupations the coupled step leaves as they are), no MIS rows, no block step failed.
+// The three equations can be solved together at cv's state: no far tunnelling the coupled step
+// leaves out, no sub-gap light (whose occupations the coupled step leaves as they are), no MIS rows,
+// no block step failed.
 bool coupled_corrections_apply(CalculationVariables& cv, const OuterLoop& loop)
 {
     return !loop.far_tunnelling && !loop.block_unreliable && cv.cp->settings.misMode == 0 &&
-           cv.cp->settings.subgapLight == 0 && FarTunnellingElements(cv) == 0;
+           cv.cp->settings.subgapLight == 0 && !far_elements_left_out(cv, ITERATION_COUPLED);
 }
 
 // The outer loop ended near a solution by coupled corrections that resolve the current, take

@@ -43,17 +43,36 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_b
     if (band_to_band) BandToBandTunneling(cv);
 }
 
-int FarTunnellingElements(CalculationVariables& cv)
+namespace {
+
+// The far elements of the present state and the rows they lie in (each list is sorted by row).
+struct FarCount {
+    int elements = 0, rows = 0;
+};
+
+FarCount far_count(CalculationVariables& cv)
 {
     InitialiseTunnelCurrent(cv, 0);
-    if (cv.cp->settings.misMode != 0) return 0;
+    FarCount count;
+    if (cv.cp->settings.misMode != 0) return count;
     CarrierLoopTunnelling(cv, -1);
-    int count = 0;
-    for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})
-        for (const SparseElement& e : *list)
-            if (e.row >= 0 && std::abs(e.column - e.row) >= 2 && e.value != 0.0) ++count;
+    for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p}) {
+        int last_row = -1;
+        for (const SparseElement& e : *list) {
+            if (!(e.row >= 0 && std::abs(e.column - e.row) >= 2 && e.value != 0.0)) continue;
+            ++count.elements;
+            if (e.row != last_row) ++count.rows;
+            last_row = e.row;
+        }
+    }
     return count;
 }
+
+}  // namespace
+
+int FarTunnellingElements(CalculationVariables& cv) { return far_count(cv).elements; }
+
+int FarTunnellingRows(CalculationVariables& cv) { return far_count(cv).rows; }
 
 // One setting serves both carrier loops.
 int sparse_mode_u(const ConvergenceParameters& c) { return c.sparseUV; }

@@ -136,6 +136,8 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier, bool band_to_b
 // their step-size test then no longer tells a solved state. Leaves the tunnelling results of
 // the present state in cv.
 int FarTunnellingElements(CalculationVariables& cv);
+// The number of rows (of both carriers) those elements lie in, the same way.
+int FarTunnellingRows(CalculationVariables& cv);
 
 // Sparse update setting of the electron (u) and hole (v) loops: 1 use the sparse update when
 // far elements exist, 3 always, any other value never.

@@ -8,6 +8,10 @@
 // - a CdTe cell (3 um, 1e17 cm-3) whose back contact blocks holes by 0.8 eV: past the open-circuit
 //   voltage each further volt drops at the back contact, the estimate that spreads a step over the
 //   device left the loops wandering, and the sweep stopped at 0.94 V (exit 2);
+// - the same CdTe cell with tunnelling to its back contact: the coupled loop, which alone reaches
+//   its rows past 0.9 V, was not taken while the tunnelling coupled the contact row to points far
+//   from it (its block elimination held no such element), the separate loops cycled between
+//   currents of 10 and 5000 mA/cm2, and the sweep stopped at 0.9 V (exit 2);
 // - a CIGS cell (2 um, 1e17 cm-3) whose back contact blocks holes by 0.6 eV, with tunnelling to
 //   that contact: past 0.63 V the separate loops flipped between two states about the solution,
 //   and the sweep stopped there (exit 2), its reverse leg not computed;
@@ -135,5 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                          ::testing::Values(Device{"czts_tails", -1.0, 0.9, 0.02, -0.2, 0.1},
                                            Device{"tandem_junction", -0.1, 1.1, 0.02, -0.1, 0.1},
                                            Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
+                                           Device{"back_barrier_tunnel_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
                                            Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05}),
                          [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });

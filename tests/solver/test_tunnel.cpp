@@ -911,10 +911,10 @@ TEST(BandToBandTunnelling, CarrierLoopJacobianHoldsThePairsRatesAtBothEnds)
     }
 }
 
-// The lumped and coupled loops cannot take the far elements of contact and interface tunnelling
-// into their block-tridiagonal systems. A solve with them must end in the state the carrier
-// loops (with the sparse update) reach, or report a failure: never report a solution whose
-// current is not continuous.
+// The lumped loop cannot take the far elements of contact and interface tunnelling into its
+// block-tridiagonal system, the coupled loop only those of the contact rows. A solve with them must
+// end in the state the carrier loops (with the sparse update) reach, or report a failure: never
+// report a solution whose current is not continuous.
 TEST(FarTunnellingElements, LumpedAndCoupledMethodsReachTheGummelStateOrFail)
 {
     struct Case {
@@ -937,6 +937,67 @@ TEST(FarTunnellingElements, LumpedAndCoupledMethodsReachTheGummelStateOrFail)
             EXPECT_NEAR(r.J, gummel.J, 3e-5 * std::fabs(gummel.J)) << c.name << " " << method;
             EXPECT_LT(r.spread, 3e-5 * std::fabs(r.J)) << c.name << " " << method;
         }
+    }
+}
+
+// Tunnelling to a contact couples the contact row to every point a path ends on, beyond the blocks
+// of the coupled system. The system keeps those couplings as far elements for the coupled loop: each
+// is the derivative of the contact row's residual by the carrier at its point (the difference
+// quotient, the tunnelling evaluated anew), and no point beyond the block is coupled without one.
+TEST(FarTunnellingElements, TheCoupledSystemKeepsTheContactRowsCouplingsToThePathsEnds)
+{
+    for (double V : {-0.1, 0.1}) {
+        const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+        TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
+        cell.set3().convergence.Tunnelcontact_allowed = 1;
+        cell.set3().convergence.iterationMethod = 11;
+        cell.set1().cellParas.leftContact.tunnelingToContact = 1;
+        ASSERT_EQ(solve_point(cell, V).failed, 0) << V;
+        CalculationVariables& cv = cell.cv();
+        const int N = cv.mesh.n_points;
+        ASSERT_GE(FarTunnellingRows(cv), 1) << V;
+        ASSERT_LE(FarTunnellingRows(cv), kMostFarRows) << V;
+
+        PhiuvTriMatrix T = Phiuv_trimatrix(N);
+        RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
+        PhiuvRow r = Phiuv_row(N);
+        CoupledSystemScratch scratch;
+        scratch.keep_far = true;
+        cell.refresh();
+        BuildCoupledSystem(cv, T, P, r, scratch);
+        ASSERT_FALSE(scratch.far.empty()) << V;
+        // The electrons' contact row (the left contact's point).
+        std::vector<double> kept(N, 0.0);
+        for (const FarElement& e : scratch.far) {
+            ASSERT_EQ(e.row, 1) << V;
+            ASSERT_EQ(e.col % 3, 1) << V;
+            kept[e.col / 3] = e.value;
+        }
+        const auto contact_residual = [&] {
+            cell.refresh();
+            std::vector<double> F(N);
+            bereken_stelsel_u_Gummel(cv, F.data());
+            return F[0];
+        };
+        std::vector<double> quotient(N, 0.0);
+        double largest = std::fabs(T.diagonal[0][1][1]);
+        for (int j = 2; j < N; ++j) {
+            const double x0 = coupledcheck::unknown(cv, j, 1);
+            const double h = 1e-6 * std::fabs(x0 + cv.u0);
+            coupledcheck::set_unknown(cv, j, 1, x0 + h);
+            const double Fp = contact_residual();
+            coupledcheck::set_unknown(cv, j, 1, x0 - h);
+            const double Fm = contact_residual();
+            coupledcheck::set_unknown(cv, j, 1, x0);
+            quotient[j] = -(Fp - Fm) / (2.0 * h);
+            largest = std::max(largest, std::fabs(quotient[j]));
+        }
+        int coupled = 0;
+        for (int j = 2; j < N; ++j) {
+            if (quotient[j] != 0.0) ++coupled;
+            EXPECT_NEAR(kept[j], quotient[j], 1e-5 * largest) << V << " at point " << j;
+        }
+        EXPECT_GE(coupled, 2) << V;
     }
 }
 
