@@ -909,7 +909,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         jacobian(cv, carrier, J, excess.data(), F.data());
         if (cv.cp->settings.misMode == 0) {
             AdjustScalingSparseDiagonalElements(cv, carrier, list);
-            Transfer_SparseDiagonalElements_to_jac(cv, J, list);
+            Transfer_SparseDiagonalElements_to_jac(cv, J, list, excess.data());
             SetSparseStackToArrayAndAddMirrorElements(list, values, pairs, count);
         }
         // The far elements of non-local tunnelling take part only in the sparse update: mode 1

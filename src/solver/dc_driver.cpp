@@ -108,6 +108,123 @@ void take_part_of_move(CalculationVariables& cv, const StateUnknowns& from, doub
     update_psivar(cv);
 }
 
+// Where two regions of the device are tied together far more strongly than either is tied to a
+// contact, the separate loops move their common level by a small part of what it lacks at each
+// outer iteration: a tandem in the dark, whose tunnel junction ties the electrons of the bottom
+// cell's n side to the holes of the top cell's p side by band-to-band rates some 1e3 times the
+// sub-cells' currents, moves the share of the voltage each sub-cell takes by a steady 0.999 of the
+// iteration before. Each outer iteration's move of the state then repeats the one before, scaled
+// by that ratio, and the loops' steps fall below the terminations while the state is still up to a
+// kT from the solution. Once kSteadyMoves moves in a row point the same way (cosine above
+// kParallelMoves) and shrink by the same ratio (within kSteadyRatio of what each lacks of 1), the
+// rest of that geometric series is taken at once: the state moves by rho / (1 - rho) times the last
+// move. The loops go on from there and judge the state by their own steps as before.
+constexpr int kSteadyMoves = 8;
+constexpr double kParallelMoves = 0.999;
+constexpr double kSteadyRatio = 0.05;
+// Ratios below this leave the loops little to gain from the series.
+constexpr double kSlowRatio = 0.9;
+
+// The moves of the outer iterations, watched for a slow mode (see kSteadyMoves).
+struct SlowMode {
+    std::vector<double> before;  // psi, phi_n and phi_p of the state the last iteration ended on
+    std::vector<double> move;    // that iteration's move of them, point by point
+    std::vector<double> next;    // the move of the iteration now ending
+    double ratio = 0.0;          // the size of the last move to that of the one before
+    int steady = 0;              // moves in a row that repeated the one before by a steady ratio
+    int known = 0;               // 0: nothing kept; 1: `before`; 2: `before` and `move`
+    // The state before the last series taken at once, while the iterations after it may still
+    // show it went wrong (kSteadyMoves of them): a loop that fails there goes back to it, and the
+    // solve takes no further series.
+    StateUnknowns taken_from;
+    int watched = 0;
+    bool off = false;
+};
+
+// The present outer iteration's move from s.before into s.next; the cosine between it and the
+// move before, and its size's ratio to that one's.
+void measure_move(const CalculationVariables& cv, SlowMode& s, double& cosine, double& ratio)
+{
+    const int n = cv.mesh.n_points;
+    double dot = 0.0, now = 0.0, last = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d[3] = {cv.psi[i] - s.before[3 * i], cv.phi_n[i] - s.before[3 * i + 1],
+                             cv.phi_p[i] - s.before[3 * i + 2]};
+        for (int k = 0; k < 3; ++k) {
+            const double m = s.move[3 * i + k];
+            s.next[3 * i + k] = d[k];
+            dot += d[k] * m;
+            now += d[k] * d[k];
+            last += m * m;
+        }
+    }
+    cosine = now > 0.0 && last > 0.0 ? dot / std::sqrt(now * last) : 0.0;
+    ratio = last > 0.0 ? std::sqrt(now / last) : 0.0;
+}
+
+// cv moved by `factor` times the move s.next: the potential and the levels, the carrier
+// variables following the levels.
+void take_rest_of_series(CalculationVariables& cv, const SlowMode& s, double factor)
+{
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        cv.psi[i] += factor * s.next[3 * i];
+        cv.phi_n[i] += factor * s.next[3 * i + 1];
+        cv.phi_p[i] += factor * s.next[3 * i + 2];
+        cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
+        cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
+    }
+    update_psivar(cv);
+}
+
+// After outer iteration `it` of the separate loops; `comparable`: the mesh, the offsets and the
+// gauge are those of the iteration before. The move it made is compared with the one before, and
+// where the moves have followed a slow mode long enough, the state takes the rest of its series
+// (kSteadyMoves). True when it did. The first iterations of a solve, which most solves end
+// within, are not watched.
+bool follow_slow_mode(CalculationVariables& cv, SlowMode& s, int it, bool comparable)
+{
+    if (it < kSteadyMoves || s.off) return false;
+    if (s.watched > 0) --s.watched;
+    const int n = cv.mesh.n_points;
+    const std::size_t size = 3 * std::size_t(n);
+    if (!comparable || s.before.size() != size) s.known = 0;
+    bool jumped = false;
+    if (s.known == 2) {
+        double cosine = 0.0, ratio = 0.0;
+        s.next.resize(size);
+        measure_move(cv, s, cosine, ratio);
+        const bool repeats = cosine > kParallelMoves && ratio > kSlowRatio && ratio < 1.0 &&
+                             std::fabs(ratio - s.ratio) < kSteadyRatio * (1.0 - ratio);
+        s.steady = repeats ? s.steady + 1 : 0;
+        s.ratio = ratio;
+        if (s.steady >= kSteadyMoves) {
+            KeepUnknowns(cv, s.taken_from);
+            s.watched = kSteadyMoves;
+            take_rest_of_series(cv, s, ratio / (1.0 - ratio));
+            jumped = true;
+        }
+        s.move.swap(s.next);
+    } else if (s.known == 1) {
+        s.move.resize(size);
+        for (int i = 0; i < n; ++i) {
+            s.move[3 * i] = cv.psi[i] - s.before[3 * i];
+            s.move[3 * i + 1] = cv.phi_n[i] - s.before[3 * i + 1];
+            s.move[3 * i + 2] = cv.phi_p[i] - s.before[3 * i + 2];
+        }
+        s.steady = 0;
+    }
+    // A move taken at once starts a new series.
+    s.known = jumped ? 1 : std::min(s.known + 1, 2);
+    if (jumped) s.steady = 0;
+    s.before.resize(size);
+    for (int i = 0; i < n; ++i) {
+        s.before[3 * i] = cv.psi[i];
+        s.before[3 * i + 1] = cv.phi_n[i];
+        s.before[3 * i + 2] = cv.phi_p[i];
+    }
+    return jumped;
+}
+
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 bool coupled_corrections_apply(CalculationVariables& cv, const OuterLoop& loop);
@@ -289,6 +406,8 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     CurrentCycle cycle;
     StateUnknowns start;  // the state a block loop set out from
     StateUnknowns moved_from;  // the state a relaxed iteration set out from
+    SlowMode slow;             // the moves of the separate loops' iterations
+    double u0 = cv.u0, v0 = cv.v0, gauge = cv.gauge;  // the offsets and gauge of the last iteration
     SolveOutcome outcome = SolveOutcome::Converged;
 
     for (;;) {
@@ -301,10 +420,26 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         const int method = method_of_iteration(cv, it, loop);
         const bool relaxed = loop.relaxation < 1.0 && method != ITERATION_COUPLED;
         if (relaxed) KeepUnknowns(cv, moved_from);
-        if (LoopFailed(run_loops(cv, method, loop, start, m), outcome)) return ended(cv, outcome, loop.mesh_full);
+        const bool ran = run_loops(cv, method, loop, start, m);
+        if (!ran && slow.watched > 0) {
+            // The series taken at once led the loops astray: back to where it was taken.
+            TakeBackUnknowns(cv, slow.taken_from);
+            slow.off = true;
+            slow.watched = 0;
+            m = Moves{};
+            continue;
+        }
+        if (LoopFailed(ran, outcome)) return ended(cv, outcome, loop.mesh_full);
         if (relaxed && SameMesh(cv.mesh, *moved_from.mesh)) take_part_of_move(cv, moved_from, loop.relaxation);
         if (method != ITERATION_COUPLED)
             between_iterations(cv, remesh, !corrections_coarsen(cv, loop, method), loop, m, quiet);
+        const bool comparable = method == ITERATION_GUMMEL && m.remesh == 0 && !relaxed && cv.u0 == u0 &&
+                                cv.v0 == v0 && cv.gauge == gauge;
+        if (method != ITERATION_GUMMEL) slow.known = 0;
+        else if (follow_slow_mode(cv, slow, it, comparable)) m.psi = true;
+        u0 = cv.u0;
+        v0 = cv.v0;
+        gauge = cv.gauge;
         const bool resolved =
             current_resolved_by_corrections(cv, currents, loop, it, method, remesh, m, remeshed_after_corrections);
         // The last iteration allowed ends at the limit, whatever its corrections did.

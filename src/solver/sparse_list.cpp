@@ -31,15 +31,19 @@ void AddSparseElementToList(SparseList& list, int row, int column, double value)
     list.insert(it, SparseElement{row, column, value});
 }
 
-void Transfer_SparseDiagonalElements_to_jac(const CalculationVariables& cv, TriMatrix& jac, SparseList& list)
+void Transfer_SparseDiagonalElements_to_jac(const CalculationVariables& cv, TriMatrix& jac, SparseList& list,
+                                            double* excess)
 {
     const int N = cv.mesh.n_points;
     auto near = [&](const SparseElement& e) {
         const int d = e.column - e.row;
         return d >= -1 && d <= 1 && e.row >= 0 && e.row < N && e.column >= 0 && e.column < N;
     };
-    for (const SparseElement& e : list)
-        if (near(e)) jac[e.row][1 + e.column - e.row] += e.value;
+    for (const SparseElement& e : list) {
+        if (!near(e)) continue;
+        jac[e.row][1 + e.column - e.row] += e.value;
+        if (excess != nullptr && e.column == e.row) excess[e.row] += e.value;
+    }
     list.erase(std::remove_if(list.begin(), list.end(), near), list.end());
 }
 

@@ -15,8 +15,11 @@
 // Inserts (row, column, value) in key order, or adds value to the element with that key.
 void AddSparseElementToList(SparseList& list, int row, int column, double value);
 
-// Adds every element with |column - row| <= 1 to the Jacobian and removes it from the list.
-void Transfer_SparseDiagonalElements_to_jac(const CalculationVariables& cv, TriMatrix& jac, SparseList& list);
+// Adds every element with |column - row| <= 1 to the Jacobian and removes it from the list. With
+// `excess`, each row's excess of its main entry over its neighbours' (what the carrier loops'
+// elimination forms its pivots from) takes the row's main-diagonal elements too.
+void Transfer_SparseDiagonalElements_to_jac(const CalculationVariables& cv, TriMatrix& jac, SparseList& list,
+                                            double* excess = nullptr);
 
 // Where a point lies: 0 left contact, 4 right contact, 1 first point of the layer, 3 last point,
 // 2 strictly inside the layer, 5 none of these.

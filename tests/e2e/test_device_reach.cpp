@@ -20,6 +20,12 @@
 //   junctions ask for more points than the mesh holds, at 1.2 and more so at 1.1. A mesh left as it
 //   was then stayed the generator's at 1.1 and one formed for a state along the light ramp at 1.2,
 //   and the two sweeps parted by up to 4e-3 of the current from 0.9 V on.
+// - the same tandem in the dark, from 0 V forward: the junction, now biased in reverse, tunnels
+//   band to band at rates far above the sub-cells' currents; its derivatives stood in the carrier
+//   loops' rows but not in the excess their pivots are formed from, and the loops' steps, formed
+//   by differences across the chain of junctions, ran to thousands of kT: the sweep stopped at its
+//   first step (exit 2). Beyond that, the separate loops moved the share of the voltage each
+//   sub-cell takes by a steady 0.999 of the iteration before, some 500 iterations a point.
 // Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
 // current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
 // 1.1 at terminations of 1e-7 kT.
@@ -52,6 +58,7 @@ struct Device {
     // V, where the reference starts and its step: a mesh refined so costs more points per volt,
     // and the rows near and past the open-circuit voltage are those the loops used to lose.
     double fineStart, fineStep;
+    bool lit = true;  // under AM1.5G, else in the dark
 };
 
 struct SweepRun {
@@ -78,7 +85,7 @@ int Points(double start, double stop, double step) { return int(std::lround((sto
 
 class DeviceReach : public WorkingFolderTest, public ::testing::WithParamInterface<Device> {
 protected:
-    // The lit I-V of `cell` at 300 K under AM1.5G, in the folder `name`.
+    // The I-V of `cell` at 300 K, lit under AM1.5G or in the dark, in the folder `name`.
     SweepRun Sweep(const std::string& program, const std::string& name, const std::string& cell, double start,
                    double step) const
     {
@@ -90,8 +97,9 @@ protected:
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << name
                               << ".def\naction workingpoint.temperature 300\naction workingpoint.voltage 0\n"
                                  "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
-                                 "action intensity.ND 0\naction illumination.fromright\naction light\n"
-                                 "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\naction iv.doiv 1\n"
+                                 "action intensity.ND 0\naction illumination.fromright\naction "
+                              << (d.lit ? "light" : "dark")
+                              << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\naction iv.doiv 1\n"
                                  "action iv.startV "
                               << start << "\naction iv.stopV " << d.stop << "\naction iv.points "
                               << Points(start, d.stop, step) << "\ncalculate\nsave result.iv " << name
@@ -105,7 +113,7 @@ protected:
     }
 };
 
-TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTerminations)
+TEST_P(DeviceReach, SweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTerminations)
 {
     const Device& d = GetParam();
     const std::string program = OwnProgram(dir / "program");
@@ -121,9 +129,15 @@ TEST_P(DeviceReach, LitSweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTermina
     for (std::size_t k = 0; k < g.rows.size(); ++k) EXPECT_NEAR(g.rows[k][0], d.start + d.step * double(k), 1e-9);
     ASSERT_EQ(f.status, 0) << f.log;
     ASSERT_EQ(int(f.rows.size()), Points(d.fineStart, d.stop, d.fineStep)) << f.log;
-    // A lit cell: a current that changes sign between the ends of the sweep.
-    EXPECT_LT(g.rows.front()[1], 0.0);
-    EXPECT_GT(g.rows.back()[1], 0.0);
+    if (d.lit) {
+        // A lit cell: a current that changes sign between the ends of the sweep.
+        EXPECT_LT(g.rows.front()[1], 0.0);
+        EXPECT_GT(g.rows.back()[1], 0.0);
+    } else {
+        // In the dark, from 0 V forward: no current at 0 V, a forward current at the end.
+        EXPECT_EQ(g.rows.front()[1], 0.0);
+        EXPECT_GT(g.rows.back()[1], 0.0);
+    }
     int compared = 0;
     for (const std::vector<double>& r : f.rows) {
         const auto same = std::find_if(g.rows.begin(), g.rows.end(),
@@ -140,5 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                                            Device{"tandem_junction", -0.1, 1.1, 0.02, -0.1, 0.1},
                                            Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
                                            Device{"back_barrier_tunnel_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
-                                           Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05}),
-                         [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });
+                                           Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05},
+                                           Device{"tandem_junction", 0.0, 1.0, 0.02, 0.0, 0.1, false}),
+                         [](const ::testing::TestParamInfo<Device>& i) {
+                             return std::string(i.param.name) + (i.param.lit ? "" : "_dark");
+                         });

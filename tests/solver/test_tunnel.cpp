@@ -18,6 +18,7 @@
 #include "model/generation_record.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
+#include "solver/continuity_loops.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/sparse_list.h"
@@ -908,6 +909,50 @@ TEST(BandToBandTunnelling, CarrierLoopJacobianHoldsThePairsRatesAtBothEnds)
         residuals();
         EXPECT_GT(rows, 10);
         EXPECT_GT(share, 1e3 * kTolerance);
+    }
+}
+
+// The carrier loops eliminate their rows in the excess form: each pivot a sum of terms of one sign
+// (a row's excess of its main entry over its neighbours' plus what the rows before pass on), never a
+// difference of main and neighbour entries. A chain of rows whose neighbour entries nearly cancel
+// the main one over orders of magnitude of the carrier density (a tandem's two junctions and the
+// tunnel junction between them, each sub-cell's minority carriers tied to a contact only across
+// the other's depleted layers) keeps its pivots only so: a difference leaves them rounding, and the
+// loop's steps, thousands of kT, cycle until its limit (the tandem's dark I-V stopped at its first
+// step). The band-to-band pairs' own derivatives, moved into the main entries, are part of each
+// row's excess: with them every row of a junction far in reverse bias stays in that form.
+TEST(BandToBandTunnelling, PairsDerivativesKeepTheCarrierRowsInTheExcessForm)
+{
+    const Layer p{40e-9, 3e25, 0.0, 0.8};
+    const Layer n{40e-9, 0.0, 3e25, 0.8};
+    TunnelCell cell({p, n}, fb(p), fb(n), 0, 0.1);
+    ASSERT_TRUE(cell.equilibrium_report.converged());
+    for (int l = 0; l < 2; ++l) cell.set1().cellParas.layer[l].material.tunnelingInLayer = 1;
+    parameterset1_to_3(cell.set1(), cell.set3(), 300.0, nullptr, 0);
+    cell.set3().convergence.TunnelBtoB_allowed = 1;
+    CalculationVariables& cv = cell.cv();
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -0.4, 8).converged());
+    const int N = cv.mesh.n_points;
+    for (int carrier : {-1, 1}) {
+        SCOPED_TRACE(carrier == -1 ? "electrons" : "holes");
+        cell.refresh();
+        std::vector<ContinuityRowDerivatives> d(N);
+        std::vector<double> F(N), excess(N), s(N);
+        continuity_rows(cv, carrier, F.data(), d.data());
+        TriMatrix J = trimatrix(N);
+        for (int j = 0; j < N; ++j) {
+            J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
+            J[j][1] = -d[j].own[1];
+            J[j][2] = j < N - 1 ? -d[j].own[2] : 0.0;
+            excess[j] = d[j].excess;
+        }
+        SparseList& list = carrier == -1 ? cv.sparse_n : cv.sparse_p;
+        ASSERT_FALSE(list.empty());
+        AdjustScalingSparseDiagonalElements(cv, carrier, list);
+        Transfer_SparseDiagonalElements_to_jac(cv, J, list, excess.data());
+        // Each pair's own derivative adds to its row's main entry (a rate that the row loses as
+        // its carrier grows), and the row's excess holds it.
+        EXPECT_TRUE(continuity_loops::ScaleRows(J[0], F.data(), excess.data(), s.data(), N));
     }
 }
 
