@@ -320,14 +320,9 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
 // to the smallest ratio, a threshold that the iterates on the way cross and cross back, each where
 // its terminations left it, and a point once removed stays removed. Taken on the resolved state,
 // the removals (and with them the sweep's mesh) do not depend on the terminations.
-// Not where tunnelling reaches past the neighbouring points (the coupled corrections take in those
-// of a contact): a CdTe cell whose blocking back contact tunnels, refined to a neighbour ratio of
-// 1.1 on a full mesh, lost its last bias with its removals held back; such devices remove points
-// on the loops' states as before.
 bool corrections_coarsen(CalculationVariables& cv, const OuterLoop& loop, int method)
 {
-    return method == ITERATION_GUMMEL && loop.resolve_current && coupled_corrections_apply(cv, loop) &&
-           FarTunnellingElements(cv) == 0;
+    return method == ITERATION_GUMMEL && loop.resolve_current && coupled_corrections_apply(cv, loop);
 }
 
 // The re-mesh (where it is on) and the occupations after the loops of a scalar or lumped iteration,
