@@ -227,7 +227,6 @@ bool follow_slow_mode(CalculationVariables& cv, SlowMode& s, int it, bool compar
 
 SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
 bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop);
-bool coupled_corrections_apply(CalculationVariables& cv, const OuterLoop& loop);
 
 // Whether the block loop of `method` (lumped or coupled) leaves out far elements of non-local
 // tunnelling at cv's state: the lumped loop takes none in, the coupled loop those that lie in a few
@@ -314,21 +313,10 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
     return true;
 }
 
-// Where the coupled corrections end the loops of `method` on a state whose current they resolve
-// (current_resolved_by_corrections), the loops' own states only refine the mesh, and points are
-// removed from the state the corrections leave: a point goes where its two intervals together fall
-// to the smallest ratio, a threshold that the iterates on the way cross and cross back, each where
-// its terminations left it, and a point once removed stays removed. Taken on the resolved state,
-// the removals (and with them the sweep's mesh) do not depend on the terminations.
-bool corrections_coarsen(CalculationVariables& cv, const OuterLoop& loop, int method)
-{
-    return method == ITERATION_GUMMEL && loop.resolve_current && coupled_corrections_apply(cv, loop);
-}
-
-// The re-mesh (where it is on) and the occupations after the loops of a scalar or lumped iteration,
-// which removes points only where `coarsen`. `quiet` counts the mesh changes in a row while nothing
-// else moved; past the setting's limit they no longer count as a move.
-void between_iterations(CalculationVariables& cv, bool remesh, bool coarsen, OuterLoop& loop, Moves& m, int& quiet)
+// The re-mesh (where it is on) and the occupations after the loops of a scalar or lumped iteration.
+// `quiet` counts the mesh changes in a row while nothing else moved; past the setting's limit they
+// no longer count as a move.
+void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, Moves& m, int& quiet)
 {
     if (remesh) {
         bool full = false;
@@ -339,7 +327,7 @@ void between_iterations(CalculationVariables& cv, bool remesh, bool coarsen, Out
         // every outer iteration keeps the loops from settling: they would go round the same few
         // meshes. Until then the full mesh is kept as it is.
         const bool settled = !m.psi && !m.u && !m.v && !m.ft;
-        const int r = loop.mesh_full && !settled ? 0 : RunRemeshStage(cv, full, settled, coarsen);
+        const int r = loop.mesh_full && !settled ? 0 : RunRemeshStage(cv, full, settled);
         m.remesh = r == 1 ? 1 : 0;
         if (full) loop.mesh_full = true;
         if (r == 1 && !m.psi && !m.u && !m.v && !m.ft) {
@@ -359,18 +347,15 @@ void between_iterations(CalculationVariables& cv, bool remesh, bool coarsen, Out
 // the mesh and the occupations unchanged) a state whose current is to be resolved is taken on by
 // the coupled corrections in place of the outer iterations that would only confirm it. Not after
 // the first iteration: a new bias moves the carriers at the contacts before the potential follows,
-// and its steps tell little of how near the solution is. A state on which nothing moved is taken on
-// too, so that the re-mesh judges a resolved state wherever it left the removals to one. True when
-// they resolved the current and so end the loops; a mesh the re-mesh changes after them is
-// iterated on (`remeshed` counts those, up to the setting's limit).
+// and its steps tell little of how near the solution is. True when they resolved the current and
+// so end the loops; a mesh the re-mesh changes after them is iterated on (`remeshed` counts
+// those, up to the setting's limit).
 bool current_resolved_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop, int it,
                                      int method, bool remesh, Moves& m, int& remeshed)
 {
     const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && m.remesh == 0 && !m.ft &&
                       method == ITERATION_GUMMEL;
-    const bool settled = !m.any() && remesh && corrections_coarsen(cv, loop, method);
-    if (!((m.any() && near) || settled) || !loop.resolve_current || !finish_by_coupled_corrections(cv, currents, loop))
-        return false;
+    if (!(m.any() && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop))) return false;
     // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
     // state is judged by it as theirs was, and a mesh it changes is iterated on.
     if (!remesh || remeshed >= cv.cp->convergence.maxMeshChanges) return true;
@@ -431,8 +416,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         }
         if (LoopFailed(ran, outcome)) return ended(cv, outcome, loop.mesh_full);
         if (relaxed && SameMesh(cv.mesh, *moved_from.mesh)) take_part_of_move(cv, moved_from, loop.relaxation);
-        if (method != ITERATION_COUPLED)
-            between_iterations(cv, remesh, !corrections_coarsen(cv, loop, method), loop, m, quiet);
+        if (method != ITERATION_COUPLED) between_iterations(cv, remesh, loop, m, quiet);
         const bool comparable = method == ITERATION_GUMMEL && m.remesh == 0 && !relaxed && cv.u0 == u0 &&
                                 cv.v0 == v0 && cv.gauge == gauge;
         if (method != ITERATION_GUMMEL) slow.known = 0;

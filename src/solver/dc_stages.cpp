@@ -5,11 +5,11 @@
 #include "solver/iterate_ft.h"
 #include "solver/remesh.h"
 
-int RunRemeshStage(CalculationVariables& cv, bool& full, bool refineFull, bool coarsen)
+int RunRemeshStage(CalculationVariables& cv, bool& full, bool refineFull)
 {
     const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.RecalculateIntervals : nullptr;
-    if (!standIn && refineFull) return RecalculateIntervalsWithinCapacity(cv, full, coarsen);
-    const int r = standIn ? standIn(cv) : RecalculateIntervals(cv, coarsen);
+    if (!standIn && refineFull) return RecalculateIntervalsWithinCapacity(cv, full);
+    const int r = standIn ? standIn(cv) : RecalculateIntervals(cv);
     full = r == -1;
     return r;
 }

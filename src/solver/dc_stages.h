@@ -6,10 +6,9 @@
 // that cv's settings name (`SolveSettings::dcIterationHooks`), else the solver's own. The re-mesh
 // sets `full` when the mesh could not take the refinement the settings ask for (the solver's own
 // then refines as far as the mesh allows, RecalculateIntervalsWithinCapacity; with `refineFull`
-// false it keeps a full mesh as it is and returns -1); with `coarsen` false the solver's own only
-// refines, removing no point.
+// false it keeps a full mesh as it is and returns -1).
 
 struct CalculationVariables;
 
-int RunRemeshStage(CalculationVariables& cv, bool& full, bool refineFull = true, bool coarsen = true);
+int RunRemeshStage(CalculationVariables& cv, bool& full, bool refineFull = true);
 int RunOccupationStage(CalculationVariables& cv);

@@ -435,7 +435,7 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
 }
 
 int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const RemeshSettings& s, double* ratio,
-                   Mesh& nm, bool coarsen)
+                   Mesh& nm)
 {
     int changed = 0;
     const double logMax = std::log(s.maxRatio);
@@ -471,7 +471,7 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
                 // The old point itself keeps its exact position, so a point of the generator's
                 // mesh stays recognisable in later calls.
                 nm.x[next++] = om.x[i];
-            } else if (coarsen && ratio[i] * ratio[i + 1] <= s.minRatio && removedInRow < kMaxRemovalsInRow &&
+            } else if (ratio[i] * ratio[i + 1] <= s.minRatio && removedInRow < kMaxRemovalsInRow &&
                        !initialPoint(om.x[i])) {
                 changed = 1;
                 ++removedInRow;
@@ -530,8 +530,8 @@ double ratio_that_fits(const Mesh& mesh, int layers, const MeshArray& measured, 
 
 // Re-meshes cv: the measures, the points placed and, when they changed, the state carried onto
 // them. With `full` given, a refinement that would not fit is made at the smallest ratio that fits
-// and *full is set. Points are removed only where `coarsen`.
-int recalculate_intervals(CalculationVariables& cv, bool* full, bool coarsen)
+// and *full is set.
+int recalculate_intervals(CalculationVariables& cv, bool* full)
 {
     const int layers = layer_count(cv);
     const int n = cv.mesh.n_points;
@@ -546,7 +546,7 @@ int recalculate_intervals(CalculationVariables& cv, bool* full, bool coarsen)
     Mesh placed;
     start_mesh(placed, cv.mesh.n_layers);
     for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, intervalRatio.data());
-    int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed, coarsen);
+    int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
     if (result == -1 && full != nullptr) {
         *full = true;
         // The placing passed measures on where it removed points: the measures are taken again
@@ -559,7 +559,7 @@ int recalculate_intervals(CalculationVariables& cv, bool* full, bool coarsen)
         for (int k = 0; k < kFitWidenings && result == -1; ++k, s.maxRatio *= kFitWidening) {
             intervalRatio = measured;
             start_mesh(placed, cv.mesh.n_layers);
-            result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed, coarsen);
+            result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
         }
     }
     if (result != 1) return result;
@@ -575,12 +575,12 @@ int recalculate_intervals(CalculationVariables& cv, bool* full, bool coarsen)
 
 }  // namespace
 
-int RecalculateIntervals(CalculationVariables& cv, bool coarsen) { return recalculate_intervals(cv, nullptr, coarsen); }
+int RecalculateIntervals(CalculationVariables& cv) { return recalculate_intervals(cv, nullptr); }
 
-int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full, bool coarsen)
+int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full)
 {
     full = false;
-    return recalculate_intervals(cv, &full, coarsen);
+    return recalculate_intervals(cv, &full);
 }
 
 int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)

@@ -50,17 +50,16 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
                            double* intervalRatio);
 
 // Builds the points (first_point, last_point, x) of newMesh from oldMesh and the measures:
-// cuts, removals (only where `coarsen`) and points that stay, layer by layer. intervalRatio is
-// changed where points are removed. Returns 1 when something changed, 0 when not, -1 when the mesh
-// would need more than MAX_MESH_POINTS points.
+// cuts, removals and points that stay, layer by layer. intervalRatio is changed where points
+// are removed. Returns 1 when something changed, 0 when not, -1 when the mesh would need more
+// than MAX_MESH_POINTS points.
 int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, const RemeshSettings& settings,
-                   double* intervalRatio, Mesh& newMesh, bool coarsen = true);
+                   double* intervalRatio, Mesh& newMesh);
 
 // Re-meshes cv. 1: a new mesh is installed and the state carried over; 0: nothing to change;
 // -1: the new mesh would not fit (the DC iteration passes that on in the solve's report,
-// meshFull). On 0 and -1 the record is untouched; nothing is reported from here. With `coarsen`
-// false the mesh is only refined: no point is removed.
-int RecalculateIntervals(CalculationVariables& cv, bool coarsen = true);
+// meshFull). On 0 and -1 the record is untouched; nothing is reported from here.
+int RecalculateIntervals(CalculationVariables& cv);
 
 // Re-meshes cv as RecalculateIntervals does, except where the refinement the maximum ratio asks for
 // would not fit into the mesh: the intervals are then cut at the smallest larger ratio whose
@@ -69,7 +68,7 @@ int RecalculateIntervals(CalculationVariables& cv, bool coarsen = true);
 // refined for (the generator's mesh, where the first refinement already would not fit), and what is
 // solved on it would depend on the way the calculation came. 1: a new mesh installed; 0: nothing to
 // change; -1: no refinement fits.
-int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full, bool coarsen = true);
+int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full);
 
 // Moves cv's state onto the given mesh (positions, layer bounds and point count; the same
 // layers with the same end positions, strictly rising inside each layer) as a re-mesh moves it

@@ -513,9 +513,8 @@ int occupations_settled(CalculationVariables& cv)
 }  // namespace
 
 // The stages between outer iterations are those of the record a state solves with: stand-ins
-// put in one record run at every outer iteration of its solves (the re-mesh also on the state
-// the corrections that end them leave) and never in the solve of another state, which runs the
-// solver's own stages (its re-mesh refines the mesh).
+// put in one record run once per outer iteration of its solves and never in the solve of
+// another state, which runs the solver's own stages (its re-mesh refines the mesh).
 TEST(SolveSettings, StagesBetweenOuterIterationsAreThoseOfTheRecord)
 {
     Junction standIn(kP, kN, 300.0, 1e26);
@@ -529,9 +528,8 @@ TEST(SolveSettings, StagesBetweenOuterIterationsAreThoseOfTheRecord)
     const Mesh before = standIn.cv().mesh;
     ASSERT_TRUE(onder_belichting(standIn.cv()).converged());
     EXPECT_EQ(standIn.cv().mesh, before);
-    EXPECT_GT(stage_calls[1], 0);
-    EXPECT_GE(stage_calls[0], stage_calls[1]);
-    EXPECT_LE(stage_calls[0], stage_calls[1] + 1);
+    EXPECT_GT(stage_calls[0], 0);
+    EXPECT_EQ(stage_calls[1], stage_calls[0]);
 
     const int calls[2] = {stage_calls[0], stage_calls[1]};
     const int points = own.cv().mesh.n_points;
