@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/result_table.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -38,22 +38,12 @@ struct LitRun {
     std::string log;
 };
 
-std::vector<Row> Table(const std::string& text)
+// The rows of an I-V result: V, jtot, j_total_rec and j_total_gen, its first four columns.
+std::vector<Row> IvRows(const std::string& text)
 {
-    std::istringstream in(text);
     std::vector<Row> rows;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("v(V)") != std::string::npos) {
-            inside = true;
-            continue;
-        }
-        if (!inside) continue;
-        std::istringstream fields(line);
-        Row r;
-        if (fields >> r.v >> r.jtot >> r.rec >> r.gen) rows.push_back(r);
-        else if (!rows.empty()) break;
-    }
+    for (const std::vector<double>& r : Table(text))
+        if (r.size() >= 4) rows.push_back(Row{r[0], r[1], r[2], r[3]});
     return rows;
 }
 
@@ -77,7 +67,7 @@ protected:
         LitRun r;
         r.status = RunProgramIn(folder, program, script);
         r.log = ReadFile(folder / "VORNAErrorLogFile.log");
-        r.rows = Table(ReadFile(dir / "program" / "results" / (name + ".iv")));
+        r.rows = IvRows(ReadFile(dir / "program" / "results" / (name + ".iv")));
         return r;
     }
 };

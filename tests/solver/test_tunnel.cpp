@@ -837,6 +837,20 @@ TEST(TunnelJunction, BandToBandPairsEndOnInterfacePoints)
     EXPECT_GT(at_ends, 0.0);
 }
 
+// A p+/n+ junction of 40 nm a side, band-to-band tunnelling on in both layers, at 0.4 V reverse.
+std::unique_ptr<TunnelCell> ReverseBiasedZenerJunction()
+{
+    const Layer p{40e-9, 3e25, 0.0, 0.8};
+    const Layer n{40e-9, 0.0, 3e25, 0.8};
+    auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{p, n}, fb(p), fb(n), 0, 0.1);
+    if (!cell->equilibrium_report.converged()) return nullptr;
+    for (int l = 0; l < 2; ++l) cell->set1().cellParas.layer[l].material.tunnelingInLayer = 1;
+    parameterset1_to_3(cell->set1(), cell->set3(), 300.0, nullptr, 0);
+    cell->set3().convergence.TunnelBtoB_allowed = 1;
+    if (!volgende_iv_punt(cell->cv(), 0.0, -0.4, 8).converged()) return nullptr;
+    return cell;
+}
+
 // A band-to-band pair's rate, (x + x0) at its start less 1 / (x' + x0') at its end, stands in the
 // rows of both ends: each carrier loop's Jacobian must hold its derivative by the loop's own
 // variable there. A loop that lacks it solves the generation as a fixed point, whose steps shrink
@@ -847,15 +861,10 @@ TEST(TunnelJunction, BandToBandPairsEndOnInterfacePoints)
 // that holds a pair's end; and the pairs' own share of those rows is far above the tolerance.
 TEST(BandToBandTunnelling, CarrierLoopJacobianHoldsThePairsRatesAtBothEnds)
 {
-    const Layer p{40e-9, 3e25, 0.0, 0.8};
-    const Layer n{40e-9, 0.0, 3e25, 0.8};
-    TunnelCell cell({p, n}, fb(p), fb(n), 0, 0.1);
-    ASSERT_TRUE(cell.equilibrium_report.converged());
-    for (int l = 0; l < 2; ++l) cell.set1().cellParas.layer[l].material.tunnelingInLayer = 1;
-    parameterset1_to_3(cell.set1(), cell.set3(), 300.0, nullptr, 0);
-    cell.set3().convergence.TunnelBtoB_allowed = 1;
+    const std::unique_ptr<TunnelCell> zener = ReverseBiasedZenerJunction();
+    ASSERT_TRUE(zener);
+    TunnelCell& cell = *zener;
     CalculationVariables& cv = cell.cv();
-    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -0.4, 8).converged());
     const int N = cv.mesh.n_points;
     constexpr double kTolerance = 1e-6;   // of the row's largest entry
     for (int carrier : {-1, 1}) {
@@ -923,15 +932,10 @@ TEST(BandToBandTunnelling, CarrierLoopJacobianHoldsThePairsRatesAtBothEnds)
 // row's excess: with them every row of a junction far in reverse bias stays in that form.
 TEST(BandToBandTunnelling, PairsDerivativesKeepTheCarrierRowsInTheExcessForm)
 {
-    const Layer p{40e-9, 3e25, 0.0, 0.8};
-    const Layer n{40e-9, 0.0, 3e25, 0.8};
-    TunnelCell cell({p, n}, fb(p), fb(n), 0, 0.1);
-    ASSERT_TRUE(cell.equilibrium_report.converged());
-    for (int l = 0; l < 2; ++l) cell.set1().cellParas.layer[l].material.tunnelingInLayer = 1;
-    parameterset1_to_3(cell.set1(), cell.set3(), 300.0, nullptr, 0);
-    cell.set3().convergence.TunnelBtoB_allowed = 1;
+    const std::unique_ptr<TunnelCell> zener = ReverseBiasedZenerJunction();
+    ASSERT_TRUE(zener);
+    TunnelCell& cell = *zener;
     CalculationVariables& cv = cell.cv();
-    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -0.4, 8).converged());
     const int N = cv.mesh.n_points;
     for (int carrier : {-1, 1}) {
         SCOPED_TRACE(carrier == -1 ? "electrons" : "holes");
