@@ -324,6 +324,7 @@ int solve_with_far_rows(int size, FarRowsSolve& f, Row& b, Row& y, Row& work, co
     std::sort(f.rows.begin(), f.rows.end());
     f.rows.erase(std::unique(f.rows.begin(), f.rows.end()), f.rows.end());
     const int m = int(f.rows.size());
+    if (m > kMostFarRows) return -1;
     f.columns.resize(std::size_t(m) * size);
     double* unit = &work.row[0][0];
     for (int k = 0; k < m; ++k) {
@@ -333,15 +334,18 @@ int solve_with_far_rows(int size, FarRowsSolve& f, Row& b, Row& y, Row& work, co
         std::copy(&b.row[0][0], &b.row[0][0] + size, f.columns.begin() + std::ptrdiff_t(k) * size);
     }
     const auto place = [&](int row) { return int(std::lower_bound(f.rows.begin(), f.rows.end(), row) - f.rows.begin()); };
-    Eigen::MatrixXd C = Eigen::MatrixXd::Identity(m, m);
-    Eigen::VectorXd w = Eigen::VectorXd::Zero(m);
+    // Sized within kMostFarRows, held on the stack: no allocation at a Newton step.
+    using Small = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMostFarRows, kMostFarRows>;
+    using SmallVector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMostFarRows, 1>;
+    Small C = Small::Identity(m, m);
+    SmallVector w = SmallVector::Zero(m);
     const double* x = &y.row[0][0];
     for (const FarElement& e : f.scaled) {
         const int j = place(e.row);
         w(j) += e.value * x[e.col];
         for (int k = 0; k < m; ++k) C(j, k) += e.value * f.columns[std::size_t(k) * size + e.col];
     }
-    const Eigen::VectorXd a = C.partialPivLu().solve(w);
+    const SmallVector a = C.partialPivLu().solve(w);
     if (!a.allFinite()) return -1;
     double* out = &y.row[0][0];
     for (int k = 0; k < m; ++k)

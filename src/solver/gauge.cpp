@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "model/calcrecords.h"
@@ -12,34 +11,22 @@
 namespace {
 
 // The least and the largest of the quasi-Fermi levels of cv's points, in one plain pass; a level
-// that is not a number never wins a comparison. Two points at a time, each lane keeping the
-// extremes of its own points as the comparisons of a point at a time keep them: the extremes are
-// the same values, found at a third of the cost of the pass that runs before every bias step.
+// that is not a number never wins a comparison. Each level keeps extremes of its own, so the
+// comparisons of one do not wait on those of the other.
 void LevelExtremes(const CalculationVariables& cv, double& least, double& most)
 {
-    using Lanes = double __attribute__((vector_size(16)));
     constexpr double inf = std::numeric_limits<double>::infinity();
     const double* a = cv.phi_n.data();
     const double* b = cv.phi_p.data();
-    const int n = cv.mesh.n_points;
-    Lanes lo = {inf, inf}, hi = -lo;
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        Lanes x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        lo = x < lo ? x : lo;
-        hi = x > hi ? x : hi;
-        lo = y < lo ? y : lo;
-        hi = y > hi ? y : hi;
+    double least_a = inf, least_b = inf, most_a = -inf, most_b = -inf;
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        least_a = a[i] < least_a ? a[i] : least_a;
+        most_a = a[i] > most_a ? a[i] : most_a;
+        least_b = b[i] < least_b ? b[i] : least_b;
+        most_b = b[i] > most_b ? b[i] : most_b;
     }
-    least = lo[1] < lo[0] ? lo[1] : lo[0];
-    most = hi[1] > hi[0] ? hi[1] : hi[0];
-    for (; i < n; ++i)
-        for (const double level : {a[i], b[i]}) {
-            least = level < least ? level : least;
-            most = level > most ? level : most;
-        }
+    least = least_b < least_a ? least_b : least_a;
+    most = most_b > most_a ? most_b : most_a;
 }
 
 }  // namespace
