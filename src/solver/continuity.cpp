@@ -834,24 +834,17 @@ namespace {
 // termination.
 constexpr double kBandOnlyDeparture = 0.01 * kContinuityTolerance;
 
-// A loop stalls where Newton asks a carrier to fall below zero and the clamp leaves it where it
-// was: at a contact that tunnelling ties to the points its paths end on, lit at once from thermal
-// equilibrium, the electron loop at the fixed potential asks the contact's density (held at the
-// rounding of its offset) to fall further at every pass, and the variable only flips
-// between its two nearest doubles. Two such passes in a row that leave every point within
-// kStalledMove of itself (relative to the density) form the same step again and again: the loop
-// ends as at its limit, in the state it would reach there, without the passes between (a thousand
-// passes cost a lit CdTe cell with a blocking back contact 15 s at its short circuit).
-constexpr double kStalledMove = 1e-14;
-
-bool unmoved(const double* now, const double* before, double offset, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (std::fabs(now[i] - before[i]) > kStalledMove * std::fabs(before[i] + offset)) return false;
-    return true;
-}
-
 }  // namespace
+
+bool StalledPasses::stalled(const double* now, double offset, int n, bool unbounded)
+{
+    bool unmoved = before_ && unbounded;
+    for (int i = 0; unmoved && i < n; ++i)
+        unmoved = std::fabs(now[i] - from_[i]) <= kStalledMove * std::fabs(from_[i] + offset);
+    if (unbounded) std::copy(now, now + n, from_.begin());
+    before_ = unbounded;
+    return unmoved;
+}
 
 int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
 {
@@ -888,10 +881,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     int result = 0;
     const double tolerance = electrons ? conv.termination_Fn : conv.termination_Fp;
     bool small_steps = true;  // the step before was below the termination (or none was taken)
-    // The variable after the last pass whose wanted step had no bound, and whether the pass before
-    // this one was such a pass (the stall test above).
-    std::array<double, MAX_MESH_POINTS> unbounded_from;
-    bool unbounded_before = false;
+    StalledPasses stall;
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
         // Totals kept from the loop before still hold its trap-assisted tunnel currents, which
@@ -950,14 +940,8 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         }
         if (ends) break;
         ++it;
-        const bool unbounded = !(step < HUGE_VAL);
-        bool stalled = false;
-        if (unbounded) {
-            const double* now = electrons ? cv.u.data() : cv.v.data();
-            stalled = unbounded_before && unmoved(now, unbounded_from.data(), electrons ? cv.u0 : cv.v0, n);
-            std::copy(now, now + n, unbounded_from.begin());
-        }
-        unbounded_before = unbounded;
+        const bool stalled = stall.stalled(electrons ? cv.u.data() : cv.v.data(), electrons ? cv.u0 : cv.v0, n,
+                                           !(step < HUGE_VAL));
         if (it > limit || stalled) {
             if (mode == 1 || mode == 3) {
                 std::string text = "Max no of iterations exceeded during Gummel-calculation of variable ";

@@ -10,6 +10,9 @@
 // interface recombination. The Jacobians hold MINUS the derivative of the residual, so an
 // update solves J delta = F and adds delta.
 
+#include <array>
+
+#include "model/limits.h"
 #include "model/structures.h"
 #include "solver/row_departure.h"
 
@@ -38,6 +41,26 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
 // pivot instead of a rounding residue of either sign.
 int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta,
                                 const double* excess);
+
+// A carrier loop stalls where Newton asks a carrier to fall below zero and the clamp leaves it where
+// it was: at a contact that tunnelling ties to the points its paths end on, lit at once from thermal
+// equilibrium, the electron loop at the fixed potential asks the contact's density (held at the
+// rounding of its offset) to fall further at every pass, and the variable only flips between its
+// two nearest doubles. Two such passes in a row (each a pass whose wanted step had no bound) that
+// leave every point within kStalledMove of itself, relative to the density, form the same step
+// again and again: the loop ends as at its limit, in the state it would reach there, without the
+// passes between (a thousand passes cost a lit CdTe cell with a blocking back contact 15 s).
+class StalledPasses {
+public:
+    static constexpr double kStalledMove = 1e-14;
+    // Takes in the variable after a pass (`now`, n points, `offset` its density offset) and whether
+    // the pass's wanted step had no bound; true where this pass and the one before stalled.
+    bool stalled(const double* now, double offset, int n, bool unbounded);
+
+private:
+    std::array<double, MAX_MESH_POINTS> from_{};  // the variable after the last unbounded pass
+    bool before_ = false;                         // the pass before this one was unbounded
+};
 
 // Gummel loop of electrons (carrier -1) or holes (+1) at fixed potential. Returns 0 when it
 // converged or the message mode accepted the iteration limit, -1 on failure. The step count is

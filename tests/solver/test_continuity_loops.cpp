@@ -404,3 +404,40 @@ TEST(ContinuityLoops, DampStepsCountsWhatIsNotFinite) {
 }
 
 }  // namespace
+
+// A carrier loop ends as at its limit only on two passes in a row whose wanted steps had no bound and
+// that left the variable where it was; a pass that moved it, or a bounded pass between, does not.
+TEST(StalledPasses, EndOnlyTwoUnboundedPassesThatLeaveTheVariableWhereItWas)
+{
+    struct Pass {
+        double move;  // added to every point, relative to the density
+        bool unbounded;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pass> passes;
+        bool stalls;  // after the last pass
+    };
+    const Case cases[] = {
+        {"two unbounded passes, unmoved", {{0.0, true}, {0.0, true}}, true},
+        {"rounding only", {{0.0, true}, {1e-16, true}}, true},
+        {"one unbounded pass", {{0.0, true}}, false},
+        {"the second moved", {{0.0, true}, {1e-10, true}}, false},
+        {"a bounded pass between", {{0.0, true}, {0.0, false}, {0.0, true}}, false},
+        {"the last bounded", {{0.0, true}, {0.0, false}}, false},
+        {"three unbounded, the last unmoved", {{0.0, true}, {1e-3, true}, {0.0, true}}, true},
+    };
+    constexpr int n = 5;
+    constexpr double offset = 2.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StalledPasses stall;
+        std::vector<double> u = {1.0, -1.5, 3.0, 1e5, 0.25};
+        bool stalled = false;
+        for (const Pass& p : c.passes) {
+            for (double& x : u) x += p.move * std::fabs(x + offset);
+            stalled = stall.stalled(u.data(), offset, n, p.unbounded);
+        }
+        EXPECT_EQ(stalled, c.stalls);
+    }
+}
