@@ -58,7 +58,9 @@ public:
     bool stalled(const double* now, double offset, int n, bool unbounded);
 
 private:
-    std::array<double, MAX_MESH_POINTS> from_{};  // the variable after the last unbounded pass
+    // The variable after the last unbounded pass; read only after such a pass wrote it, so it
+    // is left unset (a loop's start would otherwise clear it whole).
+    std::array<double, MAX_MESH_POINTS> from_;
     bool before_ = false;                         // the pass before this one was unbounded
 };
 
