@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <fmt/format.h>
@@ -205,6 +206,25 @@ void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta
     }
 }
 
+namespace {
+
+// Whether a carrier variable is not finite or its level s * level reaches kLargestCarrierLevel at
+// one of n points: one pass without an early exit, so that it vectorises (AVX2: the mask of a
+// double comparison is 64 bits wide, as the count is).
+__attribute__((target_clones("avx2", "default"))) bool any_out_of_range(const double* __restrict carrier,
+                                                                       const double* __restrict level, double s,
+                                                                       int n)
+{
+    std::int64_t out = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool held = std::isfinite(carrier[i]) & (s * level[i] < kLargestCarrierLevel);
+        out |= held ? 0 : 1;
+    }
+    return out != 0;
+}
+
+}  // namespace
+
 std::string CarrierRangeReport(const CalculationVariables& cv, int type)
 {
     const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
@@ -212,6 +232,8 @@ std::string CarrierRangeReport(const CalculationVariables& cv, int type)
     const double* carrier = electrons ? cv.u.data() : cv.v.data();
     const double* level = electrons ? cv.phi_n.data() : cv.phi_p.data();
     const double s = electrons ? 1.0 : -1.0;
+    // Every loop that ends asks this: the usual case, a state within range, is told first.
+    if (!any_out_of_range(carrier, level, s, n)) return {};
     for (int i = 0; i < n; ++i) {
         if (std::isfinite(carrier[i]) && s * level[i] < kLargestCarrierLevel) continue;
         int layer = 0;
