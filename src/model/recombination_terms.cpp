@@ -65,25 +65,40 @@ constexpr auto kClearInterfaces = clearsOf(std::make_integer_sequence<int, kRecT
 
 }  // namespace
 
+RecDCTerms& RecDCTerms::operator=(const RecDCTerms& other) {
+    if (this == &other) return *this;
+    // Past both reaches both records hold +0.
+    const int n = std::max(reached, other.reached);
+    for (PointField f : kAllBulk) std::copy_n((other.*f).begin(), n, (this->*f).begin());
+    reached = other.reached;
+    return *this;
+}
+
+void RecDCTerms::Reach(int count) { reached = std::max(reached, std::clamp(count, 0, kRecTermPoints)); }
+
 void rec_dc_initialisatie(RecDCTerms& terms, int count) {
     const int n = pointCount(count);
+    terms.Reach(n);
     for (PointField f : kAllBulk) std::fill_n((terms.*f).begin(), n, 0.0);
 }
 
 void tel_dc_termen_op(const RecDCTerms& a, const RecDCTerms& b, RecDCTerms& sum, int count) {
     const int n = pointCount(count);
+    sum.Reach(n);
     for (PointField f : kAllBulk)
         for (int i = 0; i < n; ++i) (sum.*f)[i] = (a.*f)[i] + (b.*f)[i];
 }
 
 void maal_dc_termen(double factor, const RecDCTerms& a, RecDCTerms& product, int count) {
     const int n = pointCount(count);
+    product.Reach(n);
     for (PointField f : kAllBulk)
         for (int i = 0; i < n; ++i) (product.*f)[i] = factor * (a.*f)[i];
 }
 
 void nulbijdrage(RecDCTerms& terms, int count) {
     const int n = pointCount(count);
+    terms.Reach(n);
     for (PointField f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::R, &RecDCTerms::R_psi,
                          &RecDCTerms::R_u, &RecDCTerms::R_v})
         std::fill_n((terms.*f).begin(), n, 0.0);

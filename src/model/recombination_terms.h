@@ -29,6 +29,17 @@ struct RecDCTerms {
     PointArray R_psi{};  // dR/dpsi
     PointArray R_u{};    // dR/du
     PointArray R_v{};    // dR/dv
+    // The points the writers below have reached since the record was made: every entry at or
+    // past this one still holds +0. A copy takes the points either record reached and no more
+    // (the arrays run to the capacity of a mesh, a state mostly uses a fraction of it), which
+    // leaves the same values as a copy of the whole record.
+    int reached = 0;
+
+    RecDCTerms() = default;
+    RecDCTerms(const RecDCTerms& other) { *this = other; }
+    RecDCTerms& operator=(const RecDCTerms& other);
+    // Before a writer writes points 0..count-1.
+    void Reach(int count);
 };
 
 // Interface terms. Left and right are the layers on either side of interface k; L and R

@@ -50,6 +50,7 @@ bool layerRange(const CalculationVariables& cv, int layer, int& first, int& last
 template <class PointModel>
 int overLayers(const CalculationVariables& cv, RecDCTerms& terms, PointModel model) {
     const int layers = layerCount(cv);
+    terms.Reach(cv.mesh.n_points);
     for (int l = 0; l < layers; ++l) {
         int first, last;
         if (!layerRange(cv, l, first, last)) continue;
@@ -494,6 +495,7 @@ int rdcbijdrage_een_niveau_multilevel(CalculationVariables& cv, int layer, int d
     if (!energyPointBuilt(cv, layer, defect, energyIndex)) return 1;
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
+    terms.Reach(last + 1);
     CarrierFactors factors;
     overEnergyPoint(cv, formCarrierFactors(cv, first, last, factors), layer,
                     energyPointLevels(cv, layer, defect, energyIndex), first, last, StoreTerms{terms});
@@ -508,6 +510,7 @@ int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int 
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
     bool unset = false;  // added to what the record holds
+    terms.Reach(last + 1);
     CarrierFactors factors;
     addDefectTerms(cv, formCarrierFactors(cv, first, last, factors), layer, defect, grid, 1, terms, unset);
     return 1;
@@ -517,6 +520,7 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     if (!cv.cp) return 1;
     const int count = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
     const int layers = layerCount(cv);
+    for (RecDCTerms* t : {&cv.rec_total, &cv.rec_srh, &cv.rec_rad, &cv.rec_auger}) t->Reach(count);
     // Every defect adds its terms straight into the SRH record, over the points of its own layer.
     // Where the layers do not overlap, the first contribution to a layer is stored rather than
     // added to a cleared record, and only the points that receive none are cleared: the same

@@ -67,6 +67,40 @@ TEST(RecombinationTerms, BulkOperationsTouchOnlyTheCountedPoints) {
     EXPECT_EQ(a->Q_u[kRecTermPoints - 1], 0.0);
 }
 
+// A copy takes only the points the writers reached in either record; what it leaves must be the
+// whole source, bit for bit, wherever the destination reached before (further or less far).
+TEST(RecombinationTerms, ACopyLeavesTheWholeSource) {
+    auto a = std::make_unique<RecDCTerms>();
+    auto b = std::make_unique<RecDCTerms>();
+    fillBulk(*a, 1.0);
+    fillBulk(*b, -0.5);
+    struct Case {
+        int source, destination;  // the points written into each before the copy
+    };
+    const Case cases[] = {{7, 0}, {7, 300}, {300, 7}, {0, 12}, {kRecTermPoints, 40}, {40, kRecTermPoints}};
+    const auto same = [](const RecDCTerms& x, const RecDCTerms& y) {
+        for (auto f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v, &RecDCTerms::R,
+                       &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v})
+            if (std::memcmp((x.*f).data(), (y.*f).data(), sizeof(double) * kRecTermPoints) != 0) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << ", destination " << c.destination);
+        auto source = std::make_unique<RecDCTerms>();
+        auto destination = std::make_unique<RecDCTerms>();
+        tel_dc_termen_op(*a, *b, *source, c.source);
+        maal_dc_termen(3.0, *a, *destination, c.destination);
+        *destination = *source;
+        EXPECT_TRUE(same(*destination, *source));
+        const auto built = std::make_unique<RecDCTerms>(*source);
+        EXPECT_TRUE(same(*built, *source));
+        // The copy goes on to be copied as its source would.
+        maal_dc_termen(2.0, *a, *source, c.destination);
+        *source = *destination;
+        EXPECT_TRUE(same(*source, *built));
+    }
+}
+
 TEST(RecombinationTerms, InterfaceOperationsTouchOnlyExistingInterfacesAndIntervals) {
     auto a = std::make_unique<IFRDCTerms>();
     auto b = std::make_unique<IFRDCTerms>();
