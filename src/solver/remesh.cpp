@@ -548,7 +548,8 @@ int place_points(CalculationVariables& cv, bool* full, PointRemovals removals, M
     if (!all_finite(cv.psi, n) || !all_finite(cv.u, n) || !all_finite(cv.v, n)) return 0;
 
     RemeshSettings s = ReadRemeshSettings(cv);
-    MeshArray intervalRatio{};
+    // The measures fill every entry the placing reads (each layer's points, from its first).
+    MeshArray intervalRatio;
     start_mesh(placed, cv.mesh.n_layers);
     for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, intervalRatio.data());
     int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed, listed);
