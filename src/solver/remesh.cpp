@@ -627,9 +627,11 @@ int RemoveListedPoints(CalculationVariables& cv)
         return 0;
     }
     // The list holds interior points of the layers in the order of the mesh: the target keeps every
-    // other point, and the layers' bounds move down by the points removed before them.
+    // other point, and the layers' bounds move down by the points removed before them. Its positions
+    // and bounds are all the carrying reads.
     Mesh target;
-    SizeMesh(target, n - removed);
+    target.n_points = n - removed;
+    target.x.resize(std::size_t(target.n_points));
     target.n_layers = mesh.n_layers;
     std::size_t next = 0;
     int k = 0;
