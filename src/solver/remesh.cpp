@@ -113,11 +113,17 @@ bool carry_layer(const std::vector<double>& a, const Mesh& om, const Mesh& nm, i
     return true;
 }
 
-bool all_finite(const PointValues& a, int n)
+// True when psi, u and v are numbers at each of the n points: x - x is 0 for a number and not a
+// number for an infinity or a NaN, so the sum is 0 exactly when every value is a number (one pass,
+// no branch per value).
+bool finite_state(const CalculationVariables& cv, int n)
 {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(a[i])) return false;
-    return true;
+    const double* psi = cv.psi.data();
+    const double* u = cv.u.data();
+    const double* v = cv.v.data();
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += (psi[i] - psi[i]) + (u[i] - u[i]) + (v[i] - v[i]);
+    return sum == 0.0;
 }
 
 // Stage 3: the new mesh into the record, then the material quantities on it.
@@ -421,15 +427,21 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     const double rateToCurrent = kElementaryCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
     const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
     const double* R = cv.rec_total.R.data();
+    const double* E = cv.exp_psi.data();
+    const double* U = cv.u.data();
+    const double* V = cv.v.data();
+    // Held apart from the records: a measure written may be any double the compiler cannot tell
+    // from them.
+    const double u0 = cv.u0, v0 = cv.v0, minRatio = s.minRatio;
+    const double generationLimit = s.generationLimit, recombinationLimit = s.recombinationLimit;
     for (int i = first + 1; i <= last; ++i) {
-        double m = pairRatio(cv.exp_psi[i], cv.exp_psi[i - 1], s.minRatio);
-        m = std::max(m, pairRatio(cv.u[i] + cv.u0, cv.u[i - 1] + cv.u0, s.minRatio));
-        m = std::max(m, pairRatio(cv.v[i] + cv.v0, cv.v[i - 1] + cv.v0, s.minRatio));
-        if (G && (G[i] * rateToCurrent > s.generationLimit || G[i - 1] * rateToCurrent > s.generationLimit))
-            m = std::max(m, pairRatio(G[i], G[i - 1], s.minRatio));
-        if (std::fabs(R[i]) * rateToCurrent > s.recombinationLimit ||
-            std::fabs(R[i - 1]) * rateToCurrent > s.recombinationLimit)
-            m = std::max(m, pairRatio(R[i], R[i - 1], s.minRatio));
+        double m = pairRatio(E[i], E[i - 1], minRatio);
+        m = std::max(m, pairRatio(U[i] + u0, U[i - 1] + u0, minRatio));
+        m = std::max(m, pairRatio(V[i] + v0, V[i - 1] + v0, minRatio));
+        if (G && (G[i] * rateToCurrent > generationLimit || G[i - 1] * rateToCurrent > generationLimit))
+            m = std::max(m, pairRatio(G[i], G[i - 1], minRatio));
+        if (std::fabs(R[i]) * rateToCurrent > recombinationLimit || std::fabs(R[i - 1]) * rateToCurrent > recombinationLimit)
+            m = std::max(m, pairRatio(R[i], R[i - 1], minRatio));
         ratio[i] = m;
     }
 }
@@ -545,7 +557,7 @@ int place_points(CalculationVariables& cv, bool* full, PointRemovals removals, M
     cv.listedRemovals.clear();
     if (layers <= 0 || n < 2 || n > MAX_MESH_POINTS) return 0;
     // A diverged state gives no measure worth following; the iteration reports it itself.
-    if (!all_finite(cv.psi, n) || !all_finite(cv.u, n) || !all_finite(cv.v, n)) return 0;
+    if (!finite_state(cv, n)) return 0;
 
     RemeshSettings s = ReadRemeshSettings(cv);
     // The measures fill every entry the placing reads (each layer's points, from its first).
