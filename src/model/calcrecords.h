@@ -399,6 +399,11 @@ struct CalculationVariables {
     int current_uniform = 0;       // 1: that spread lies within the extraction tolerance
     Mesh mesh;                 // the present mesh
     Mesh initial_mesh;         // the mesh first built for the device; re-meshing never removes its points
+    // The points (positions) the re-mesh of the last solved state would remove, and the point count of
+    // the mesh it found them on: the next solve removes them from the state it starts on, while that
+    // state is still on the same mesh (solver/remesh.h, RemoveListedPoints).
+    std::vector<double> listedRemovals;
+    int listedOnPoints = 0;
     int iter_total = 0;        // outer iterations of the last solve; -1 failed or reached maxiter
     // Iterations of the last potential, electron and hole loop (a coupled loop sets all three to its
     // count); -1 when the loop failed.

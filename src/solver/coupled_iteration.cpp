@@ -739,7 +739,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         if (moved == 0) break;
         ++count;
         cv.iter_psi = count;
-        if (remesh != 0) RunRemeshStage(cv, full);
+        if (remesh != 0) RunRemeshStage(cv, full, true, PointRemovals::Listed);
         RunOccupationStage(cv);
         if (count > limit) {
             if (mode == 1 || mode == 3)

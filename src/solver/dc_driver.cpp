@@ -67,6 +67,9 @@ struct OuterLoop {
     // scalar loops, which keep such pivots, finish the solve.
     bool block_unreliable = false;
     bool mesh_full = false;  // a re-mesh wanted more points than the mesh holds
+    // The last re-mesh measured the state as it stands and left the mesh as it was: the removals of
+    // that state are listed (PointRemovals::Listed), or, on a full mesh, made.
+    bool removals_listed = false;
     // The current of the state the loops end on is to be resolved by corrections after them, so
     // near a solution the coupled corrections may end the loops (finish_by_coupled_corrections).
     bool resolve_current = false;
@@ -313,6 +316,13 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
     return true;
 }
 
+// What the re-mesh does with its removals while the loops iterate: lists them (the solve makes them
+// on the state it ends on, when the next solve starts), unless the mesh is full.
+PointRemovals removals_while_iterating(const OuterLoop& loop)
+{
+    return loop.mesh_full ? PointRemovals::Made : PointRemovals::Listed;
+}
+
 // The re-mesh (where it is on) and the occupations after the loops of a scalar or lumped iteration.
 // `quiet` counts the mesh changes in a row while nothing else moved; past the setting's limit they
 // no longer count as a move.
@@ -327,7 +337,11 @@ void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, 
         // every outer iteration keeps the loops from settling: they would go round the same few
         // meshes. Until then the full mesh is kept as it is.
         const bool settled = !m.psi && !m.u && !m.v && !m.ft;
-        const int r = loop.mesh_full && !settled ? 0 : RunRemeshStage(cv, full, settled);
+        // Only a full mesh makes its removals as it goes: it has no room for the points they would
+        // otherwise hold until the state is solved.
+        const bool ran = !loop.mesh_full || settled;
+        const int r = ran ? RunRemeshStage(cv, full, settled, removals_while_iterating(loop)) : 0;
+        loop.removals_listed = ran && r == 0;
         m.remesh = r == 1 ? 1 : 0;
         if (full) loop.mesh_full = true;
         if (r == 1 && !m.psi && !m.u && !m.v && !m.ft) {
@@ -358,10 +372,12 @@ bool current_resolved_by_corrections(CalculationVariables& cv, CurrentProfiles& 
     if (!(m.any() && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop))) return false;
     // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
     // state is judged by it as theirs was, and a mesh it changes is iterated on.
+    loop.removals_listed = false;
     if (!remesh || remeshed >= cv.cp->convergence.maxMeshChanges) return true;
     bool full = false;
-    const int r = RunRemeshStage(cv, full);
+    const int r = RunRemeshStage(cv, full, true, removals_while_iterating(loop));
     if (full) loop.mesh_full = true;
+    loop.removals_listed = r != 1;
     if (r != 1) return true;
     ++remeshed;
     loop.resolved = false;
@@ -383,6 +399,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     cv.iter_total = 0;
     InitialiseTunnelCurrent(cv, 0);
     cv.maxstep_psi = cv.maxstep_u = cv.maxstep_v = 1e30;
+    loop.removals_listed = false;
     int it = 0;
     Moves m;
     int quiet = 0;
@@ -420,7 +437,10 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         const bool comparable = method == ITERATION_GUMMEL && m.remesh == 0 && !relaxed && cv.u0 == u0 &&
                                 cv.v0 == v0 && cv.gauge == gauge;
         if (method != ITERATION_GUMMEL) slow.known = 0;
-        else if (follow_slow_mode(cv, slow, it, comparable)) m.psi = true;
+        else if (follow_slow_mode(cv, slow, it, comparable)) {
+            m.psi = true;
+            loop.removals_listed = false;
+        }
         u0 = cv.u0;
         v0 = cv.v0;
         gauge = cv.gauge;
@@ -564,6 +584,7 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
 {
     CurrentCorrection c;
     c.formed = true;
+    loop.removals_listed = false;
     if (coupled_corrections_apply(cv, loop) && resolve_by_coupled_corrections(cv, currents, c, false)) return c;
 
     // The outer loops below resolve the current by their own terminations.
@@ -597,12 +618,15 @@ CallerResolvesCurrentScope::~CallerResolvesCurrentScope()
     if (cp_ != nullptr) --cp_->currentResolvedByCaller;
 }
 
-SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
+namespace {
+
+// The outer loops from the state cv holds, the current of the state they end on resolved and the
+// state judged.
+SolveReport solve_and_judge(CalculationVariables& cv, OuterLoop& loop)
 {
     // The current profiles, the solve's own scratch: the loop compares currents late in the
     // iteration, and the last profiles tell how evenly the solution carries its current.
     CurrentProfiles currents;
-    OuterLoop loop;
     loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
     SolveReport report = iterate_to_termination(cv, currents, loop);
     if (report.outcome == SolveOutcome::LoopFailed) {
@@ -636,5 +660,22 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         report.outcome = SolveOutcome::NotASolution;
         cv.iter_total = -1;
     }
+    return report;
+}
+
+}  // namespace
+
+SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
+{
+    // The removals the state solved before listed are made on the state this solve sets out from:
+    // found on a solution, they do not depend on the terminations, and the solve that follows
+    // anyway settles the state on the mesh without them.
+    RunListedRemovals(cv, false);
+    OuterLoop loop;
+    const SolveReport report = solve_and_judge(cv, loop);
+    // The removals of the solution, for the next solve; none of a state that is no solution, nor of
+    // a full mesh, whose re-mesh makes them as it goes.
+    if (!report.converged() || loop.mesh_full) cv.listedRemovals.clear();
+    else if (!loop.removals_listed) RunListedRemovals(cv, true);
     return report;
 }

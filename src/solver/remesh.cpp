@@ -113,11 +113,17 @@ bool carry_layer(const std::vector<double>& a, const Mesh& om, const Mesh& nm, i
     return true;
 }
 
-bool all_finite(const PointValues& a, int n)
+// True when psi, u and v are numbers at each of the n points: x - x is 0 for a number and not a
+// number for an infinity or a NaN, so the sum is 0 exactly when every value is a number (one pass,
+// no branch per value).
+bool finite_state(const CalculationVariables& cv, int n)
 {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(a[i])) return false;
-    return true;
+    const double* psi = cv.psi.data();
+    const double* u = cv.u.data();
+    const double* v = cv.v.data();
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += (psi[i] - psi[i]) + (u[i] - u[i]) + (v[i] - v[i]);
+    return sum == 0.0;
 }
 
 // Stage 3: the new mesh into the record, then the material quantities on it.
@@ -421,21 +427,27 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     const double rateToCurrent = kElementaryCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
     const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
     const double* R = cv.rec_total.R.data();
+    const double* E = cv.exp_psi.data();
+    const double* U = cv.u.data();
+    const double* V = cv.v.data();
+    // Held apart from the records: a measure written may be any double the compiler cannot tell
+    // from them.
+    const double u0 = cv.u0, v0 = cv.v0, minRatio = s.minRatio;
+    const double generationLimit = s.generationLimit, recombinationLimit = s.recombinationLimit;
     for (int i = first + 1; i <= last; ++i) {
-        double m = pairRatio(cv.exp_psi[i], cv.exp_psi[i - 1], s.minRatio);
-        m = std::max(m, pairRatio(cv.u[i] + cv.u0, cv.u[i - 1] + cv.u0, s.minRatio));
-        m = std::max(m, pairRatio(cv.v[i] + cv.v0, cv.v[i - 1] + cv.v0, s.minRatio));
-        if (G && (G[i] * rateToCurrent > s.generationLimit || G[i - 1] * rateToCurrent > s.generationLimit))
-            m = std::max(m, pairRatio(G[i], G[i - 1], s.minRatio));
-        if (std::fabs(R[i]) * rateToCurrent > s.recombinationLimit ||
-            std::fabs(R[i - 1]) * rateToCurrent > s.recombinationLimit)
-            m = std::max(m, pairRatio(R[i], R[i - 1], s.minRatio));
+        double m = pairRatio(E[i], E[i - 1], minRatio);
+        m = std::max(m, pairRatio(U[i] + u0, U[i - 1] + u0, minRatio));
+        m = std::max(m, pairRatio(V[i] + v0, V[i - 1] + v0, minRatio));
+        if (G && (G[i] * rateToCurrent > generationLimit || G[i - 1] * rateToCurrent > generationLimit))
+            m = std::max(m, pairRatio(G[i], G[i - 1], minRatio));
+        if (std::fabs(R[i]) * rateToCurrent > recombinationLimit || std::fabs(R[i - 1]) * rateToCurrent > recombinationLimit)
+            m = std::max(m, pairRatio(R[i], R[i - 1], minRatio));
         ratio[i] = m;
     }
 }
 
 int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const RemeshSettings& s, double* ratio,
-                   Mesh& nm)
+                   Mesh& nm, std::vector<double>* listed)
 {
     int changed = 0;
     const double logMax = std::log(s.maxRatio);
@@ -473,9 +485,14 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
                 nm.x[next++] = om.x[i];
             } else if (ratio[i] * ratio[i + 1] <= s.minRatio && removedInRow < kMaxRemovalsInRow &&
                        !initialPoint(om.x[i])) {
-                changed = 1;
                 ++removedInRow;
                 ratio[i + 1] *= ratio[i];
+                if (listed != nullptr) {
+                    listed->push_back(om.x[i]);
+                    nm.x[next++] = om.x[i];
+                } else {
+                    changed = 1;
+                }
             } else {
                 nm.x[next++] = om.x[i];
                 removedInRow = 0;
@@ -528,25 +545,26 @@ double ratio_that_fits(const Mesh& mesh, int layers, const MeshArray& measured, 
     return std::exp(high);
 }
 
-// Re-meshes cv: the measures, the points placed and, when they changed, the state carried onto
-// them. With `full` given, a refinement that would not fit is made at the smallest ratio that fits
-// and *full is set.
-int recalculate_intervals(CalculationVariables& cv, bool* full)
+// The points the measures of cv's state place, into `placed`: 1 they differ from the present
+// ones, 0 not, -1 they would not fit. With `full` given, a refinement that would not fit is placed
+// at the smallest ratio that fits and *full is set. The removals are listed where `removals` says
+// so, and only where no cut changes the mesh.
+int place_points(CalculationVariables& cv, bool* full, PointRemovals removals, Mesh& placed)
 {
     const int layers = layer_count(cv);
     const int n = cv.mesh.n_points;
+    std::vector<double>* listed = removals == PointRemovals::Listed ? &cv.listedRemovals : nullptr;
+    cv.listedRemovals.clear();
     if (layers <= 0 || n < 2 || n > MAX_MESH_POINTS) return 0;
     // A diverged state gives no measure worth following; the iteration reports it itself.
-    if (!all_finite(cv.psi, n) || !all_finite(cv.u, n) || !all_finite(cv.v, n)) return 0;
+    if (!finite_state(cv, n)) return 0;
 
-    // Most calls find the mesh good as it is: the new points are placed first, and the working
-    // data of carrying the state is made only when they differ from the present ones.
     RemeshSettings s = ReadRemeshSettings(cv);
-    MeshArray intervalRatio{};
-    Mesh placed;
+    // The measures fill every entry the placing reads (each layer's points, from its first).
+    MeshArray intervalRatio;
     start_mesh(placed, cv.mesh.n_layers);
     for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, intervalRatio.data());
-    int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
+    int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed, listed);
     if (result == -1 && full != nullptr) {
         *full = true;
         // The placing passed measures on where it removed points: the measures are taken again
@@ -559,10 +577,26 @@ int recalculate_intervals(CalculationVariables& cv, bool* full)
         for (int k = 0; k < kFitWidenings && result == -1; ++k, s.maxRatio *= kFitWidening) {
             intervalRatio = measured;
             start_mesh(placed, cv.mesh.n_layers);
-            result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
+            cv.listedRemovals.clear();
+            result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed, listed);
         }
     }
+    // The removals are listed for the mesh as it stands: a mesh the cuts change, or would change,
+    // is one they were not found on.
+    if (result != 0) cv.listedRemovals.clear();
+    cv.listedOnPoints = n;
+    return result;
+}
+
+// Re-meshes cv: the points placed and, when they changed, the state carried onto them.
+int recalculate_intervals(CalculationVariables& cv, bool* full, PointRemovals removals)
+{
+    // Most calls find the mesh good as it is: the new points are placed first, and the working
+    // data of carrying the state is made only when they differ from the present ones.
+    Mesh placed;
+    const int result = place_points(cv, full, removals, placed);
     if (result != 1) return result;
+    const int layers = layer_count(cv);
     SizeMesh(placed, placed.last_point[layers - 1] + 1);
 
     const auto owned = std::make_unique<Workspace>();
@@ -575,12 +609,62 @@ int recalculate_intervals(CalculationVariables& cv, bool* full)
 
 }  // namespace
 
-int RecalculateIntervals(CalculationVariables& cv) { return recalculate_intervals(cv, nullptr); }
+int RecalculateIntervals(CalculationVariables& cv, PointRemovals removals)
+{
+    return recalculate_intervals(cv, nullptr, removals);
+}
 
-int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full)
+int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full, PointRemovals removals)
 {
     full = false;
-    return recalculate_intervals(cv, &full);
+    return recalculate_intervals(cv, &full, removals);
+}
+
+void ListRemovals(CalculationVariables& cv)
+{
+    Mesh placed;
+    place_points(cv, nullptr, PointRemovals::Listed, placed);
+}
+
+int RemoveListedPoints(CalculationVariables& cv)
+{
+    std::vector<double>& listed = cv.listedRemovals;
+    const Mesh& mesh = cv.mesh;
+    const int layers = layer_count(cv);
+    const int n = mesh.n_points;
+    const int removed = int(listed.size());
+    if (removed == 0 || cv.listedOnPoints != n || layers <= 0 || n - removed < 2 * layers ||
+        n > MAX_MESH_POINTS) {
+        listed.clear();
+        return 0;
+    }
+    // The list holds interior points of the layers in the order of the mesh: the target keeps every
+    // other point, and the layers' bounds move down by the points removed before them. Its positions
+    // and bounds are all the carrying reads.
+    Mesh target;
+    target.n_points = n - removed;
+    target.x.resize(std::size_t(target.n_points));
+    target.n_layers = mesh.n_layers;
+    std::size_t next = 0;
+    int k = 0;
+    for (int L = 0; L < layers; ++L) {
+        target.first_point[L] = k;
+        for (int i = mesh.first_point[L]; i <= mesh.last_point[L]; ++i) {
+            const bool interior = i > mesh.first_point[L] && i < mesh.last_point[L];
+            if (interior && next < listed.size() && mesh.x[i] == listed[next]) {
+                ++next;
+                continue;
+            }
+            if (k >= target.n_points) break;
+            target.x[k++] = mesh.x[i];
+        }
+        target.last_point[L] = k - 1;
+        target.layer_points[L] = target.last_point[L] - target.first_point[L] + 1;
+    }
+    listed.clear();
+    // A list found on another mesh of as many points names positions this one does not hold.
+    if (next != std::size_t(removed) || k != target.n_points) return 0;
+    return CarryStateToMesh(cv, target) == 1 ? 1 : 0;
 }
 
 int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)

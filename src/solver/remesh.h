@@ -15,6 +15,8 @@
 // recombination data and point-table density profiles, the recombination terms, and the
 // absorption, fluxes and generation of every linked generation record.
 
+#include <vector>
+
 #include "model/calcrecords.h"
 
 // Clamps *value into [lower, upper] (the upper bound tested first; a value that is not a number
@@ -51,15 +53,28 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
 
 // Builds the points (first_point, last_point, x) of newMesh from oldMesh and the measures:
 // cuts, removals and points that stay, layer by layer. intervalRatio is changed where points
-// are removed. Returns 1 when something changed, 0 when not, -1 when the mesh would need more
-// than MAX_MESH_POINTS points.
+// are removed. With `listed`, a point the removals would take stays, and its position is appended
+// to *listed. Returns 1 when something changed, 0 when not, -1 when the mesh would need more than
+// MAX_MESH_POINTS points.
 int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, const RemeshSettings& settings,
-                   double* intervalRatio, Mesh& newMesh);
+                   double* intervalRatio, Mesh& newMesh, std::vector<double>* listed = nullptr);
+
+// What a re-mesh does with the points it finds the state can do without. A point goes where its two
+// intervals together fall to the minimum ratio, a threshold that the iterates of a solve cross and
+// cross back, each where its terminations left it, and a point once removed stays removed: taken on
+// the iterates, the removals (and a sweep's mesh with them) would depend on the terminations. A solve
+// therefore only refines while it iterates and lists the removals of the state it ends on, which the
+// next solve makes on the state it starts from (RemoveListedPoints).
+enum class PointRemovals {
+    Made,    // removed with the cuts
+    Listed,  // kept, and listed in cv.listedRemovals where no cut changed the mesh (else the list is empty)
+};
 
 // Re-meshes cv. 1: a new mesh is installed and the state carried over; 0: nothing to change;
 // -1: the new mesh would not fit (the DC iteration passes that on in the solve's report,
-// meshFull). On 0 and -1 the record is untouched; nothing is reported from here.
-int RecalculateIntervals(CalculationVariables& cv);
+// meshFull). On 0 and -1 the record is untouched but for the list of removals; nothing is reported
+// from here.
+int RecalculateIntervals(CalculationVariables& cv, PointRemovals removals = PointRemovals::Made);
 
 // Re-meshes cv as RecalculateIntervals does, except where the refinement the maximum ratio asks for
 // would not fit into the mesh: the intervals are then cut at the smallest larger ratio whose
@@ -68,7 +83,17 @@ int RecalculateIntervals(CalculationVariables& cv);
 // refined for (the generator's mesh, where the first refinement already would not fit), and what is
 // solved on it would depend on the way the calculation came. 1: a new mesh installed; 0: nothing to
 // change; -1: no refinement fits.
-int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full);
+int RecalculateIntervalsWithinCapacity(CalculationVariables& cv, bool& full,
+                                       PointRemovals removals = PointRemovals::Made);
+
+// Lists in cv.listedRemovals the points a re-mesh of cv's state would remove, where it would cut
+// no interval (else the list is empty); the mesh stays as it is.
+void ListRemovals(CalculationVariables& cv);
+
+// The points cv.listedRemovals names removed from the state cv holds (carried as CarryStateToMesh
+// carries it), where its mesh is still the one they were listed on: the same point count, each of
+// them one of its points. The list is emptied either way. 1: removed; 0: nothing removed.
+int RemoveListedPoints(CalculationVariables& cv);
 
 // Moves cv's state onto the given mesh (positions, layer bounds and point count; the same
 // layers with the same end positions, strictly rising inside each layer) as a re-mesh moves it

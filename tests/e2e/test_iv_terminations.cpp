@@ -47,12 +47,14 @@ struct Sweep {
     std::string generation = "";
     int kelvin = 300;
     std::string backWorkFunction = "";  // the back contact's Fi_m in eV, as written; empty: the file's
+    bool bands = false;  // the band diagram saved too: the mesh the sweep ends on
 };
 
 struct Rows {
     int status = -1;
     std::vector<std::pair<double, double>> vj;  // V, jtot (mA/cm2)
     std::vector<std::vector<double>> table;  // every row whole: V and each printed current
+    std::vector<double> mesh;  // the positions of the band diagram's points (um), where saved
     std::string log;
 };
 
@@ -74,6 +76,7 @@ protected:
         }
         if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
         const fs::path def = folder / "cell.def", result = folder / "cell.iv", script = folder / "run.script";
+        const fs::path bands = folder / "cell.eb";
         std::ofstream(def) << text;
         if (!sweep.generationFile.empty()) std::ofstream(folder / sweep.generationFile) << sweep.generation;
         const std::string light = !sweep.light.empty() ? sweep.light
@@ -84,7 +87,7 @@ protected:
                               << light << "action iv.doiv 1\naction iv.startV " << sweep.start << "\naction iv.stopV " << sweep.stop << "\naction iv.points "
                               << sweep.points
                               << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.iv "
-                              << result.string()
+                              << result.string() << (sweep.bands ? "\nsave result.eb " + bands.string() : "")
                               << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + program +
                                     "' '" + script.string() + "' >/dev/null 2>&1";
@@ -95,6 +98,9 @@ protected:
         r.table = Table(ReadFile(result));
         for (const std::vector<double>& row : r.table)
             if (row.size() >= 2) r.vj.emplace_back(row[0], row[1]);
+        if (sweep.bands)
+            for (const std::vector<double>& row : Table(ReadFile(bands), "x(um)"))
+                if (row.size() >= 2) r.mesh.push_back(row[1]);
         return r;
     }
 };
@@ -276,5 +282,53 @@ TEST_F(IVTerminations, BackBarrierCellsEveryPrintedCurrentFixedMeshTo1e5)
                 EXPECT_NEAR(a[col], b[col], kPrinted * std::max(std::fabs(b[col]), kCurrentFloor))
                     << "column " << col << " at " << a[0] << " V";
         }
+    }
+}
+
+// The mesh a sweep goes on with does not depend on the terminations: a thick, low-doped silicon cell
+// (the shipped cell's base 400 um of 3e14 /cm3, its midgap centre 1e10 /cm3), lit, 0 to 0.72 V in
+// 10 mV steps, ends on the same points at the default terminations and at 1e-7 kT, and every row
+// lies within 1e-5 of the tight run's (of the larger of |J| and 1 mA/cm2). A point is removed where
+// its two intervals together fall to the smallest neighbour ratio; the removals were taken on the
+// loops' iterates, which crossed that threshold each where its terminations left it, and the
+// default run ended on 239 points, the tight one on 240.
+TEST_F(IVTerminations, ALowDopedSiliconSweepEndsOnTheMeshOfTightTerminations)
+{
+    constexpr double kPrinted = 1e-5;
+    const std::string program = OwnProgram(dir / "program");
+    std::string cell = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / "Si_pn_homojunction.def");
+    const auto replace_first = [&cell](const std::string& from, const std::string& to) {
+        const std::size_t at = cell.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        cell.replace(at, from.size(), to);
+    };
+    replace_first("d : 1.000e-04 [m]", "d : 4.000e-04 [m]");
+    replace_first("Na(uniform) :\t 1.000000e+22\t 1.000000e+22\t 1.000000e+22\t 1.000000e+00\t 1.000000e+00\t "
+                  "1.000000e+22\t 1.000000e+22",
+                  "Na(uniform) :\t 3.000000e+20\t 3.000000e+20\t 3.000000e+20\t 1.000000e+00\t 1.000000e+00\t "
+                  "3.000000e+20\t 3.000000e+20");
+    replace_first("Nt(y) :\t 1.000000e+18\t 1.000000e+18\t 1.000000e+18\t 1.000000e+00\t 1.000000e+00\t "
+                  "1.000000e+18\t 1.000000e+18",
+                  "Nt(y) :\t 1.000000e+16\t 1.000000e+16\t 1.000000e+16\t 1.000000e+00\t 1.000000e+00\t "
+                  "1.000000e+16\t 1.000000e+16");
+    Sweep sweep{"Si_pn_homojunction.def", 0.0, 0.72, 73};
+    sweep.bands = true;
+    auto given = std::async(std::launch::async, [&] { return Run(program, cell, "given", "", sweep); });
+    auto tight = std::async(std::launch::async, [&] { return Run(program, cell, "tight", kTight, sweep); });
+    const Rows g = given.get(), t = tight.get();
+    ASSERT_EQ(g.status, 0) << g.log;
+    ASSERT_EQ(t.status, 0) << t.log;
+    ASSERT_EQ(int(g.vj.size()), sweep.points);
+    ASSERT_EQ(g.vj.size(), t.vj.size());
+    // Lit, past the open-circuit voltage.
+    EXPECT_LT(g.vj.front().second, 0.0);
+    EXPECT_GT(g.vj.back().second, 0.0);
+    ASSERT_GT(t.mesh.size(), 100u);
+    EXPECT_EQ(g.mesh, t.mesh) << g.mesh.size() << " against " << t.mesh.size() << " points";
+    for (std::size_t k = 0; k < g.vj.size(); ++k) {
+        const auto [v, j] = g.vj[k];
+        EXPECT_DOUBLE_EQ(v, t.vj[k].first);
+        const double J = t.vj[k].second;
+        EXPECT_NEAR(j, J, kPrinted * std::max(std::fabs(J), kCurrentFloor)) << "at " << v << " V";
     }
 }

@@ -17,6 +17,7 @@
 #include "device_fixture.h"
 #include "model/generation_record.h"
 #include "solver/calcvars.h"
+#include "solver/remesh.h"
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
 #include "solver/dc_driver.h"
@@ -223,20 +224,34 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
     const SolveReport ten = volgende_iv_punt(a.cv(), 0.0, 0.6, 11);
     ASSERT_TRUE(ten.converged());
     EXPECT_EQ(ten.solves, 10);
-    const int n = a.cv().mesh.n_points;
-    EXPECT_DOUBLE_EQ(a.cv().V, 0.6);
-    EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3);
-    EXPECT_LT(max_difference(a.cv().phi_n, one->phi_n, n), 1e-3);
-    EXPECT_LT(max_difference(a.cv().phi_p, one->phi_p, n), 1e-3);
+    // Each solve lists the points its state can do without and leaves them to the next: the one
+    // step from short circuit, the ten from 0.54 V. Once each made its removals (which keep the
+    // solved values at every other point) the two are on one mesh.
+    EXPECT_FALSE(one->listedRemovals.empty());
+    const auto expect_state_of_one_step = [&](const CalculationVariables& reached) {
+        auto x = std::make_unique<CalculationVariables>();
+        auto y = std::make_unique<CalculationVariables>();
+        CopyCalculationVariables(*x, reached);
+        CopyCalculationVariables(*y, *one);
+        RemoveListedPoints(*x);
+        EXPECT_EQ(RemoveListedPoints(*y), 1);
+        ASSERT_EQ(x->mesh, y->mesh);
+        const int n = x->mesh.n_points;
+        EXPECT_DOUBLE_EQ(x->V, 0.6);
+        EXPECT_LT(max_difference(x->psi, y->psi, n), 1e-3);
+        EXPECT_LT(max_difference(x->phi_n, y->phi_n, n), 1e-3);
+        EXPECT_LT(max_difference(x->phi_p, y->phi_p, n), 1e-3);
+    };
+    expect_state_of_one_step(a.cv());
 
     // A step count of 1 or less steps in one go rather than reporting a move that never happened.
     for (int count : {1, 0, -3}) {
+        SCOPED_TRACE(count);
         ReturnToAKnownStartingPoint(a.cv(), *start, 0);
         const SolveReport r = volgende_iv_punt(a.cv(), 0.0, 0.6, count);
-        EXPECT_TRUE(r.converged()) << count;
-        EXPECT_EQ(r.solves, 1) << count;
-        EXPECT_DOUBLE_EQ(a.cv().V, 0.6) << count;
-        EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3) << count;
+        EXPECT_TRUE(r.converged());
+        EXPECT_EQ(r.solves, 1);
+        expect_state_of_one_step(a.cv());
     }
     // The 23 kT step in one go with the block methods too: a coupled loop that cannot settle
     // from that far is undone (carried onto the mesh it refined meanwhile) and the solve

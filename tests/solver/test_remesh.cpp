@@ -647,6 +647,63 @@ TEST(RemeshCdTeRecord, NothingToChangeLeavesTheRecordUntouched)
     EXPECT_EQ(cv.psi, psi);
 }
 
+// The removals a re-mesh lists are the ones it would make, and RemoveListedPoints makes them on the
+// mesh they were listed on only. The cell's equilibrium refined until the re-mesh asks for nothing,
+// then in the dark with its potential all but flat: the points the refinement added can go.
+TEST(RemeshCdTeRecord, ListedRemovalsAreMadeOnTheirOwnMeshOnly)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    int calls = 0;
+    while (RecalculateIntervals(cv) == 1 && calls < 20) ++calls;
+    ASSERT_LT(calls, 20);
+    for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] *= 0.01;
+    update_psivar(cv);
+    cv.gp = nullptr;
+    std::fill(cv.rec_total.R.begin(), cv.rec_total.R.end(), 0.0);
+    const Mesh before = cv.mesh;
+    const auto made = std::make_unique<CalculationVariables>();
+    *made = cv;
+    ASSERT_EQ(RecalculateIntervals(*made), 1);
+
+    // Listed: the mesh stays, and the list names what the re-mesh that makes them removed.
+    EXPECT_EQ(RecalculateIntervals(cv, PointRemovals::Listed), 0);
+    EXPECT_EQ(cv.mesh, before);
+    const std::vector<double> listed = cv.listedRemovals;
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(made->mesh.n_points, before.n_points - int(listed.size()));
+
+    // Made on a copy of the state: just those points go, the solved values stay at the others.
+    const auto copy = std::make_unique<CalculationVariables>();
+    *copy = cv;
+    ASSERT_EQ(RemoveListedPoints(*copy), 1);
+    EXPECT_TRUE(copy->listedRemovals.empty());
+    EXPECT_EQ(copy->mesh.x, made->mesh.x);
+    for (int i = 0, k = 0; i < before.n_points; ++i) {
+        if (std::find(listed.begin(), listed.end(), before.x[i]) != listed.end()) continue;
+        EXPECT_EQ(copy->mesh.x[k], before.x[i]);
+        EXPECT_NEAR(copy->psi[k], cv.psi[i], 1e-12 * std::fabs(cv.psi[i])) << "point " << i;
+        ++k;
+    }
+
+    // Not on another mesh: one the list was not found on (a point more), or one of as many points
+    // that lacks a listed position. The list goes, the state stays.
+    *copy = cv;
+    CalculationVariables& other = *copy;
+    ASSERT_EQ(RecalculateIntervals(other), 1);   // the removals made: a mesh of other points
+    other.listedRemovals = listed;
+    other.listedOnPoints = other.mesh.n_points;
+    const Mesh coarse = other.mesh;
+    EXPECT_EQ(RemoveListedPoints(other), 0);
+    EXPECT_EQ(other.mesh, coarse);
+    EXPECT_TRUE(other.listedRemovals.empty());
+    other.listedRemovals = {listed.front()};
+    other.listedOnPoints = before.n_points;
+    EXPECT_EQ(RemoveListedPoints(other), 0);
+    EXPECT_EQ(other.mesh, coarse);
+}
+
 // A generation file with two equal positions: reported through the error reporter (here to the
 // log, never a popup that waits), and the generation profile carried to the new mesh instead.
 TEST(RemeshCdTeRecord, AGenerationFileFaultIsReportedThroughTheErrorReporter)

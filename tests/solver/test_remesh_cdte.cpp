@@ -102,11 +102,13 @@ TEST(RemeshCdTe, ShortCircuitCurrentOfTheFineMesh) { expect_fine_mesh_current(0.
 // light current.
 TEST(RemeshCdTe, CurrentAtForwardBiasOfTheFineMesh) { expect_fine_mesh_current(0.8); }
 
-// A solve with re-meshing ends on a mesh the re-mesh keeps, however its loops came to end (the
-// corrections that resolve the current move the state after the loops' last re-mesh): otherwise the
-// mesh a sweep prints on depends on the terminations, and so does the current (3e-4 of it near the
-// open-circuit voltage). The cell lit, stepped from short circuit to -1 V and from there to 1 V, as
-// the C-V and I-V sweeps go: after each step the re-mesh of a copy of the state leaves its mesh.
+// A solve with re-meshing ends on a mesh the re-mesh keeps but for the removals it lists, and those
+// are the removals of the state it ends on, however its loops came to end (the corrections that
+// resolve the current move the state after the loops' last re-mesh): otherwise the mesh a sweep
+// prints on depends on the terminations, and so does the current (3e-4 of it near the open-circuit
+// voltage). The cell lit, stepped from short circuit to -1 V and from there to 1 V, as the C-V and
+// I-V sweeps go: after each step the re-mesh of a copy of the state cuts nothing and lists what the
+// solve listed; a re-mesh that makes its removals removes just those.
 TEST(RemeshCdTe, EverySolveEndsOnAMeshItsRemeshKeeps)
 {
     CdTeCell cell(1, 1);
@@ -117,18 +119,26 @@ TEST(RemeshCdTe, EverySolveEndsOnAMeshItsRemeshKeeps)
     const auto copy = std::make_unique<CalculationVariables>();
     double V = 0.0;
     int steps = 0;
+    int removals = 0;
     const auto step_to = [&](double to) {
         SCOPED_TRACE(to);
         ASSERT_TRUE(volgende_iv_punt(c, V, to, 2).converged());
         V = to;
         ++steps;
         *copy = c;
-        EXPECT_EQ(RecalculateIntervals(*copy), 0) << "at " << to << " V, " << c.mesh.n_points << " points";
-        EXPECT_EQ(copy->mesh.n_points, c.mesh.n_points);
+        EXPECT_EQ(RecalculateIntervals(*copy, PointRemovals::Listed), 0)
+            << "at " << to << " V, " << c.mesh.n_points << " points";
+        EXPECT_EQ(copy->mesh, c.mesh);
+        EXPECT_EQ(copy->listedRemovals, c.listedRemovals);
+        removals += int(c.listedRemovals.size());
+        *copy = c;
+        EXPECT_EQ(RecalculateIntervals(*copy), c.listedRemovals.empty() ? 0 : 1);
+        EXPECT_EQ(copy->mesh.n_points, c.mesh.n_points - int(c.listedRemovals.size()));
     };
     for (int k = 1; k <= 10; ++k) step_to(-0.1 * k);
     for (int k = -9; k <= 20; ++k) step_to(0.05 * k);
     EXPECT_EQ(steps, 40);
+    EXPECT_GT(removals, 0);  // the sweep back from -1 V gives up points it refined
 }
 
 }  // namespace
