@@ -21,6 +21,7 @@
 #include "solver/coupled_iteration.h"
 #include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
+#include "solver/remesh.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
@@ -225,9 +226,18 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
     EXPECT_EQ(ten.solves, 10);
     const int n = a.cv().mesh.n_points;
     EXPECT_DOUBLE_EQ(a.cv().V, 0.6);
-    EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3);
-    EXPECT_LT(max_difference(a.cv().phi_n, one->phi_n, n), 1e-3);
-    EXPECT_LT(max_difference(a.cv().phi_p, one->phi_p, n), 1e-3);
+    // The one step may refine the mesh on states the ten small ones never pass through, and a
+    // point refined in stays where the state needs no removal: the one step's state is compared
+    // on the ten steps' mesh, and the currents must agree as closely as the loops resolve them.
+    const auto onMesh = [&](const PointValues& values) {
+        PointValues carried(values.size());
+        InterpolateAndCopy(carried.data(), values.data(), a.cv().mesh, one->mesh, a.cv().mesh.n_layers);
+        return carried;
+    };
+    EXPECT_LT(max_difference(a.cv().psi, onMesh(one->psi), n), 1e-3);
+    EXPECT_LT(max_difference(a.cv().phi_n, onMesh(one->phi_n), n), 1e-3);
+    EXPECT_LT(max_difference(a.cv().phi_p, onMesh(one->phi_p), n), 1e-3);
+    EXPECT_NEAR(current_of(a.cv()), current_of(*one), 1e-6 * std::fabs(current_of(*one)));
 
     // A step count of 1 or less steps in one go rather than reporting a move that never happened.
     for (int count : {1, 0, -3}) {
