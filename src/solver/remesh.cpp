@@ -352,6 +352,17 @@ void carry_state(CalculationVariables& cv, Workspace& w, int layers)
     InitialiseTunnelCurrent(cv, 0);
 }
 
+// The largest logarithm of a measure: e^700 is still a double.
+constexpr double kLargestLogRatio = 700.0;
+
+// A net rate of layer `layer` (scaled) over a unit of scaled length, as a current density (A/m^2).
+double RateToCurrent(const CalculationVariables& cv, int layer)
+{
+    return kElementaryCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
+}
+
+
+
 }  // namespace
 
 int coerce(double* value, double lower, double upper)
@@ -406,6 +417,14 @@ RemeshSettings ReadRemeshSettings(const CalculationVariables& cv)
     s.minRatio = committed.minNeighbourRatio;
     s.generationLimit = 0.01 * committed.generationLimit;
     s.recombinationLimit = 0.01 * committed.recombinationLimit;
+    // Under light an interval may miss a share of the generated current that shrinks with the
+    // square of the ratio's logarithm: a finer ratio asks for a finer answer, but not at the cube
+    // the missed share falls by with the interval's length (at 1.1 that filled the mesh of a
+    // cell with a blocking back contact).
+    if (cv.gp && cv.cp) {
+        const double r = std::log(s.maxRatio) / std::log(ConvergenceParameters{}.maxNeighbourRatio);
+        s.bendLimit = kMissedRecombinationShare * r * r * GeneratedCurrent(cv);
+    }
     // The settings record holds the ratios in range and in order (its one check judges every way
     // they enter), so the cut rule's logarithm of maxRatio is positive.
     return s;
@@ -419,12 +438,32 @@ double pairRatio(double a, double b, double minRatio)
     return x > y ? x / y : y / x;
 }
 
+double GeneratedCurrent(const CalculationVariables& cv)
+{
+    const double* G = cv.gp->totalGeneration.data();
+    double total = 0.0;
+    for (int L = 0; L < cv.mesh.n_layers; ++L) {
+        double layer = 0.0;
+        for (int i = cv.mesh.first_point[L] + 1; i <= cv.mesh.last_point[L]; ++i)
+            layer += 0.5 * (G[i] + G[i - 1]) * (cv.mesh.x[i] - cv.mesh.x[i - 1]);
+        total += layer * RateToCurrent(cv, L);
+    }
+    return total;
+}
+
+double MissedRecombinationMeasure(double h, double bend, double rateToCurrent, const RemeshSettings& s)
+{
+    const double share = rateToCurrent * h * h * h * bend / (12.0 * s.bendLimit);
+    if (!(share >= kLeastCountedShare)) return 1.0;
+    return std::exp(std::min(std::log(s.maxRatio) * std::cbrt(share), kLargestLogRatio));
+}
+
 void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const RemeshSettings& s, double* ratio)
 {
     const Mesh& mesh = cv.mesh;
     const int first = mesh.first_point[layer], last = mesh.last_point[layer];
     ratio[first] = 1.0;
-    const double rateToCurrent = kElementaryCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
+    const double rateToCurrent = RateToCurrent(cv, layer);
     const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
     const double* R = cv.rec_total.R.data();
     const double* E = cv.exp_psi.data();
@@ -434,6 +473,11 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     // from them.
     const double u0 = cv.u0, v0 = cv.v0, minRatio = s.minRatio;
     const double generationLimit = s.generationLimit, recombinationLimit = s.recombinationLimit;
+    const bool bends = G != nullptr && s.bendLimit > 0.0;
+    // h^3 |R''| below this leaves the measure at 1 (told by products, the cube root and exponential
+    // taken only for the intervals that count).
+    const double counted = bends ? 12.0 * kLeastCountedShare * s.bendLimit / rateToCurrent : 0.0;
+    double bendBefore = 0.0;   // at the layer's first point: no second difference there
     for (int i = first + 1; i <= last; ++i) {
         double m = pairRatio(E[i], E[i - 1], minRatio);
         m = std::max(m, pairRatio(U[i] + u0, U[i - 1] + u0, minRatio));
@@ -442,6 +486,12 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
             m = std::max(m, pairRatio(G[i], G[i - 1], minRatio));
         if (std::fabs(R[i]) * rateToCurrent > recombinationLimit || std::fabs(R[i - 1]) * rateToCurrent > recombinationLimit)
             m = std::max(m, pairRatio(R[i], R[i - 1], minRatio));
+        if (bends) {
+            const double bendHere = RecombinationBend(mesh, G, R, i, first, last);
+            const double h = mesh.x[i] - mesh.x[i - 1], bend = std::max(bendBefore, bendHere);
+            if (h * h * h * bend >= counted) m = std::max(m, MissedRecombinationMeasure(h, bend, rateToCurrent, s));
+            bendBefore = bendHere;
+        }
         ratio[i] = m;
     }
 }

@@ -5,7 +5,9 @@
 //
 // Every interval of every layer gets a measure: the largest of the ratios between the values
 // at its two ends of e^psi, u + u0 (= e^phi_n) and v + v0 (= e^-phi_p), and, where they matter
-// as current densities, of the optical generation and of the net recombination rate. Intervals
+// as current densities, of the optical generation and of the net recombination rate; under
+// light, where the carriers recombine slower than they are generated, also a measure of the
+// recombined current the interval misses (see MissedRecombinationMeasure). Intervals
 // whose measure reaches the maximum ratio are cut into equal parts (at most 6 per call); an
 // interior point whose two intervals together stay at or below the minimum ratio is removed
 // (at most four in a row, never a point of the mesh the generator built). When anything
@@ -15,6 +17,7 @@
 // recombination data and point-table density profiles, the recombination terms, and the
 // absorption, fluxes and generation of every linked generation record.
 
+#include <cmath>
 #include <vector>
 
 #include "model/calcrecords.h"
@@ -33,15 +36,53 @@ int PointExists(const Mesh& mesh, int layer, double position);
 void InterpolateAndCopy(double* target, const double* source, const Mesh& targetMesh, const Mesh& sourceMesh,
                         int layerCount);
 
-// The four settings of one call, from the state's convergence settings, put in order and range
-// as the numerical panel's own callback does. Limits in A/m^2.
+// The settings of one call, from the state's convergence settings, put in order and range as
+// the numerical panel's own callback does. Limits in A/m^2.
 struct RemeshSettings {
     double maxRatio = 1.6;
     double minRatio = 1.05;
     double generationLimit = 0.01;
     double recombinationLimit = 1e-5;
+    // The recombined current an interval may miss under light: kMissedRecombinationShare of the
+    // generated current at the default ratio 1.6, less by the square of ln(maxRatio) / ln(1.6) at
+    // other ratios; 0 in the dark (no such measure).
+    double bendLimit = 0.0;
 };
 RemeshSettings ReadRemeshSettings(const CalculationVariables& cv);
+
+// The least share of its limit at which an interval's missed recombination counts in its measure:
+// below it, the interval merged with its neighbour would miss less than the limit (twice the
+// length, eight times the share), so it leaves the removals to the other measures.
+inline constexpr double kLeastCountedShare = 1.0 / 8.0;
+
+// The share of the generated current one interval may miss of the recombined current at the
+// default ratio.
+inline constexpr double kMissedRecombinationShare = 3e-6;
+
+// The generated current q * integral of G over the device (A/m^2) of the state's generation
+// record (cv.gp set).
+double GeneratedCurrent(const CalculationVariables& cv);
+
+// |R''| at point k (scaled), from the second difference of the net recombination over k's two
+// intervals; 0 at the layer's ends (first, last) and wherever one of the three points recombines
+// as fast as generation feeds it or faster. Where generation exceeds recombination, the
+// minority density bends towards G tau over its diffusion length while its quasi-Fermi level
+// and R's ratio between points barely change, so the ratio rules leave intervals of several
+// diffusion lengths there.
+inline double RecombinationBend(const Mesh& mesh, const double* G, const double* R, int k, int first, int last)
+{
+    if (k <= first || k >= last) return 0.0;
+    if (!(R[k - 1] < G[k - 1] && R[k] < G[k] && R[k + 1] < G[k + 1])) return 0.0;
+    const double left = mesh.x[k] - mesh.x[k - 1], right = mesh.x[k + 1] - mesh.x[k];
+    return std::fabs((R[k + 1] - R[k]) / right - (R[k] - R[k - 1]) / left) * 2.0 / (left + right);
+}
+
+// The measure of an interval of length h (scaled) on which the net recombination bends by
+// `bend` (the larger of its ends'): the box scheme takes R at the points, so the interval misses
+// about h^3 |R''| / 12 of the recombined current. The measure reaches maxRatio where that current
+// reaches settings.bendLimit and grows as its cube root beyond (a cut into k parts misses 1/k^3
+// of it each); 1 where it misses less than kLeastCountedShare of the limit.
+double MissedRecombinationMeasure(double h, double bend, double rateToCurrent, const RemeshSettings& settings);
 
 // Ratio of two values of one sign (at least 1); minRatio when they differ in sign or one is 0.
 double pairRatio(double a, double b, double minRatio);

@@ -22,6 +22,7 @@
 #include "solver/coupled_iteration.h"
 #include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
+#include "solver/remesh.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
@@ -235,12 +236,27 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
         CopyCalculationVariables(*y, *one);
         RemoveListedPoints(*x);
         EXPECT_EQ(RemoveListedPoints(*y), 1);
-        ASSERT_EQ(x->mesh, y->mesh);
         const int n = x->mesh.n_points;
         EXPECT_DOUBLE_EQ(x->V, 0.6);
-        EXPECT_LT(max_difference(x->psi, y->psi, n), 1e-3);
-        EXPECT_LT(max_difference(x->phi_n, y->phi_n, n), 1e-3);
-        EXPECT_LT(max_difference(x->phi_p, y->phi_p, n), 1e-3);
+        if (x->mesh == y->mesh) {
+            EXPECT_LT(max_difference(x->psi, y->psi, n), 1e-3);
+            EXPECT_LT(max_difference(x->phi_n, y->phi_n, n), 1e-3);
+            EXPECT_LT(max_difference(x->phi_p, y->phi_p, n), 1e-3);
+            return;
+        }
+        // The one step may also refine on states the ten small ones never pass through (the
+        // recombination's bend on its way), points the solved state keeps (they miss between an
+        // eighth and all of what would cut them): its state is compared on the other's mesh, to
+        // what a linear reading between points and the two meshes allow.
+        const auto onMesh = [&](const PointValues& values) {
+            PointValues carried(values.size());
+            InterpolateAndCopy(carried.data(), values.data(), x->mesh, y->mesh, x->mesh.n_layers);
+            return carried;
+        };
+        EXPECT_LT(max_difference(x->psi, onMesh(y->psi), n), 3e-3);
+        EXPECT_LT(max_difference(x->phi_n, onMesh(y->phi_n), n), 3e-3);
+        EXPECT_LT(max_difference(x->phi_p, onMesh(y->phi_p), n), 3e-3);
+        EXPECT_NEAR(current_of(*x), current_of(*y), 3e-5 * std::fabs(current_of(*y)));
     };
     expect_state_of_one_step(a.cv());
 

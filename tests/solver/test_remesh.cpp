@@ -137,6 +137,59 @@ TEST(RemeshHelpers, InterpolateAndCopyIsLinearInsideEachLayerAndKeepsInterfaceJu
 }
 
 // ---------------------------------------------------------------------------------------------
+// The recombination's bend where generation exceeds it
+
+// |R''| from the second difference: zero on a straight line, R / l^2 on R = e^(x / l) (to the
+// order the spacing allows), zero where a point recombines as fast as it is fed or at a
+// layer's ends, on any spacing.
+TEST(RecombinationBend, SecondDifferenceOnlyWhereGenerationExceedsRecombination)
+{
+    const Mesh m = make_mesh({{0.0, 0.1, 0.25, 0.3, 0.5}});
+    const double l = 0.2, G[] = {100.0, 100.0, 100.0, 100.0, 100.0};
+    double line[5], curve[5];
+    for (int k = 0; k < 5; ++k) {
+        line[k] = 1.0 + 3.0 * m.x[k];
+        curve[k] = std::exp(m.x[k] / l);
+    }
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_NEAR(RecombinationBend(m, G, line, k, 0, 4), 0.0, 1e-12) << k;
+        // On unequal intervals the difference is of the first order: (right - left) / 3 of R'''.
+        const double left = m.x[k] - m.x[k - 1], right = m.x[k + 1] - m.x[k], h = std::max(left, right);
+        const double within = std::fabs(right - left) / (3.0 * l) + h * h / (4.0 * l * l);
+        EXPECT_NEAR(RecombinationBend(m, G, curve, k, 0, 4), curve[k] / (l * l), within * curve[k] / (l * l)) << k;
+    }
+    EXPECT_EQ(RecombinationBend(m, G, curve, 0, 0, 4), 0.0);
+    EXPECT_EQ(RecombinationBend(m, G, curve, 4, 0, 4), 0.0);
+    // One of the three points recombining as fast as generation feeds it, or faster.
+    for (int fed = 1; fed <= 3; ++fed) {
+        double g[5] = {100.0, 100.0, 100.0, 100.0, 100.0};
+        g[fed] = curve[fed];
+        EXPECT_EQ(RecombinationBend(m, g, curve, 2, 0, 4), 0.0) << fed;
+        g[fed] = 0.5 * curve[fed];
+        EXPECT_EQ(RecombinationBend(m, g, curve, 2, 0, 4), 0.0) << fed;
+    }
+}
+
+// The measure is maxRatio where the missed current h^3 |R''| / 12 reaches the limit and grows with
+// its cube root; below an eighth of the limit it is 1, whatever maxRatio.
+TEST(RecombinationBend, MissedRecombinationMeasureFollowsTheMissedCurrent)
+{
+    RemeshSettings s;
+    s.maxRatio = 1.6;
+    s.bendLimit = 2.0;
+    const double h = 0.5, rateToCurrent = 3.0;
+    const double atLimit = 12.0 * s.bendLimit / (rateToCurrent * h * h * h);   // the bend that misses the limit
+    struct Case {
+        double share, measure;
+    };
+    for (const Case c : {Case{1.0, 1.6}, Case{8.0, 1.6 * 1.6}, Case{27.0, 1.6 * 1.6 * 1.6}, Case{0.125, std::sqrt(1.6)},
+                         Case{0.124, 1.0}, Case{0.0, 1.0}})
+        EXPECT_NEAR(MissedRecombinationMeasure(h, c.share * atLimit, rateToCurrent, s), c.measure, 1e-9) << c.share;
+    // Cut in two, an interval at the limit leaves halves that each keep their points (an eighth).
+    EXPECT_GT(MissedRecombinationMeasure(h / 2.0, atLimit, rateToCurrent, s), 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Measures
 
 // A one-layer record on positions x for the measures, with its own scales (rateToCurrent of 1:
