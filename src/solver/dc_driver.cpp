@@ -446,11 +446,12 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             const CycleAnswer answer = AnswerToCycle(cycled, swung, method == ITERATION_COUPLED,
                                                      swung && coupled_reaches(cv, loop), smallest_part(loop));
             if (answer == CycleAnswer::End) break;
+            // A cycle or swing that the loop goes on from leaves no outcome.
+            outcome = SolveOutcome::Converged;
             if (answer == CycleAnswer::Relax) {
                 loop.relaxation *= 0.5;
                 cycle = CurrentCycle{};
                 swing = CurrentSwing{};
-                outcome = SolveOutcome::Converged;
             }
         }
     }

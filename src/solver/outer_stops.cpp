@@ -65,9 +65,8 @@ bool CurrentSwing::swings(double J, double tolerance)
 
 CycleAnswer AnswerToCycle(bool cycled, bool swung, bool coupled, bool coupled_reaches, bool smallest_part)
 {
-    if (!cycled && !swung) return CycleAnswer::GoOn;
-    if (coupled || (swung && coupled_reaches) || smallest_part) return CycleAnswer::End;
-    return CycleAnswer::Relax;
+    if (cycled) return coupled || smallest_part ? CycleAnswer::End : CycleAnswer::Relax;
+    return swung && !coupled && coupled_reaches ? CycleAnswer::End : CycleAnswer::GoOn;
 }
 
 namespace {

@@ -54,15 +54,15 @@ private:
 // beyond the loop's current tolerance the other way from the last such step; steps within it are
 // passed over), spans more than kSwingWide of the largest of them, and the later half of them
 // spans at least kSwingKept of what the earlier half spans. Such a swing need repeat no state
-// (it drifts, or closes on a cycle by 1e-5 of itself an iteration), so CurrentCycle may not tell
-// it for hundreds of iterations; shrinking by at most 1 - kSwingKept in kSwingWindow / 2
-// iterations, a swing that wide needs more than 500 to come within a relative tolerance of 1e-5.
-// A tandem's slow mode, which moves the current one way, does not turn back.
+// (it drifts, or closes on a cycle only slowly), so CurrentCycle may not tell it for hundreds of
+// iterations; shrinking by at most 1 - kSwingKept in kSwingWindow / 2 iterations, a swing that
+// wide needs more than 800 to come within a relative tolerance of 1e-5. A slow mode, which moves
+// the current one way, turns back only where a re-mesh kicks it, a few times in the window.
 class CurrentSwing {
 public:
     static constexpr int kSwingWindow = 16;
-    static constexpr int kSwingTurns = 4;
-    static constexpr double kSwingWide = 1e-2;
+    static constexpr int kSwingTurns = 12;
+    static constexpr double kSwingWide = 0.5;
     static constexpr double kSwingKept = 0.9;
 
     // Takes in the current of the next iteration and the loop's current tolerance at it; true
@@ -96,9 +96,11 @@ enum class CycleAnswer {
 };
 // The answer, given `coupled`: the iteration was the coupled scheme's, which no part of a move
 // relaxes; `coupled_reaches`: the coupled scheme reached this device's states before and takes in
-// every element the state couples, so a swing of the separate loops, which a smaller part settles
-// only slowly if at all, is handed to it: the solve ends, and the stepping takes the state on with
-// that scheme; `smallest_part`: the loop takes the smallest part of each move already.
+// every element the state couples; `smallest_part`: the loop takes the smallest part of each move
+// already. A cycle is relaxed down to the smallest part. A swing of the separate loops, which a
+// smaller part settles only slowly if at all, is handed to the coupled scheme where it reaches the
+// device: the solve ends, and the stepping takes the state on with that scheme; elsewhere the
+// loops go on, watched for a cycle as before.
 CycleAnswer AnswerToCycle(bool cycled, bool swung, bool coupled, bool coupled_reaches, bool smallest_part);
 
 // The stage has run past its time limit: the state reached is no solution.

@@ -131,6 +131,7 @@ TEST(OuterStops, EachRuleDecidesBothWaysAndWordsTheOutcome)
         {"currents settling", [&](O& o) { return cycled(settling, o); }, goesOn},
         {"currents swinging wide", [&](O& o) { return swung(Swinging(40, 1.0, 0.0), o); }, O::CurrentCycle},
         {"currents settling from a swing", [&](O& o) { return swung(Swinging(40, 0.8, 0.0), o); }, goesOn},
+        {"currents swinging narrowly", [&](O& o) { return swung(Swinging(40, 1.0, 0.0, 0.2), o); }, goesOn},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -189,9 +190,9 @@ TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
     }
 }
 
-// A swing is told once the last sixteen currents turn back at least four times, beyond the
-// tolerance, span more than 1e-2 of the largest of them, and the later eight span at least 0.9
-// of what the earlier eight span: the number of the current at which it is first told follows.
+// A swing is told once the last sixteen currents turn back at least twelve times, beyond the
+// tolerance, span more than half the largest of them, and the later eight span at least 0.9 of
+// what the earlier eight span: the number of the current at which it is first told follows.
 TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
 {
     struct Case {
@@ -213,9 +214,15 @@ TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
     // One way by a steady ratio: a slow mode, no turn.
     std::vector<double> slow;
     for (int k = 0; k < 40; ++k) slow.push_back(10.0 + 5.0 * std::pow(0.999, k));
-    // A swing of the longest cycle watched for: two turns in sixteen.
-    std::vector<double> long_cycle;
-    for (int k = 0; k < 40; ++k) long_cycle.push_back(k % 16 < 8 ? 10.0 : 20.0);
+    // A slow mode that re-meshes kick back four times in sixteen, spanning 3e-2 of the current:
+    // the short circuit of a tandem whose junction recombines, at terminations of 1e-7 kT.
+    const std::vector<double> kicked = {-16.5332284, -16.5285012, -16.5237777, -16.5190577, -16.5143411,
+                                        -16.5096277, -16.5049173, -16.4491058, -16.4127107, -16.2490307,
+                                        -16.3646648, -16.2407956, -16.2366688, -16.1137010, -16.2284211,
+                                        -16.1060528};
+    // A cycle of four turning back every other step.
+    std::vector<double> every_other;
+    for (int k = 0; k < 40; ++k) every_other.push_back(k % 4 < 2 ? 10.0 + k % 2 : 30.0 - k % 2);
     // Turns within the tolerance: 50 +- 2.5e-5, steps of 5e-5 at a tolerance of 1e-4.
     const std::vector<double> within = Swinging(40, 1.0, 0.0, 5e-7);
     std::vector<double> not_a_number = Swinging(40, 1.0, 0.0);
@@ -229,12 +236,14 @@ TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
         {"a swing shrinking too slowly to settle", Swinging(40, 0.993, 0.0), 16},
         {"a swing growing", Swinging(40, 1.01, 0.0), 16},
         {"too few currents", Swinging(15, 1.0, 0.0), 0},
-        // 0.98 an iteration: 0.85 over eight, settling within some 300 iterations.
+        // 0.98 an iteration: 0.85 over eight, settling within some 500 iterations.
         {"a swing shrinking", Swinging(40, 0.98, 0.0), 0},
-        {"a narrow swing", Swinging(40, 1.0, 0.0, 4e-3), 0},
+        // Between 40 and 60: a span of a third of the largest current.
+        {"a narrower swing", Swinging(40, 1.0, 0.0, 0.2), 0},
         {"a swing within the tolerance", within, 0},
         {"a slow mode", slow, 0},
-        {"a cycle of sixteen", long_cycle, 0},
+        {"a slow mode that re-meshes kick", kicked, 0},
+        {"a cycle of four that turns back at every other step", every_other, 0},
         // Told from the sixteenth current that follows it.
         {"a current that is not a number", not_a_number, 27},
     };
@@ -244,10 +253,10 @@ TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
     }
 }
 
-// What the outer loop does once its currents cycled or swung: a coupled iteration, a swing the
-// coupled scheme can take on, and a loop at the smallest part of a move end; the separate loops
-// otherwise take a smaller part; nothing seen, nothing changes.
-TEST(CycleAnswer, EndsOnlyWhereNoSmallerPartIsLeftOrTheCoupledSchemeTakesOver)
+// What the outer loop does once its currents cycled or swung: a cycle is relaxed until the
+// smallest part of a move, or ends a coupled iteration; a swing of the separate loops ends the
+// solve where the coupled scheme reaches the device, and is otherwise left to the cycle watch.
+TEST(CycleAnswer, EndsACycleOnlyAtTheSmallestPartAndASwingOnlyWhereTheCoupledSchemeTakesOver)
 {
     struct Case {
         const char* what;
@@ -260,12 +269,14 @@ TEST(CycleAnswer, EndsOnlyWhereNoSmallerPartIsLeftOrTheCoupledSchemeTakesOver)
         {"nothing seen, whatever else holds", false, false, true, true, true, A::GoOn},
         {"a cycle of the separate loops", true, false, false, false, false, A::Relax},
         {"a cycle, where the coupled scheme reaches the device", true, false, false, true, false, A::Relax},
+        {"a cycle and a swing", true, true, false, true, false, A::Relax},
         {"a cycle at the smallest part", true, false, false, false, true, A::End},
         {"a cycle of the coupled iteration", true, false, true, false, false, A::End},
         {"a swing the coupled scheme takes on", false, true, false, true, false, A::End},
-        {"a swing the coupled scheme does not reach", false, true, false, false, false, A::Relax},
-        {"a swing at the smallest part", false, true, false, false, true, A::End},
-        {"a swing of the coupled iteration", false, true, true, false, false, A::End},
+        {"a swing at the smallest part that it takes on", false, true, false, true, true, A::End},
+        {"a swing the coupled scheme does not reach", false, true, false, false, false, A::GoOn},
+        {"a swing at the smallest part", false, true, false, false, true, A::GoOn},
+        {"a swing of the coupled iteration", false, true, true, true, false, A::GoOn},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);

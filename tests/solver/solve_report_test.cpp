@@ -603,8 +603,8 @@ int swing_between_states(CalculationVariables& cv)
 
 // A solve whose separate loops swing between states that never repeat ends once the swing is
 // told, without a smaller part of a move, where the coupled scheme reached the device's states
-// before: the stepping then takes the state on with it. Where it did not, each smaller part is
-// tried, the swing told again at each, before the solve ends.
+// before: the stepping then takes the state on with it. Where it did not, the loops go on as they
+// did, to the iteration limit, since no cycle repeats.
 TEST(SolveReport, ASwingOfTheSeparateLoopsIsHandedToTheCoupledSchemeWhereItReaches)
 {
     for (const bool reaches : {true, false}) {
@@ -613,22 +613,28 @@ TEST(SolveReport, ASwingOfTheSeparateLoopsIsHandedToTheCoupledSchemeWhereItReach
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
         StateUnknowns solved, off;
         KeepUnknowns(j.cv(), solved);
-        for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= 1.5;
+        // Twenty times the electrons: a current far from the solution's, a swing wider than it.
+        for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= 20.0;
         KeepUnknowns(j.cv(), off);
         TakeBackUnknowns(j.cv(), solved);
         flipped_states[0] = &solved;
         flipped_states[1] = &off;
         flips = 0;
         j.set3().convergence.recalculateMesh = 1;
+        j.set3().convergence.maxiter = 200;
         j.set3().settings.dcIterationHooks.RecalculateIntervals = swing_between_states;
         j.cv().coupledReaches = reaches;
 
         const SolveReport swung = los_totaal_dc_stelsel_op_Gummel(j.cv());
-        EXPECT_EQ(swung.outcome, SolveOutcome::CurrentCycle) << SolveOutcomeText(swung.outcome);
         EXPECT_EQ(j.cv().iter_total, -1);
-        const int told = kCycleWatch + CurrentSwing::kSwingWindow;  // the first iteration it can be told at
-        if (reaches) EXPECT_EQ(swung.iterations, told);
-        else EXPECT_EQ(swung.iterations, told + kCycleRelaxations * CurrentSwing::kSwingWindow);
+        if (reaches) {
+            EXPECT_EQ(swung.outcome, SolveOutcome::CurrentCycle) << SolveOutcomeText(swung.outcome);
+            // The first iteration it can be told at.
+            EXPECT_EQ(swung.iterations, kCycleWatch + CurrentSwing::kSwingWindow);
+        } else {
+            EXPECT_EQ(swung.outcome, SolveOutcome::IterationLimit) << SolveOutcomeText(swung.outcome);
+            EXPECT_EQ(swung.iterations, 200);
+        }
     }
 }
 
