@@ -77,7 +77,7 @@ struct OuterLoop {
     bool resolved = false;
     CurrentCorrection correction;  // what those corrections did
     // The part of each outer iteration's move of the state that the scalar loops' iteration takes:
-    // halved at each cycle of states it falls into (relax_further).
+    // halved at each cycle of states it falls into (smallest_part).
     double relaxation = 1.0;
 };
 
@@ -86,15 +86,9 @@ struct OuterLoop {
 // holes by 0.6 eV, past 0.63 V), the potential loop and the carrier loops each over-correct what
 // the other did, and their iteration flips between two states about the solution. An iteration
 // that takes half of each move from there on (a quarter after the next cycle, and so on, at most
-// kCycleRelaxations halvings) settles
-// on the same solution: the loops still stop only where their own steps stay within their
-// terminations. False where the part is already the smallest.
-bool relax_further(OuterLoop& loop)
-{
-    if (loop.relaxation <= std::ldexp(1.0, -kCycleRelaxations)) return false;
-    loop.relaxation *= 0.5;
-    return true;
-}
+// kCycleRelaxations halvings) settles on the same solution: the loops still stop only where their
+// own steps stay within their terminations. True where the part is already the smallest.
+bool smallest_part(const OuterLoop& loop) { return loop.relaxation <= std::ldexp(1.0, -kCycleRelaxations); }
 
 // cv, which an outer iteration moved from `from` on the same mesh, takes the part w of that move:
 // the potential and the quasi-Fermi levels between the two states, the carrier variables following
@@ -238,6 +232,17 @@ bool far_elements_left_out(CalculationVariables& cv, int method)
 {
     if (method == ITERATION_COUPLED) return FarTunnellingRows(cv) > kMostFarRows;
     return FarTunnellingElements(cv) > 0;
+}
+
+// The coupled scheme reached this device's states before (the stepping took a state with it that
+// no other way reached) and takes in every element of the state's tunnelling: a swing of the
+// separate loops is left to it. The CdTe cell whose back contact blocks holes by 0.8 eV, with
+// tunnelling to that contact, swings between currents of 10 and 5000 mA/cm2 from 0.88 V on; each
+// halving of the part of a move lets it close on another cycle, and some hundred iterations pass
+// before each is told, while the coupled scheme from the state before the step takes a few.
+bool coupled_reaches(CalculationVariables& cv, const OuterLoop& loop)
+{
+    return cv.coupledReaches && !loop.far_tunnelling && !far_elements_left_out(cv, ITERATION_COUPLED);
 }
 
 // The scheme of outer iteration `it`: the settings' method, Gummel's before the switch of the mixed
@@ -406,6 +411,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     int remeshed_after_corrections = 0;
     double J1 = 0.0;
     CurrentCycle cycle;
+    CurrentSwing swing;
     StateUnknowns start;  // the state a block loop set out from
     StateUnknowns moved_from;  // the state a relaxed iteration set out from
     SlowMode slow;             // the moves of the separate loops' iterations
@@ -455,10 +461,17 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         if (slow) J1 = cv.current;
         if (it > kCycleWatch) {
             if (!slow) extraheer_stroom_into(cv, currents);
-            if (CurrentsCycled(cycle, cv.current, conv, outcome)) {
-                if (method == ITERATION_COUPLED || !relax_further(loop)) break;
+            const bool cycled = CurrentsCycled(cycle, cv.current, conv, outcome);
+            const bool swung = !cycled && CurrentsSwung(swing, cv.current, conv, outcome);
+            const CycleAnswer answer = AnswerToCycle(cycled, swung, method == ITERATION_COUPLED,
+                                                     swung && coupled_reaches(cv, loop), smallest_part(loop));
+            if (answer == CycleAnswer::End) break;
+            // A cycle or swing that the loop goes on from leaves no outcome.
+            outcome = SolveOutcome::Converged;
+            if (answer == CycleAnswer::Relax) {
+                loop.relaxation *= 0.5;
                 cycle = CurrentCycle{};
-                outcome = SolveOutcome::Converged;
+                swing = CurrentSwing{};
             }
         }
     }

@@ -30,6 +30,45 @@ bool CurrentCycle::repeats(double J, double tolerance, double floor)
     return period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_);
 }
 
+double CurrentSwing::span(int from, int to) const
+{
+    double lo = back(from).J, hi = lo;
+    for (int k = from + 1; k <= to; ++k) {
+        lo = std::min(lo, back(k).J);
+        hi = std::max(hi, back(k).J);
+    }
+    return hi - lo;
+}
+
+bool CurrentSwing::swings(double J, double tolerance)
+{
+    ring_[next_] = Taken{J, tolerance};
+    next_ = (next_ + 1) % kSwingWindow;
+    if (seen_ < kSwingWindow) ++seen_;
+    if (seen_ < kSwingWindow) return false;
+    int turns = 0, way = 0;  // way: the sign of the last step beyond the tolerance
+    double largest = 0.0;
+    for (int k = kSwingWindow - 1; k >= 0; --k) {
+        if (!std::isfinite(back(k).J)) return false;
+        largest = std::max(largest, std::fabs(back(k).J));
+        if (k == kSwingWindow - 1) continue;
+        const double step = back(k).J - back(k + 1).J;
+        if (std::fabs(step) <= back(k).tolerance) continue;
+        const int now = step > 0.0 ? 1 : -1;
+        if (way != 0 && now != way) ++turns;
+        way = now;
+    }
+    constexpr int half = kSwingWindow / 2;
+    return turns >= kSwingTurns && span(0, kSwingWindow - 1) > kSwingWide * largest &&
+           span(0, half - 1) >= kSwingKept * span(half, kSwingWindow - 1);
+}
+
+CycleAnswer AnswerToCycle(bool cycled, bool swung, bool coupled, bool coupled_reaches, bool smallest_part)
+{
+    if (cycled) return coupled || smallest_part ? CycleAnswer::End : CycleAnswer::Relax;
+    return swung && !coupled && coupled_reaches ? CycleAnswer::End : CycleAnswer::GoOn;
+}
+
 namespace {
 
 // The rule ends the loop with `ending`.
@@ -63,4 +102,9 @@ bool NothingMoved(const Moves& m, SolveOutcome& outcome) { return !m.any() && En
 bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& c, SolveOutcome& outcome)
 {
     return cycle.repeats(J, OuterCurrentTolerance(c, J), c.currentTolAbs) && Ends(SolveOutcome::CurrentCycle, outcome);
+}
+
+bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c, SolveOutcome& outcome)
+{
+    return swing.swings(J, OuterCurrentTolerance(c, J)) && Ends(SolveOutcome::CurrentCycle, outcome);
 }

@@ -49,12 +49,59 @@ private:
     int period_ = 0, run_ = 0;
 };
 
+// The currents of the late outer iterations, to tell a swing that the loops will not settle from:
+// over the last kSwingWindow iterations the current turns back at least kSwingTurns times (a step
+// beyond the loop's current tolerance the other way from the last such step; steps within it are
+// passed over), spans more than kSwingWide of the largest of them, and the later half of them
+// spans at least kSwingKept of what the earlier half spans. Such a swing need repeat no state
+// (it drifts, or closes on a cycle only slowly), so CurrentCycle may not tell it for hundreds of
+// iterations; shrinking by at most 1 - kSwingKept in kSwingWindow / 2 iterations, a swing that
+// wide needs more than 800 to come within a relative tolerance of 1e-5. A slow mode, which moves
+// the current one way, turns back only where a re-mesh kicks it, a few times in the window.
+class CurrentSwing {
+public:
+    static constexpr int kSwingWindow = 16;
+    static constexpr int kSwingTurns = 12;
+    static constexpr double kSwingWide = 0.5;
+    static constexpr double kSwingKept = 0.9;
+
+    // Takes in the current of the next iteration and the loop's current tolerance at it; true
+    // while the last kSwingWindow currents swing so.
+    bool swings(double J, double tolerance);
+
+private:
+    struct Taken {
+        double J = 0.0, tolerance = 0.0;
+    };
+    // What was taken in k iterations back (0 the last).
+    const Taken& back(int k) const { return ring_[(next_ - 1 - k + 2 * kSwingWindow) % kSwingWindow]; }
+    // The span of the currents taken in `from` to `to` iterations back.
+    double span(int from, int to) const;
+    std::array<Taken, kSwingWindow> ring_{};
+    int next_ = 0, seen_ = 0;
+};
+
 // The currents are watched for a cycle from outer iteration kCycleWatch on: a solve that gets
 // there is a slow one.
 inline constexpr int kCycleWatch = 40;
 // A cycle of states of the scalar loops halves the part of each move the outer iteration takes, at
 // most this many times (down to 1/32); the next cycle ends the solve.
 inline constexpr int kCycleRelaxations = 5;
+
+// What the outer loop does once its currents cycled (CurrentCycle) or swung (CurrentSwing).
+enum class CycleAnswer {
+    GoOn,   // neither: the loop goes on as it was
+    Relax,  // the loop goes on, taking a smaller part of each move
+    End,    // the solve ends, as in a cycle of states
+};
+// The answer, given `coupled`: the iteration was the coupled scheme's, which no part of a move
+// relaxes; `coupled_reaches`: the coupled scheme reached this device's states before and takes in
+// every element the state couples; `smallest_part`: the loop takes the smallest part of each move
+// already. A cycle is relaxed down to the smallest part. A swing of the separate loops, which a
+// smaller part settles only slowly if at all, is handed to the coupled scheme where it reaches the
+// device: the solve ends, and the stepping takes the state on with that scheme; elsewhere the
+// loops go on, watched for a cycle as before.
+CycleAnswer AnswerToCycle(bool cycled, bool swung, bool coupled, bool coupled_reaches, bool smallest_part);
 
 // The stage has run past its time limit: the state reached is no solution.
 bool TimeLimitReached(const SolveSettings& s, SolveOutcome& outcome);
@@ -71,6 +118,9 @@ bool IterationLimitReached(int iteration, const ConvergenceParameters& c, SolveO
 bool CurrentSettled(double J, double before, bool uniform, const ConvergenceParameters& c, SolveOutcome& outcome);
 // No loop took a step beyond its termination and the mesh stayed: the state is solved.
 bool NothingMoved(const Moves& m, SolveOutcome& outcome);
+// Taken in J, the currents swing wide without closing on a state (CurrentSwing): the loops would
+// wander to the limit. It ends the loop as a cycle of states does.
+bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c, SolveOutcome& outcome);
 // Taken in J, the currents have repeated themselves over two whole cycles: the loops (and the
 // re-mesh with them) fell into a cycle of states that they would repeat to the limit.
 bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& c, SolveOutcome& outcome);

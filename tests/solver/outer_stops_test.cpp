@@ -35,6 +35,17 @@ std::vector<double> Cycling(int period, int count, double jitter = 0.0)
     return J;
 }
 
+// `count` currents that swing about 50 between two states: the swing `amplitude` (of 50) shrinks
+// by `ratio` each iteration, and both states drift by `drift` of themselves each iteration, so that
+// no current repeats another.
+std::vector<double> Swinging(int count, double ratio, double drift, double amplitude = 0.5)
+{
+    std::vector<double> J;
+    double a = amplitude;
+    for (int k = 0; k < count; ++k, a *= ratio) J.push_back(50.0 * (1.0 + (k % 2 == 0 ? a : -a)) * (1.0 + drift * k));
+    return J;
+}
+
 ConvergenceParameters Tolerances()
 {
     ConvergenceParameters c;
@@ -84,6 +95,13 @@ TEST(OuterStops, EachRuleDecidesBothWaysAndWordsTheOutcome)
         for (const double J : currents) ends = CurrentsCycled(cycle, J, c, o);
         return ends;
     };
+    // Feeds the currents to a fresh swing watch: whether the last of them ended the loop.
+    const auto swung = [&](const std::vector<double>& currents, O& o) {
+        CurrentSwing swing;
+        bool ends = false;
+        for (const double J : currents) ends = CurrentsSwung(swing, J, c, o);
+        return ends;
+    };
     std::vector<double> settling;
     for (int k = 0; k < 40; ++k) settling.push_back(10.0 + std::pow(0.5, k));
     const Case cases[] = {
@@ -111,6 +129,9 @@ TEST(OuterStops, EachRuleDecidesBothWaysAndWordsTheOutcome)
         {"the mesh changed", [](O& o) { return NothingMoved(Moved(false, false, false, false, 1), o); }, goesOn},
         {"currents in a cycle of three", [&](O& o) { return cycled(Cycling(3, 40), o); }, O::CurrentCycle},
         {"currents settling", [&](O& o) { return cycled(settling, o); }, goesOn},
+        {"currents swinging wide", [&](O& o) { return swung(Swinging(40, 1.0, 0.0), o); }, O::CurrentCycle},
+        {"currents settling from a swing", [&](O& o) { return swung(Swinging(40, 0.8, 0.0), o); }, goesOn},
+        {"currents swinging narrowly", [&](O& o) { return swung(Swinging(40, 1.0, 0.0, 0.2), o); }, goesOn},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -166,5 +187,99 @@ TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         EXPECT_EQ(CycleToldAt(t.currents), t.toldAt);
+    }
+}
+
+// A swing is told once the last sixteen currents turn back at least twelve times, beyond the
+// tolerance, span more than half the largest of them, and the later eight span at least 0.9 of
+// what the earlier eight span: the number of the current at which it is first told follows.
+TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> currents;
+        int toldAt;  // 0: never
+    };
+    const auto told_at = [](const std::vector<double>& currents, double tolerance) {
+        CurrentSwing swing;
+        for (std::size_t k = 0; k < currents.size(); ++k)
+            if (swing.swings(currents[k], tolerance)) return static_cast<int>(k) + 1;
+        return 0;
+    };
+    // Between 10 and 4100, a period of four whose states drift by 1e-6 of themselves each
+    // iteration: what the separate loops of a CdTe cell with a blocking back contact did.
+    std::vector<double> wandering;
+    const double period[] = {10.5, 4109.0, 11.0, 4049.0};
+    for (int k = 0; k < 40; ++k) wandering.push_back(period[k % 4] * (1.0 + 1e-6 * k));
+    // One way by a steady ratio: a slow mode, no turn.
+    std::vector<double> slow;
+    for (int k = 0; k < 40; ++k) slow.push_back(10.0 + 5.0 * std::pow(0.999, k));
+    // A slow mode that re-meshes kick back four times in sixteen, spanning 3e-2 of the current:
+    // the short circuit of a tandem whose junction recombines, at terminations of 1e-7 kT.
+    const std::vector<double> kicked = {-16.5332284, -16.5285012, -16.5237777, -16.5190577, -16.5143411,
+                                        -16.5096277, -16.5049173, -16.4491058, -16.4127107, -16.2490307,
+                                        -16.3646648, -16.2407956, -16.2366688, -16.1137010, -16.2284211,
+                                        -16.1060528};
+    // A cycle of four turning back every other step.
+    std::vector<double> every_other;
+    for (int k = 0; k < 40; ++k) every_other.push_back(k % 4 < 2 ? 10.0 + k % 2 : 30.0 - k % 2);
+    // Turns within the tolerance: 50 +- 2.5e-5, steps of 5e-5 at a tolerance of 1e-4.
+    const std::vector<double> within = Swinging(40, 1.0, 0.0, 5e-7);
+    std::vector<double> not_a_number = Swinging(40, 1.0, 0.0);
+    not_a_number[10] = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        // Sixteen currents are needed, and the sixteenth tells the swing.
+        {"two states", Swinging(40, 1.0, 0.0), 16},
+        {"two states drifting apart", Swinging(40, 1.0, 1e-6), 16},
+        {"a cycle of four drifting", wandering, 16},
+        // 0.993 an iteration: 0.945 over eight, still kept.
+        {"a swing shrinking too slowly to settle", Swinging(40, 0.993, 0.0), 16},
+        {"a swing growing", Swinging(40, 1.01, 0.0), 16},
+        {"too few currents", Swinging(15, 1.0, 0.0), 0},
+        // 0.98 an iteration: 0.85 over eight, settling within some 500 iterations.
+        {"a swing shrinking", Swinging(40, 0.98, 0.0), 0},
+        // Between 40 and 60: a span of a third of the largest current.
+        {"a narrower swing", Swinging(40, 1.0, 0.0, 0.2), 0},
+        {"a swing within the tolerance", within, 0},
+        {"a slow mode", slow, 0},
+        {"a slow mode that re-meshes kick", kicked, 0},
+        {"a cycle of four that turns back at every other step", every_other, 0},
+        // Told from the sixteenth current that follows it.
+        {"a current that is not a number", not_a_number, 27},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(told_at(t.currents, 1e-4), t.toldAt);
+    }
+}
+
+// What the outer loop does once its currents cycled or swung: a cycle is relaxed until the
+// smallest part of a move, or ends a coupled iteration; a swing of the separate loops ends the
+// solve where the coupled scheme reaches the device, and is otherwise left to the cycle watch.
+TEST(CycleAnswer, EndsACycleOnlyAtTheSmallestPartAndASwingOnlyWhereTheCoupledSchemeTakesOver)
+{
+    struct Case {
+        const char* what;
+        bool cycled, swung, coupled, coupledReaches, smallestPart;
+        CycleAnswer answer;
+    };
+    using A = CycleAnswer;
+    const Case cases[] = {
+        {"nothing seen", false, false, false, false, false, A::GoOn},
+        {"nothing seen, whatever else holds", false, false, true, true, true, A::GoOn},
+        {"a cycle of the separate loops", true, false, false, false, false, A::Relax},
+        {"a cycle, where the coupled scheme reaches the device", true, false, false, true, false, A::Relax},
+        {"a cycle and a swing", true, true, false, true, false, A::Relax},
+        {"a cycle at the smallest part", true, false, false, false, true, A::End},
+        {"a cycle of the coupled iteration", true, false, true, false, false, A::End},
+        {"a swing the coupled scheme takes on", false, true, false, true, false, A::End},
+        {"a swing at the smallest part that it takes on", false, true, false, true, true, A::End},
+        {"a swing the coupled scheme does not reach", false, true, false, false, false, A::GoOn},
+        {"a swing at the smallest part", false, true, false, false, true, A::GoOn},
+        {"a swing of the coupled iteration", false, true, true, true, false, A::GoOn},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(AnswerToCycle(t.cycled, t.swung, t.coupled, t.coupledReaches, t.smallestPart), t.answer);
     }
 }

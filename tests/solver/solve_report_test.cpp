@@ -586,6 +586,58 @@ int flip_between_states(CalculationVariables& cv)
 
 }  // namespace
 
+namespace {
+
+// As flip_between_states, but the second state's electrons grow by 1e-5 of themselves at each
+// flip: the currents swing between the two states and never repeat.
+int swing_between_states(CalculationVariables& cv)
+{
+    const int k = flips++;
+    TakeBackUnknowns(cv, *flipped_states[k % 2]);
+    if (k % 2 == 1)
+        for (int i = 0; i < cv.mesh.n_points; ++i) cv.u[i] *= 1.0 + 1e-5 * k;
+    return 1;
+}
+
+}  // namespace
+
+// A solve whose separate loops swing between states that never repeat ends once the swing is
+// told, without a smaller part of a move, where the coupled scheme reached the device's states
+// before: the stepping then takes the state on with it. Where it did not, the loops go on as they
+// did, to the iteration limit, since no cycle repeats.
+TEST(SolveReport, ASwingOfTheSeparateLoopsIsHandedToTheCoupledSchemeWhereItReaches)
+{
+    for (const bool reaches : {true, false}) {
+        SCOPED_TRACE(reaches ? "the coupled scheme reaches the device" : "it does not");
+        Junction j(kP, kN, 300.0, 1e26);
+        ASSERT_TRUE(onder_belichting(j.cv()).converged());
+        StateUnknowns solved, off;
+        KeepUnknowns(j.cv(), solved);
+        // Twenty times the electrons: a current far from the solution's, a swing wider than it.
+        for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= 20.0;
+        KeepUnknowns(j.cv(), off);
+        TakeBackUnknowns(j.cv(), solved);
+        flipped_states[0] = &solved;
+        flipped_states[1] = &off;
+        flips = 0;
+        j.set3().convergence.recalculateMesh = 1;
+        j.set3().convergence.maxiter = 200;
+        j.set3().settings.dcIterationHooks.RecalculateIntervals = swing_between_states;
+        j.cv().coupledReaches = reaches;
+
+        const SolveReport swung = los_totaal_dc_stelsel_op_Gummel(j.cv());
+        EXPECT_EQ(j.cv().iter_total, -1);
+        if (reaches) {
+            EXPECT_EQ(swung.outcome, SolveOutcome::CurrentCycle) << SolveOutcomeText(swung.outcome);
+            // The first iteration it can be told at.
+            EXPECT_EQ(swung.iterations, kCycleWatch + CurrentSwing::kSwingWindow);
+        } else {
+            EXPECT_EQ(swung.outcome, SolveOutcome::IterationLimit) << SolveOutcomeText(swung.outcome);
+            EXPECT_EQ(swung.iterations, 200);
+        }
+    }
+}
+
 // A solve whose loops fall into a cycle of states that no relaxation of the outer iteration settles
 // (here the re-mesh puts the two states in turn) ends once the currents have repeated the cycle
 // twice at the smallest relaxation, well before the iteration limit, and says that it cycled; the
