@@ -103,6 +103,22 @@ protected:
                 if (row.size() >= 2) r.mesh.push_back(row[1]);
         return r;
     }
+
+    // The sweep run side by side as given and at terminations of 1e-7 kT, `lines` in both; each
+    // ends 0 with every row.
+    void GivenAndTight(const std::string& program, const std::string& cell, const std::string& lines,
+                       const Sweep& sweep, Rows& g, Rows& t) const
+    {
+        const std::string tightLines = lines.empty() ? kTight : lines + "\n" + kTight;
+        auto given = std::async(std::launch::async, [&] { return Run(program, cell, "given", lines, sweep); });
+        auto tight = std::async(std::launch::async, [&] { return Run(program, cell, "tight", tightLines, sweep); });
+        g = given.get();
+        t = tight.get();
+        ASSERT_EQ(g.status, 0) << g.log;
+        ASSERT_EQ(t.status, 0) << t.log;
+        ASSERT_EQ(int(g.vj.size()), sweep.points);
+        ASSERT_EQ(g.vj.size(), t.vj.size());
+    }
 };
 
 TEST_F(IVTerminations, EveryShippedCellsRowsAreThoseOfTightTerminations)
@@ -213,14 +229,8 @@ TEST_F(IVTerminations, ChargedInterfaceDefectsFixedMeshTo1e5)
     ASSERT_NE(cell.find("\nback contact\n"), std::string::npos);
     const std::string fixedMesh = "recalculate mesh :  0 (0: fixed mesh, 1: adaptive mesh)";
     const Sweep sweep{"cdte_interface_defects.def", -1.0, 1.0, 41};
-    auto given = std::async(std::launch::async, [&] { return Run(program, cell, "given", fixedMesh, sweep); });
-    auto tight = std::async(std::launch::async,
-                            [&] { return Run(program, cell, "tight", fixedMesh + "\n" + kTight, sweep); });
-    const Rows g = given.get(), t = tight.get();
-    ASSERT_EQ(g.status, 0) << g.log;
-    ASSERT_EQ(t.status, 0) << t.log;
-    ASSERT_EQ(int(g.vj.size()), sweep.points);
-    ASSERT_EQ(g.vj.size(), t.vj.size());
+    Rows g, t;
+    ASSERT_NO_FATAL_FAILURE(GivenAndTight(program, cell, fixedMesh, sweep, g, t));
     // Lit: the current changes sign along the sweep.
     EXPECT_LT(g.vj.front().second, 0.0);
     EXPECT_GT(g.vj.back().second, 0.0);
@@ -313,13 +323,8 @@ TEST_F(IVTerminations, ALowDopedSiliconSweepEndsOnTheMeshOfTightTerminations)
                   "1.000000e+16\t 1.000000e+16");
     Sweep sweep{"Si_pn_homojunction.def", 0.0, 0.72, 73};
     sweep.bands = true;
-    auto given = std::async(std::launch::async, [&] { return Run(program, cell, "given", "", sweep); });
-    auto tight = std::async(std::launch::async, [&] { return Run(program, cell, "tight", kTight, sweep); });
-    const Rows g = given.get(), t = tight.get();
-    ASSERT_EQ(g.status, 0) << g.log;
-    ASSERT_EQ(t.status, 0) << t.log;
-    ASSERT_EQ(int(g.vj.size()), sweep.points);
-    ASSERT_EQ(g.vj.size(), t.vj.size());
+    Rows g, t;
+    ASSERT_NO_FATAL_FAILURE(GivenAndTight(program, cell, "", sweep, g, t));
     // Lit, past the open-circuit voltage.
     EXPECT_LT(g.vj.front().second, 0.0);
     EXPECT_GT(g.vj.back().second, 0.0);

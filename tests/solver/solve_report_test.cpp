@@ -584,6 +584,20 @@ int flip_between_states(CalculationVariables& cv)
     return 1;
 }
 
+// Keeps j's solved state and the same with its electrons times `factor` as the two states the
+// stand-ins put in turn, and lets the loops re-mesh through the stand-in.
+void flip_from_solved(Junction& j, double factor, StateUnknowns& solved, StateUnknowns& off)
+{
+    KeepUnknowns(j.cv(), solved);
+    for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= factor;
+    KeepUnknowns(j.cv(), off);
+    TakeBackUnknowns(j.cv(), solved);
+    flipped_states[0] = &solved;
+    flipped_states[1] = &off;
+    flips = 0;
+    j.set3().convergence.recalculateMesh = 1;
+}
+
 }  // namespace
 
 namespace {
@@ -612,15 +626,8 @@ TEST(SolveReport, ASwingOfTheSeparateLoopsIsHandedToTheCoupledSchemeWhereItReach
         Junction j(kP, kN, 300.0, 1e26);
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
         StateUnknowns solved, off;
-        KeepUnknowns(j.cv(), solved);
         // Twenty times the electrons: a current far from the solution's, a swing wider than it.
-        for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= 20.0;
-        KeepUnknowns(j.cv(), off);
-        TakeBackUnknowns(j.cv(), solved);
-        flipped_states[0] = &solved;
-        flipped_states[1] = &off;
-        flips = 0;
-        j.set3().convergence.recalculateMesh = 1;
+        flip_from_solved(j, 20.0, solved, off);
         j.set3().convergence.maxiter = 200;
         j.set3().settings.dcIterationHooks.RecalculateIntervals = swing_between_states;
         j.cv().coupledReaches = reaches;
@@ -647,14 +654,7 @@ TEST(SolveReport, ASolveWhoseCurrentsCycleSaysSo)
     Junction j(kP, kN, 300.0, 1e26);
     ASSERT_TRUE(onder_belichting(j.cv()).converged());
     StateUnknowns solved, off;
-    KeepUnknowns(j.cv(), solved);
-    for (int i = 0; i < j.cv().mesh.n_points; ++i) j.cv().u[i] *= 1.5;
-    KeepUnknowns(j.cv(), off);
-    TakeBackUnknowns(j.cv(), solved);
-    flipped_states[0] = &solved;
-    flipped_states[1] = &off;
-    flips = 0;
-    j.set3().convergence.recalculateMesh = 1;
+    flip_from_solved(j, 1.5, solved, off);
     j.set3().settings.dcIterationHooks.RecalculateIntervals = flip_between_states;
 
     const SolveReport cycled = los_totaal_dc_stelsel_op_Gummel(j.cv());

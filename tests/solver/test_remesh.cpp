@@ -432,6 +432,14 @@ struct CdTe {
         CalculateGeneration(*cv, *probe);
         cv->gp_qe = probe.get();
     }
+    // Re-meshes until the measures ask for nothing more: the number of calls that changed the
+    // mesh, 20 where they never stopped.
+    int refine_until_settled()
+    {
+        int calls = 0;
+        while (RecalculateIntervals(*cv) == 1 && calls < 20) ++calls;
+        return calls;
+    }
 };
 
 // Positions of one layer's points in micrometres.
@@ -689,10 +697,7 @@ TEST(RemeshCdTeRecord, NothingToChangeLeavesTheRecordUntouched)
     CdTe cell;
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
-    // Refine until the measures ask for nothing more.
-    int calls = 0;
-    while (RecalculateIntervals(cv) == 1 && calls < 20) ++calls;
-    ASSERT_LT(calls, 20);
+    ASSERT_LT(cell.refine_until_settled(), 20);
     const Mesh mesh = cv.mesh;
     const PointValues psi = cv.psi;
     EXPECT_EQ(RecalculateIntervals(cv), 0);
@@ -708,9 +713,7 @@ TEST(RemeshCdTeRecord, ListedRemovalsAreMadeOnTheirOwnMeshOnly)
     CdTe cell;
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
-    int calls = 0;
-    while (RecalculateIntervals(cv) == 1 && calls < 20) ++calls;
-    ASSERT_LT(calls, 20);
+    ASSERT_LT(cell.refine_until_settled(), 20);
     for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] *= 0.01;
     update_psivar(cv);
     cv.gp = nullptr;
