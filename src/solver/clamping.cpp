@@ -208,18 +208,20 @@ void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta
 
 namespace {
 
-// Whether a carrier variable is not finite or its level s * level reaches kLargestCarrierLevel at
-// one of n points: one pass without an early exit, so that it vectorises (AVX2: the mask of a
-// double comparison is 64 bits wide, as the count is).
+// Whether a carrier variable is finite and its level s * level below kLargestCarrierLevel.
+inline bool within_range(double carrier, double level, double s)
+{
+    return std::isfinite(carrier) & (s * level < kLargestCarrierLevel);
+}
+
+// Whether a carrier variable is out of range at one of n points: one pass without an early exit,
+// so that it vectorises (AVX2: the mask of a double comparison is 64 bits wide, as the count is).
 __attribute__((target_clones("avx2", "default"))) bool any_out_of_range(const double* __restrict carrier,
                                                                        const double* __restrict level, double s,
                                                                        int n)
 {
     std::int64_t out = 0;
-    for (int i = 0; i < n; ++i) {
-        const bool held = std::isfinite(carrier[i]) & (s * level[i] < kLargestCarrierLevel);
-        out |= held ? 0 : 1;
-    }
+    for (int i = 0; i < n; ++i) out |= within_range(carrier[i], level[i], s) ? 0 : 1;
     return out != 0;
 }
 
@@ -235,7 +237,7 @@ std::string CarrierRangeReport(const CalculationVariables& cv, int type)
     // Every loop that ends asks this: the usual case, a state within range, is told first.
     if (!any_out_of_range(carrier, level, s, n)) return {};
     for (int i = 0; i < n; ++i) {
-        if (std::isfinite(carrier[i]) && s * level[i] < kLargestCarrierLevel) continue;
+        if (within_range(carrier[i], level[i], s)) continue;
         int layer = 0;
         while (layer + 1 < std::min(cv.mesh.n_layers, MAX_LAYERS) && i > cv.mesh.last_point[layer]) ++layer;
         return fmt::format("The {} quasi-Fermi level at x = {:.6g} um (layer {}) lies {:.0f} kT from that of the left "
