@@ -724,17 +724,29 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
 // the dark whose n++/p++ junction, biased in reverse, carries the whole current by band-to-band
 // tunnelling, from 1.45 V on (0.26 mA/cm2), where a bias step moves the potential on either side of
 // that junction by some 0.5 kT at the clamp each way and back, the levels across it with it, for
-// the loop's 1000 steps. The part of the step taken is then halved, down to kLeastStepPart, and
-// doubled again (up to the whole) at each step that does not point back; the loop ends only on a
-// whole step within the terminations.
+// the loop's 1000 steps. Where band-to-band tunnelling carries a rate, the part of the step taken
+// is then halved at each step that points back, down to kLeastStepPart, and doubled again (up to
+// the whole) at each step that does not; the loop ends only on a whole step within the
+// terminations. Elsewhere (a cell whose back contact blocks holes, whose loop turns back now and
+// then on its way past the open-circuit voltage) the steps are taken whole, as they always were.
 constexpr double kReversedStep = 0.5;
 constexpr double kLeastStepPart = 1.0 / 64.0;
 
+bool band_to_band_rates(const CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    for (const PointValues* g : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_p})
+        for (int i = 0; i < n && i < int(g->size()); ++i)
+            if ((*g)[i] != 0.0) return true;
+    return false;
+}
+
 // The part of the next step after the step `now` (the potential's, as taken) that followed
 // `before` (of `before_points` points; 0: none).
-double next_step_part(double part, const double* now, const double* before, int n, int before_points)
+double next_step_part(const CalculationVariables& cv, double part, const double* now, const double* before, int n,
+                      int before_points)
 {
-    if (before_points != n) return part;
+    if (before_points != n || !band_to_band_rates(cv)) return 1.0;
     double dot = 0.0, a = 0.0, b = 0.0;
     for (int i = 0; i < n; ++i) {
         dot += now[i] * before[i];
@@ -773,7 +785,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         }
         if (moved == 0) break;
         const int n = cv.mesh.n_points;
-        part = next_step_part(part, work->step.data(), work->step_before.data(), n, before_points);
+        part = next_step_part(cv, part, work->step.data(), work->step_before.data(), n, before_points);
         std::copy_n(work->step.begin(), n, work->step_before.begin());
         before_points = n;
         ++count;
