@@ -609,7 +609,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
 struct CoupledWork {
     explicit CoupledWork(int points)
         : cap(points), r(Phiuv_row(points)), x(Phiuv_row(points)), T(Phiuv_trimatrix(points)), step(points),
-          scale(3 * std::size_t(points)), newton_psi(points),
+          scale(3 * std::size_t(points)), newton_psi(points), step_before(points),
           rows{uv_trimatrix(points), std::vector<std::array<double, 6>>(points), uv_row(points)},
           Tc(uv_trimatrix(points)), rc(uv_row(points)), yc(uv_row(points)), system(points)
     {
@@ -628,6 +628,7 @@ struct CoupledWork {
     PhiuvTriMatrix T;
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
     std::vector<double> step, scale, newton_psi;
+    std::vector<double> step_before;  // the potential's step of the loop's step before
     CarrierRows rows;
     UvTriMatrix Tc;
     UvRow rc, yc;
@@ -647,7 +648,7 @@ namespace {
 // step of a loop. -1 when no step could be formed (the state is then as it was, but for the
 // recombination totals); else 1 while a step exceeded its termination, 0 when none did. `whole`
 // (when given) tells whether the step was taken as Newton gave it, no clamp or damping cutting it.
-int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whole = nullptr)
+int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whole = nullptr, double part = 1.0)
 {
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int n = cv.mesh.n_points;
@@ -681,6 +682,11 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     double max_psi = 0.0;
     for (int i = 0; i < n; ++i) max_psi = std::max(max_psi, std::fabs(x.row[i][0]));
     bool cut = damping_psi(conv) != 1.0 || damping_u(conv) != 1.0 || damping_v(conv) != 1.0;
+    if (part < 1.0) {
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) x.row[i][c] *= part;
+        cut = true;
+    }
     if (max_psi <= RampedClampLimit(conv, count, conv.clamp_psi) && limit_carrier_drops(cv, x)) cut = true;
     double* step = w.step.data();
     for (int i = 0; i < n; ++i) w.newton_psi[i] = step[i] = x.row[i][0];
@@ -709,7 +715,46 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     const int not_v = clamping_u_or_v(cv, step, conv.clamp_p, 1, count, &wanted);
     if (std::fabs(cv.maxstep_v) < wanted) cut = true;
     if (whole) *whole = !cut;
-    return not_psi == 0 && not_u == 0 && not_v == 0 ? 0 : 1;
+    // A part of a step says nothing of how far the state is from a solution.
+    return not_psi == 0 && not_u == 0 && not_v == 0 && part == 1.0 ? 0 : 1;
+}
+
+// Where Newton's step of the potential points back against the one before (the cosine of the two
+// below -kReversedStep), each step overshoots the solution and the next one undoes it: a tandem in
+// the dark whose n++/p++ junction, biased in reverse, carries the whole current by band-to-band
+// tunnelling, from 1.45 V on (0.26 mA/cm2), where a bias step moves the potential on either side of
+// that junction by some 0.5 kT at the clamp each way and back, the levels across it with it, for
+// the loop's 1000 steps. Where band-to-band tunnelling carries a rate, the part of the step taken
+// is then halved at each step that points back, down to kLeastStepPart, and doubled again (up to
+// the whole) at each step that does not; the loop ends only on a whole step within the
+// terminations. Elsewhere (a cell whose back contact blocks holes, whose loop turns back now and
+// then on its way past the open-circuit voltage) the steps are taken whole, as they always were.
+constexpr double kReversedStep = 0.5;
+constexpr double kLeastStepPart = 1.0 / 64.0;
+
+bool band_to_band_rates(const CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    for (const PointValues* g : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_p})
+        for (int i = 0; i < n && i < int(g->size()); ++i)
+            if ((*g)[i] != 0.0) return true;
+    return false;
+}
+
+// The part of the next step after the step `now` (the potential's, as taken) that followed
+// `before` (of `before_points` points; 0: none).
+double next_step_part(const CalculationVariables& cv, double part, const double* now, const double* before, int n,
+                      int before_points)
+{
+    if (before_points != n || !band_to_band_rates(cv)) return 1.0;
+    double dot = 0.0, a = 0.0, b = 0.0;
+    for (int i = 0; i < n; ++i) {
+        dot += now[i] * before[i];
+        a += now[i] * now[i];
+        b += before[i] * before[i];
+    }
+    const bool reversed = a > 0.0 && b > 0.0 && dot < -kReversedStep * std::sqrt(a * b);
+    return reversed ? std::max(0.5 * part, kLeastStepPart) : std::min(2.0 * part, 1.0);
 }
 
 }  // namespace
@@ -729,14 +774,20 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     // steps are no solutions: a step far from one (a device lit at once from the dark) may want
     // more points than the solution it ends on, which a later re-mesh forms within the mesh.
     bool full = false;
+    double part = 1.0;  // of Newton's step (next_step_part)
+    int before_points = 0;
     for (;;) {
-        const int moved = coupled_step(cv, *work, count);
+        const int moved = coupled_step(cv, *work, count, nullptr, part);
         if (moved == -1) {
             count = -1;
             result = -1;
             break;
         }
         if (moved == 0) break;
+        const int n = cv.mesh.n_points;
+        part = next_step_part(cv, part, work->step.data(), work->step_before.data(), n, before_points);
+        std::copy_n(work->step.begin(), n, work->step_before.begin());
+        before_points = n;
         ++count;
         cv.iter_psi = count;
         if (remesh != 0) RunRemeshStage(cv, full, true, PointRemovals::Listed);

@@ -26,6 +26,12 @@
 //   by differences across the chain of junctions, ran to thousands of kT: the sweep stopped at its
 //   first step (exit 2). Beyond that, the separate loops moved the share of the voltage each
 //   sub-cell takes by a steady 0.999 of the iteration before, some 500 iterations a point.
+// - the user guide's tandem (3 um Si bottom cell) with a dense mid-gap defect of 1e19 cm-3 in its
+//   n++/p++ junction layers, in the dark from 0 V forward in 50 mV steps: from 1.45 V on the
+//   junction, biased in reverse, carries the whole current by band-to-band tunnelling, and the
+//   coupled loop's Newton step of the potential on its two sides overshot by about the clamp and
+//   the next undid it, for the loop's 1000 steps: the sweep stopped at 1.45 V (exit 2). Its mesh is
+//   full from 1 V on, and past 1.55 V the rows part from the refined mesh's by more than 1e-3.
 // Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
 // current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
 // 1.1 at terminations of 1e-7 kT.
@@ -155,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                                            Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
                                            Device{"back_barrier_tunnel_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
                                            Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05},
-                                           Device{"tandem_junction", 0.0, 1.0, 0.02, 0.0, 0.1, false}),
+                                           Device{"tandem_junction", 0.0, 1.0, 0.02, 0.0, 0.1, false},
+                                           Device{"tandem_dense_defect", 0.0, 1.5, 0.05, 0.0, 0.1, false}),
                          [](const ::testing::TestParamInfo<Device>& i) {
                              return std::string(i.param.name) + (i.param.lit ? "" : "_dark");
                          });
