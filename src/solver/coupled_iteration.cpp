@@ -719,19 +719,6 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     return not_psi == 0 && not_u == 0 && not_v == 0 && part == 1.0 ? 0 : 1;
 }
 
-// Where Newton's step of the potential points back against the one before (the cosine of the two
-// below -kReversedStep), each step overshoots the solution and the next one undoes it: a tandem in
-// the dark whose n++/p++ junction, biased in reverse, carries the whole current by band-to-band
-// tunnelling, from 1.45 V on (0.26 mA/cm2), where a bias step moves the potential on either side of
-// that junction by some 0.5 kT at the clamp each way and back, the levels across it with it, for
-// the loop's 1000 steps. Where band-to-band tunnelling carries a rate, the part of the step taken
-// is then halved at each step that points back, down to kLeastStepPart, and doubled again (up to
-// the whole) at each step that does not; the loop ends only on a whole step within the
-// terminations. Elsewhere (a cell whose back contact blocks holes, whose loop turns back now and
-// then on its way past the open-circuit voltage) the steps are taken whole, as they always were.
-constexpr double kReversedStep = 0.5;
-constexpr double kLeastStepPart = 1.0 / 64.0;
-
 bool band_to_band_rates(const CalculationVariables& cv)
 {
     const int n = cv.mesh.n_points;
@@ -741,12 +728,10 @@ bool band_to_band_rates(const CalculationVariables& cv)
     return false;
 }
 
-// The part of the next step after the step `now` (the potential's, as taken) that followed
-// `before` (of `before_points` points; 0: none).
-double next_step_part(const CalculationVariables& cv, double part, const double* now, const double* before, int n,
-                      int before_points)
+}  // namespace
+
+double NextStepPart(double part, const double* now, const double* before, int n)
 {
-    if (before_points != n || !band_to_band_rates(cv)) return 1.0;
     double dot = 0.0, a = 0.0, b = 0.0;
     for (int i = 0; i < n; ++i) {
         dot += now[i] * before[i];
@@ -756,8 +741,6 @@ double next_step_part(const CalculationVariables& cv, double part, const double*
     const bool reversed = a > 0.0 && b > 0.0 && dot < -kReversedStep * std::sqrt(a * b);
     return reversed ? std::max(0.5 * part, kLeastStepPart) : std::min(2.0 * part, 1.0);
 }
-
-}  // namespace
 
 int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
 {
@@ -774,7 +757,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     // steps are no solutions: a step far from one (a device lit at once from the dark) may want
     // more points than the solution it ends on, which a later re-mesh forms within the mesh.
     bool full = false;
-    double part = 1.0;  // of Newton's step (next_step_part)
+    double part = 1.0;  // of Newton's step (NextStepPart)
     int before_points = 0;
     for (;;) {
         const int moved = coupled_step(cv, *work, count, nullptr, part);
@@ -785,7 +768,12 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         }
         if (moved == 0) break;
         const int n = cv.mesh.n_points;
-        part = next_step_part(cv, part, work->step.data(), work->step_before.data(), n, before_points);
+        // Only where band-to-band tunnelling carries a rate: a cell whose back contact blocks holes,
+        // whose loop turns back now and then on its way past the open-circuit voltage, takes its steps
+        // whole, as it always did.
+        part = before_points == n && band_to_band_rates(cv)
+                   ? NextStepPart(part, work->step.data(), work->step_before.data(), n)
+                   : 1.0;
         std::copy_n(work->step.begin(), n, work->step_before.begin());
         before_points = n;
         ++count;

@@ -39,6 +39,20 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // Newton gave it (no clamp or damping cut it), so that what it moved says how far the state was off.
 int coupled_correction(CalculationVariables& cv, bool& whole);
 
+// Where Newton's step of the potential points back against the one before (the cosine of the two
+// below -kReversedStep), each step overshoots the solution and the next undoes it: a tandem in the
+// dark whose n++/p++ junction, biased in reverse, carries the whole current by band-to-band
+// tunnelling, from 1.45 V on, where each step moves the potential on either side of the junction by
+// some 0.5 kT at the clamp each way and back, for the loop's 1000 steps. Where band-to-band
+// tunnelling carries a rate the coupled loop then takes a part of each step: halved at each step
+// that points back, down to kLeastStepPart, and doubled again (up to the whole) at each that does
+// not; the loop ends only on a whole step within the terminations.
+inline constexpr double kReversedStep = 0.5;
+inline constexpr double kLeastStepPart = 1.0 / 64.0;
+// The part of the next step, after `part` of a step whose potential's part was `now` followed the
+// step `before` (both of n points).
+double NextStepPart(double part, const double* now, const double* before, int n);
+
 // A Jacobian element of non-local tunnelling that lies outside the blocks of the coupled system: a
 // carrier row's coupling to the same carrier at a point two or more points away, with row and
 // column as the system's unknown indices (3 i + 1 for u at point i, 3 i + 2 for v).

@@ -235,6 +235,26 @@ SolveReport attempt(CalculationVariables& cv)
 
 bool reached_or_timed_out(const SolveReport& r) { return r.converged() || r.outcome == SolveOutcome::TimeLimit; }
 
+// While this lives, once failed() is called, the step's solves take the device as one the coupled
+// scheme does not reach: their separate loops keep a swing of the currents to themselves (going on,
+// watched for a cycle) rather than ending to hand it to that scheme, which has just failed on this
+// very step. The tandem in the dark whose tunnel junction holds a dense defect swings at 1.45 V on
+// the mesh it holds there, where the coupled step overshoots across the junction; the separate
+// loops, left to go on, reach the state. What the device's earlier states told is back when this
+// ends, and a coupled way that reached the step on its way sets it as always.
+class CoupledFailedOnStep {
+public:
+    explicit CoupledFailedOnStep(CalculationVariables& cv) : cv_(cv), kept_(cv.coupledReaches) {}
+    ~CoupledFailedOnStep() { cv_.coupledReaches = cv_.coupledReaches || kept_; }
+    CoupledFailedOnStep(const CoupledFailedOnStep&) = delete;
+    CoupledFailedOnStep& operator=(const CoupledFailedOnStep&) = delete;
+    void failed() { cv_.coupledReaches = false; }
+
+private:
+    CalculationVariables& cv_;
+    bool kept_;
+};
+
 }  // namespace
 
 // The last step a voltage stepping took: the state it set out from, at V0, and the voltage V1 it
@@ -325,7 +345,10 @@ SolveReport first_solve(CalculationVariables& cv, const StateUnknowns& before, d
     const bool carried = cv.extrapolationReaches && V2 != V1 && extrapolate(cv, before, V1, V2);
     if (!carried && (!cv.coupledReaches || cv.cp->convergence.iterationMethod == ITERATION_COUPLED))
         return solve_once(cv);
+    CoupledFailedOnStep coupled(cv);
+    const bool coupled_first = cv.coupledReaches;
     if (const SolveReport report = attempt(cv); reached_or_timed_out(report)) return report;
+    if (coupled_first) coupled.failed();
     back_to(cv, before, V1);
     if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
     cv.iter_total = 0;
@@ -385,6 +408,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     // report, once none reached the state.
     ++reach->attemptsUnreported;
     SettingsScope scope(cv, reach.get());
+    CoupledFailedOnStep coupled_failed(cv);
     SolveReport last = failed;
     MeshFull wayFull;   // where the mesh was full on the way under way
     auto reached = [&](const SolveReport& r) {
@@ -426,6 +450,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
     cv.iter_total = 0;
     if (reached(solve_once(cv))) return coupled_reached();
     if (timed_out()) return last;
+    coupled_failed.failed();
     c.clampRamp = ramp;
     back_to(cv, ended, V2);
     // The failed solve's mesh goes on with the state it ended on.
