@@ -103,7 +103,8 @@ TEST(MeshUnion, KeepsThePointsBesideEachLayersEnds)
                 for (double x : mesh[L])
                     EXPECT_TRUE(std::find(joined.begin(), joined.end(), x) != joined.end()) << c << " " << L << " " << x;
             }
-        if (cases[c].size() == 1)
+        if (cases[c].size() == 1) {
             for (std::size_t L = 0; L < cases[c][0].size(); ++L) EXPECT_EQ(Layer(m, int(L)), cases[c][0][L]) << c;
+        }
     }
 }
