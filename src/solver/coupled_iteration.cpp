@@ -24,6 +24,7 @@
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
+#include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "physics/half_box.h"
 
@@ -712,7 +713,39 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     return not_psi == 0 && not_u == 0 && not_v == 0 ? 0 : 1;
 }
 
+// After the loop stalled on the rounding of its carrier variables (CoupledStall): the state held
+// in the logistic form of the offsets (in gauge 0 both at most gamma), in which the densities of
+// the levels a forward bias spans keep their digits, the levels kept. False, with cv as it was,
+// where the state is held in those offsets already.
+bool hold_in_resolving_offsets(CalculationVariables& cv)
+{
+    double an = 0.0, ap = 0.0;
+    OffsetsOfForm(cv, 0, &an, &ap);
+    if (an == cv.u0 && ap == cv.v0) return false;
+    ExpressCarriersInOffsets(cv, an, ap);
+    return true;
+}
+
 }  // namespace
+
+bool CoupledStall::stalled(const double* psi, const double* phi_n, const double* phi_p, int n, const Terminations& t,
+                           bool counts)
+{
+    bool unmoved = counts && known_ == n;
+    const double share[3] = {kStalledShare * t.psi, kStalledShare * t.Fn, kStalledShare * t.Fp};
+    for (int i = 0; unmoved && i < n; ++i)
+        unmoved = std::fabs(psi[i] - levels_[3 * i]) <= share[0] &&
+                  std::fabs(phi_n[i] - levels_[3 * i + 1]) <= share[1] &&
+                  std::fabs(phi_p[i] - levels_[3 * i + 2]) <= share[2];
+    for (int i = 0; i < n; ++i) {
+        levels_[3 * i] = psi[i];
+        levels_[3 * i + 1] = phi_n[i];
+        levels_[3 * i + 2] = phi_p[i];
+    }
+    known_ = n;
+    unmoved_ = unmoved ? unmoved_ + 1 : 0;
+    return unmoved_ >= 2;
+}
 
 int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
 {
@@ -729,6 +762,12 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     // steps are no solutions: a step far from one (a device lit at once from the dark) may want
     // more points than the solution it ends on, which a later re-mesh forms within the mesh.
     bool full = false;
+    CoupledStall stall;
+    stall.start(cv.psi.data(), cv.phi_n.data(), cv.phi_p.data(), cv.mesh.n_points);
+    const CoupledStall::Terminations terminations{conv.termination_psi, conv.termination_Fn, conv.termination_Fp};
+    // The offsets the state came in with, and whether a stall had it held in others.
+    const double u0 = cv.u0, v0 = cv.v0;
+    bool held_anew = false;
     for (;;) {
         const int moved = coupled_step(cv, *work, count);
         if (moved == -1) {
@@ -739,9 +778,18 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         if (moved == 0) break;
         ++count;
         cv.iter_psi = count;
-        if (remesh != 0) RunRemeshStage(cv, full, true, PointRemovals::Listed);
+        const bool remeshed = remesh != 0 && RunRemeshStage(cv, full, true, PointRemovals::Listed) == 1;
         RunOccupationStage(cv);
-        if (count > limit) {
+        bool stalled = stall.stalled(cv.psi.data(), cv.phi_n.data(), cv.phi_p.data(), cv.mesh.n_points, terminations,
+                                     !remeshed && cv.iter_Ft <= 1);
+        // A stall on the rounding of the offsets goes on in offsets that resolve the step; a stall
+        // there, or in the offsets the state was held in before, ends the loop as at its limit.
+        if (stalled && !held_anew && hold_in_resolving_offsets(cv)) {
+            held_anew = true;
+            stall.restart();
+            stalled = false;
+        }
+        if (count > limit || stalled) {
             if (mode == 1 || mode == 3)
                 limit_message(cv, "Error in fully_coupled_iteration()",
                               "Max no of iterations exceeded during fully coupled calculation of variables psi, u and v",
@@ -750,6 +798,8 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
             break;
         }
     }
+    // A loop that failed leaves its state to be taken back: in the offsets it came with.
+    if (result == -1 && held_anew) ExpressCarriersInOffsets(cv, u0, v0);
     if (full && meshFull != nullptr) *meshFull = true;
     cv.iter_psi = cv.iter_u = cv.iter_v = count;
     return result;
