@@ -24,6 +24,7 @@
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
+#include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "physics/half_box.h"
 
@@ -728,6 +729,19 @@ bool band_to_band_rates(const CalculationVariables& cv)
     return false;
 }
 
+// After the loop stalled on the rounding of its carrier variables (CoupledStall): the state held
+// in the logistic form of the offsets (in gauge 0 both at most gamma), in which the densities of
+// the levels a forward bias spans keep their digits, the levels kept. False, with cv as it was,
+// where the state is held in those offsets already.
+bool hold_in_resolving_offsets(CalculationVariables& cv)
+{
+    double an = 0.0, ap = 0.0;
+    OffsetsOfForm(cv, 0, &an, &ap);
+    if (an == cv.u0 && ap == cv.v0) return false;
+    ExpressCarriersInOffsets(cv, an, ap);
+    return true;
+}
+
 }  // namespace
 
 double NextStepPart(double part, const double* now, const double* before, int n)
@@ -740,6 +754,25 @@ double NextStepPart(double part, const double* now, const double* before, int n)
     }
     const bool reversed = a > 0.0 && b > 0.0 && dot < -kReversedStep * std::sqrt(a * b);
     return reversed ? std::max(0.5 * part, kLeastStepPart) : std::min(2.0 * part, 1.0);
+}
+
+bool CoupledStall::stalled(const double* psi, const double* phi_n, const double* phi_p, int n, const Terminations& t,
+                           bool counts)
+{
+    bool unmoved = counts && known_ == n;
+    const double share[3] = {kStalledShare * t.psi, kStalledShare * t.Fn, kStalledShare * t.Fp};
+    for (int i = 0; unmoved && i < n; ++i)
+        unmoved = std::fabs(psi[i] - levels_[3 * i]) <= share[0] &&
+                  std::fabs(phi_n[i] - levels_[3 * i + 1]) <= share[1] &&
+                  std::fabs(phi_p[i] - levels_[3 * i + 2]) <= share[2];
+    for (int i = 0; i < n; ++i) {
+        levels_[3 * i] = psi[i];
+        levels_[3 * i + 1] = phi_n[i];
+        levels_[3 * i + 2] = phi_p[i];
+    }
+    known_ = n;
+    unmoved_ = unmoved ? unmoved_ + 1 : 0;
+    return unmoved_ >= 2;
 }
 
 int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
@@ -759,6 +792,12 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     bool full = false;
     double part = 1.0;  // of Newton's step (NextStepPart)
     int before_points = 0;
+    CoupledStall stall;
+    stall.start(cv.psi.data(), cv.phi_n.data(), cv.phi_p.data(), cv.mesh.n_points);
+    const CoupledStall::Terminations terminations{conv.termination_psi, conv.termination_Fn, conv.termination_Fp};
+    // The offsets the state came in with, and whether a stall had it held in others.
+    const double u0 = cv.u0, v0 = cv.v0;
+    bool held_anew = false;
     for (;;) {
         const int moved = coupled_step(cv, *work, count, nullptr, part);
         if (moved == -1) {
@@ -778,9 +817,18 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         before_points = n;
         ++count;
         cv.iter_psi = count;
-        if (remesh != 0) RunRemeshStage(cv, full, true, PointRemovals::Listed);
+        const bool remeshed = remesh != 0 && RunRemeshStage(cv, full, true, PointRemovals::Listed) == 1;
         RunOccupationStage(cv);
-        if (count > limit) {
+        bool stalled = stall.stalled(cv.psi.data(), cv.phi_n.data(), cv.phi_p.data(), cv.mesh.n_points, terminations,
+                                     !remeshed && cv.iter_Ft <= 1);
+        // A stall on the rounding of the offsets goes on in offsets that resolve the step; a stall
+        // there, or in the offsets the state was held in before, ends the loop as at its limit.
+        if (stalled && !held_anew && hold_in_resolving_offsets(cv)) {
+            held_anew = true;
+            stall.restart();
+            stalled = false;
+        }
+        if (count > limit || stalled) {
             if (mode == 1 || mode == 3)
                 limit_message(cv, "Error in fully_coupled_iteration()",
                               "Max no of iterations exceeded during fully coupled calculation of variables psi, u and v",
@@ -789,6 +837,8 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
             break;
         }
     }
+    // A loop that failed leaves its state to be taken back: in the offsets it came with.
+    if (result == -1 && held_anew) ExpressCarriersInOffsets(cv, u0, v0);
     if (full && meshFull != nullptr) *meshFull = true;
     cv.iter_psi = cv.iter_u = cv.iter_v = count;
     return result;

@@ -6,6 +6,7 @@
 // Jacobians; the cross routines add the couplings (recombination between the carriers, the
 // potential dependence of the continuity rows, the carrier dependence of the Poisson rows).
 
+#include <array>
 #include <vector>
 
 #include "model/limits.h"
@@ -32,6 +33,43 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
 // points than the mesh holds keeps the mesh it has, and when the last re-mesh did so, the loop sets
 // *meshFull (when given).
 int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
+// The fully coupled loop stalls where a carrier variable cannot take the step Newton asks of it.
+// A density is held as u + u0 = e^phi_n (v + v0 = e^-phi_p), and the exponential form of the offsets
+// puts u0 at e^(V/kT) under forward bias: at a point whose level lies some 28 kT below that (the
+// back contact of a CdTe cell that blocks holes there by 0.8 eV, at 0.98 V, where e^phi_n is 2e4
+// against an offset of 3e16) a change below 1e-4 of the density is rounded away. At
+// terminations of 1e-7 kT the loop asked for the same step of 9e-5 kT there at every pass, moved
+// the levels by 4e-14 kT at most, and failed at its limit a thousand passes on. Two passes in a row
+// that count (each asked for a step beyond the terminations and left the mesh and the occupations
+// as they were) and moved no level (the potential, the quasi-Fermi levels) by more than
+// kStalledShare of its termination have stalled: the next pass would ask for the same step again.
+class CoupledStall {
+public:
+    static constexpr double kStalledShare = 1e-3;
+    // The terminations (kT) of the potential and the two quasi-Fermi levels.
+    struct Terminations {
+        double psi = 0.0, Fn = 0.0, Fp = 0.0;
+    };
+    // Takes in the levels after a pass (n points) and whether the pass counts; true where this pass
+    // and the one before counted and each moved no level beyond its share of its termination.
+    bool stalled(const double* psi, const double* phi_n, const double* phi_p, int n, const Terminations& t,
+                 bool counts);
+    // The levels a loop starts from, for its first pass to be compared with.
+    void start(const double* psi, const double* phi_n, const double* phi_p, int n)
+    {
+        stalled(psi, phi_n, phi_p, n, Terminations{}, false);
+    }
+    // Forgets the passes that moved nothing so far (after the variables were held anew).
+    void restart() { unmoved_ = 0; }
+
+private:
+    // The levels after the last pass taken in (psi, phi_n, phi_p of point i at 3 i, 3 i + 1, 3 i + 2)
+    // on a mesh of known_ points (0: none kept); read only after a pass wrote them, so left unset.
+    std::array<double, 3 * MAX_MESH_POINTS> levels_;
+    int known_ = 0;
+    int unmoved_ = 0;  // passes in a row that counted and moved no level beyond its share
+};
+
 // One Newton step of psi, u and v together from the state cv holds, with the final clamps and no
 // re-mesh or occupation update after it: a correction of a state a loop has solved already. -1
 // when no step could be formed (cv as it was but for its recombination totals), else 1 while the

@@ -24,9 +24,14 @@
 
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
 {
+    OffsetsOfForm(cv, cv.cp->convergence.uvDefinition, an, ap);
+}
+
+void OffsetsOfForm(const CalculationVariables& cv, int form, double* an, double* ap)
+{
     const ConvergenceParameters& c = cv.cp->convergence;
     const double va = cv.V_norm;
-    if (cv.cp->convergence.uvDefinition != 0) {
+    if (form != 0) {
         *an = c.gamma * std::exp(va * c.alpha * c.beta);
         *ap = c.gamma * std::exp(va * (-c.alpha) * (1.0 - c.beta));
     } else {
@@ -38,6 +43,16 @@ void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
     if (cv.gauge != 0.0) {
         *an *= std::exp(cv.gauge);
         *ap *= std::exp(-cv.gauge);
+    }
+}
+
+void ExpressCarriersInOffsets(CalculationVariables& cv, double an, double ap)
+{
+    cv.u0 = an;
+    cv.v0 = ap;
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        cv.u[i] = std::exp(cv.phi_n[i]) - an;
+        cv.v[i] = std::exp(-cv.phi_p[i]) - ap;
     }
 }
 

@@ -16,6 +16,11 @@ struct CalculationVariables;
 
 // Offsets for cv's V_norm and exp_V, with the form and the factors of cv's convergence settings.
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap);
+// The same in the given form (uvDefinition: 1 exponential, 0 logistic), with the settings' factors.
+void OffsetsOfForm(const CalculationVariables& cv, int form, double* an, double* ap);
+// cv's carrier variables held anew with the offsets an and ap: u = e^phi_n - an, v = e^-phi_p - ap,
+// the quasi-Fermi levels (and so the densities) kept.
+void ExpressCarriersInOffsets(CalculationVariables& cv, double an, double ap);
 
 // Zero bias, psi linear in x between 0 and (Fi_m_left - Fi_m_right)/kT, flat quasi-Fermi levels.
 void eerste_schatting(CalculationVariables& cv);

@@ -194,11 +194,9 @@ bool finite_state(const CalculationVariables& cv)
 // The carrier variables of cv expressed anew with the offsets its settings give at its voltage.
 void express_in_offsets(CalculationVariables& cv)
 {
-    Set_an_And_ap(cv, &cv.u0, &cv.v0);
-    for (int i = 0; i < cv.mesh.n_points; ++i) {
-        cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
-        cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
-    }
+    double an = 0.0, ap = 0.0;
+    Set_an_And_ap(cv, &an, &ap);
+    ExpressCarriersInOffsets(cv, an, ap);
 }
 
 // cv back at a state kept, on the mesh it was kept on (TakeBackUnknowns), at the voltage V it was

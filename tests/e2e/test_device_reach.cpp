@@ -32,9 +32,14 @@
 //   coupled loop's Newton step of the potential on its two sides overshot by about the clamp and
 //   the next undid it, for the loop's 1000 steps: the sweep stopped at 1.45 V (exit 2). Its mesh is
 //   full from 1 V on, and past 1.55 V the rows part from the refined mesh's by more than 1e-3.
-// Each sweep runs whole (exit 0) on the default settings, and each row is the device's: the same
-// current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh refined to a neighbour ratio of
-// 1.1 at terminations of 1e-7 kT.
+// - the CdTe cell whose back contact blocks holes by 0.8 eV, at terminations of 1e-7 kT on its own
+//   mesh: under forward bias the exponential offsets hold the electrons at the back contact (e^Fn of
+//   2e4) against an offset of 3e16, which rounds the coupled loop's last electron step (9e-5 kT)
+//   away; the loop asked for it a thousand times at each step from 0.8 V, and the sweep stopped at
+//   0.96 V (exit 2).
+// Each sweep runs whole (exit 0) on the default settings (or those given with the device), and each
+// row is the device's: the same current, within 1e-3 of the larger of |J| and 1 mA/cm2, on a mesh
+// refined to a neighbour ratio of 1.1 at terminations of 1e-7 kT.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +70,7 @@ struct Device {
     // and the rows near and past the open-circuit voltage are those the loops used to lose.
     double fineStart, fineStep;
     bool lit = true;  // under AM1.5G, else in the dark
+    bool tight = false;  // the sweep at terminations of 1e-7 kT, else at the definition's
 };
 
 struct SweepRun {
@@ -73,16 +79,20 @@ struct SweepRun {
     std::string log;
 };
 
-// The definition with the lines of the reference: terminations of 1e-7 kT and a neighbour ratio of 1.1.
-std::string Refined(std::string text)
+// The definition at terminations of 1e-7 kT.
+std::string Tight(std::string text)
 {
-    const auto replace = [&](const std::string& key, const std::string& line) {
-        text = LineReplaced(std::move(text), key, line);
-    };
     for (const char* q : {"psi", "Fn", "Fp"})
-        replace(std::string("termination_") + q + " :", std::string("termination_") + q + " :  1.00e-07 units kT");
-    replace("maximum ratio between neighbouring points :", "maximum ratio between neighbouring points :  1.10e+00");
+        text = LineReplaced(std::move(text), std::string("termination_") + q + " :",
+                            std::string("termination_") + q + " :  1.00e-07 units kT");
     return text;
+}
+
+// The definition with the lines of the reference: terminations of 1e-7 kT and a neighbour ratio of 1.1.
+std::string Refined(const std::string& text)
+{
+    return LineReplaced(Tight(text), "maximum ratio between neighbouring points :",
+                        "maximum ratio between neighbouring points :  1.10e+00");
 }
 
 int Points(double start, double stop, double step) { return int(std::lround((stop - start) / step)) + 1; }
@@ -125,7 +135,8 @@ TEST_P(DeviceReach, SweepRunsWholeWithTheCurrentsOfARefinedMeshAtTightTerminatio
     const std::string program = OwnProgram(dir / "program");
     const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/" + d.name + ".def");
     ASSERT_FALSE(cell.empty());
-    auto given = std::async(std::launch::async, [&] { return Sweep(program, "given", cell, d.start, d.step); });
+    auto given = std::async(std::launch::async,
+                            [&] { return Sweep(program, "given", d.tight ? Tight(cell) : cell, d.start, d.step); });
     auto fine = std::async(std::launch::async,
                            [&] { return Sweep(program, "fine", Refined(cell), d.fineStart, d.fineStep); });
     const SweepRun g = given.get(), f = fine.get();
@@ -162,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                                            Device{"back_barrier_tunnel_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02},
                                            Device{"back_barrier_tunnel_cigs", -1.0, 0.75, 0.025, 0.4, 0.05},
                                            Device{"tandem_junction", 0.0, 1.0, 0.02, 0.0, 0.1, false},
-                                           Device{"tandem_dense_defect", 0.0, 1.5, 0.05, 0.0, 0.1, false}),
+                                           Device{"tandem_dense_defect", 0.0, 1.5, 0.05, 0.0, 0.1, false},
+                                           Device{"back_barrier_cdte_1e17", -1.0, 1.0, 0.02, 0.4, 0.02, true, true}),
                          [](const ::testing::TestParamInfo<Device>& i) {
-                             return std::string(i.param.name) + (i.param.lit ? "" : "_dark");
+                             return std::string(i.param.name) + (i.param.lit ? "" : "_dark") +
+                                    (i.param.tight ? "_tight" : "");
                          });

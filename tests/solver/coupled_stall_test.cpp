@@ -1,0 +1,76 @@
+// VORNA - one-dimensional thin-film device simulator
+// The stall of the fully coupled loop, decided both ways: it fires only on two passes in a row that
+// count and move no level (potential, quasi-Fermi levels) beyond its share of its termination.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "solver/coupled_iteration.h"
+
+namespace {
+
+// What a pass does to the levels: each of the three moved by its own amount (kT) at one point
+// (`at`, or every point where -1), on the same mesh or one of `points` points.
+struct Pass {
+    double psi = 0.0, phi_n = 0.0, phi_p = 0.0;
+    bool counts = true;  // asked for a step beyond the terminations, mesh and occupations unchanged
+    int at = -1;
+    int points = 0;      // 0: the mesh stays
+    bool restart = false;  // the loop held its variables anew before this pass
+};
+
+struct Case {
+    const char* name;
+    std::vector<Pass> passes;
+    bool stalls;  // after the last pass
+};
+
+}  // namespace
+
+TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelBeyondItsShare)
+{
+    const CoupledStall::Terminations t{1e-6, 1e-7, 1e-7};
+    // A thousandth of each termination and a little more.
+    const double beyond_psi = 1.1e-9, beyond_F = 1.1e-10, within_F = 0.9e-10;
+    const Case cases[] = {
+        // Stalls.
+        {"two passes that move nothing", {{}, {}}, true},
+        {"levels moved by their rounding", {{4e-14, 3.9e-14, 2.8e-14}, {1e-14, -3.9e-14, 2.8e-14}}, true},
+        {"just within each share", {{0.9e-9, within_F, -within_F}, {-0.9e-9, -within_F, within_F}}, true},
+        {"each share of its own termination", {{0.9e-9, 0.0, 0.0}, {0.9e-9, 0.0, 0.0}}, true},
+        {"a pass that moved, then two that did not", {{0.1, 0.2, 0.3}, {}, {}}, true},
+        {"three passes that move nothing", {{}, {}, {}}, true},
+        // Does not stall.
+        {"one pass that moves nothing", {{}}, false},
+        {"the second moved the potential", {{}, {beyond_psi, 0.0, 0.0}}, false},
+        {"the second moved the electrons at one point", {{}, {0.0, beyond_F, 0.0, true, 2}}, false},
+        {"the second moved the holes at one point", {{}, {0.0, 0.0, -beyond_F, true, 3}}, false},
+        {"the first moved the electrons", {{0.0, -beyond_F, 0.0}, {}}, false},
+        {"a pass between that does not count", {{}, {0.0, 0.0, 0.0, false}, {}}, false},
+        {"the last does not count", {{}, {0.0, 0.0, 0.0, false}}, false},
+        {"the mesh changed its count between", {{}, {0.0, 0.0, 0.0, true, -1, 5}, {0.0, 0.0, 0.0, true, -1, 5}}, false},
+        {"held anew between", {{}, {0.0, 0.0, 0.0, true, -1, 0, true}}, false},
+        {"held anew, then two that move nothing", {{}, {0.0, 0.0, 0.0, true, -1, 0, true}, {}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = 4;
+        std::vector<double> psi = {0.0, 12.5, 30.0, 38.0, 38.5}, phi_n = {9.96, 20.6, 34.2, 37.9, 37.9},
+                            phi_p = {0.0, 0.1, 0.2, 37.5, 37.9};
+        CoupledStall stall;
+        stall.start(psi.data(), phi_n.data(), phi_p.data(), n);
+        bool stalled = false;
+        for (const Pass& p : c.passes) {
+            if (p.points > 0) n = p.points;
+            if (p.restart) stall.restart();
+            for (int i = 0; i < n; ++i) {
+                if (p.at >= 0 && i != p.at) continue;
+                psi[i] += p.psi;
+                phi_n[i] += p.phi_n;
+                phi_p[i] += p.phi_p;
+            }
+            stalled = stall.stalled(psi.data(), phi_n.data(), phi_p.data(), n, t, p.counts);
+        }
+        EXPECT_EQ(stalled, c.stalls);
+    }
+}
