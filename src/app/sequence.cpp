@@ -160,13 +160,21 @@ MeshFull LightRamp(CalculationVariables& cv, int n)
 // state starts again from `start` (the equilibrium) and the light is ramped up as on a fixed mesh,
 // each step solved with re-meshing. The ramp scales the light that enters the device, not the
 // generation profile, so that a re-mesh along the ramp forms the generation of the share of the
-// light that step has reached. The generation is the full light's again at the end.
+// light that step has reached. The generation is the full light's again at the end. Where a ramp
+// can follow, the first solve is an attempt: its failure is not the run's unless the ramp fails too
+// (which reports its own), so a short circuit the ramp reaches ends the pass as a success.
 MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n)
 {
-    MeshFull full = SolveUnderLight(cv);
     GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
-    // A generation profile from a file has no light to scale; a state that solved needs no ramp.
-    if (runOutcome.CONVERGENTIEFALING == 0 || wp.generationFromFile != 0 || gp.numberOfWavelengths <= 0) return full;
+    // A generation profile from a file has no light to scale.
+    const bool ramp_follows = wp.generationFromFile == 0 && gp.numberOfWavelengths > 0;
+    MeshFull full;
+    {
+        const SolveAttempt attempt(ramp_follows);
+        full = SolveUnderLight(cv);
+    }
+    // A state that solved needs no ramp.
+    if (runOutcome.CONVERGENTIEFALING == 0 || !ramp_follows) return full;
     if (n < 2) n = 2;
     const std::vector<double> incoming = gp.incomingFlux_us;
     const auto shine = [&](double f) {

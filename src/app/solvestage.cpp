@@ -1,6 +1,7 @@
 #include "app/solvestage.h"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include <fmt/core.h>
@@ -100,9 +101,34 @@ void UndimResultControls()
     for (const auto& [panel, control] : resultControls) SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, 0);
 }
 
+namespace {
+
+bool attempting = false;  // SolveAttempt
+
+// The solve of an attempt: the solver's own reports held back, as for its attempts within a step.
+SolveReport AttemptUnderLight(CalculationVariables& cv)
+{
+    auto attempt = std::make_unique<CalculationParameters>(*cv.cp);
+    ++attempt->attemptsUnreported;
+    CalculationParameters* const given = cv.cp;
+    cv.cp = attempt.get();
+    const SolveReport report = onder_belichting(cv);
+    cv.cp = given;
+    return report;
+}
+
+}  // namespace
+
+SolveAttempt::SolveAttempt(bool attempt) : kept_(attempting) { attempting = attempting || attempt; }
+SolveAttempt::~SolveAttempt() { attempting = kept_; }
+
 SolveReport SolveAndNote(CalculationVariables& cv)
 {
-    const SolveReport report = onder_belichting(cv);
+    const SolveReport report = attempting ? AttemptUnderLight(cv) : onder_belichting(cv);
+    if (attempting && !report.converged()) {
+        runOutcome.CONVERGENTIEFALING = 1;
+        return report;
+    }
     NoteSolveReport(report);
     if (report.outcome != SolveOutcome::StartedFailed) UndimResultControls();
     return report;

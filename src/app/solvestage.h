@@ -44,6 +44,19 @@ void UndimResultControls();
 // The solver's full DC solve under the present light, noted; on a solve that ran, the controls
 // that lead to the views of a solved state are enabled. Its report goes back to the stage.
 SolveReport SolveAndNote(CalculationVariables& cv);
+// While one made with `attempt` true lives, a solve under light (SolveAndNote) is an attempt that
+// another way to the state follows: its loops report nothing, and a failure sets
+// runOutcome.CONVERGENTIEFALING only (the way after it reports its own).
+class SolveAttempt {
+public:
+    explicit SolveAttempt(bool attempt);
+    ~SolveAttempt();
+    SolveAttempt(const SolveAttempt&) = delete;
+    SolveAttempt& operator=(const SolveAttempt&) = delete;
+
+private:
+    bool kept_;
+};
 // The solver's voltage stepping, noted; its report goes back to the stage.
 SolveReport StepAndNote(CalculationVariables& cv, double from, double to, int n);
 

@@ -36,6 +36,7 @@ const std::string kShippedCdTe = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe
 const std::string kWindowFirst = std::string(VORNA_TEST_DATA) + "/def/window_left.def";
 const std::string kInvertingFront = std::string(VORNA_TEST_DATA) + "/def/schottky_front.def";
 const std::string kZener = std::string(VORNA_TEST_DATA) + "/def/zener_si.def";
+const std::string kBarredCdTe = std::string(VORNA_TEST_DATA) + "/def/back_barrier_cdte_1e17.def";
 // The shipped silicon cell made a plain n+/p diode: 0.3 um at 5e18 cm-3, 20 um at 5e16 cm-3,
 // flat-band contacts.
 const std::string kPlainDiode =
@@ -209,6 +210,27 @@ TEST_F(ReachedStates, TheBackBarrierCellsDarkStepsKeepNoMeshOfAFailedLoop)
     EXPECT_NEAR(rows.back()[0], 1.2, 1e-9);
     EXPECT_GT(rows.back()[1], 0.0);
     ExpectBalance(rows, 1.0, 1e-4);
+}
+
+// A CdTe cell (1e17 cm-3) whose back contact bars the holes by 0.8 eV, lit at 250 K: the solve under
+// the full light from the dark state fails, and the light ramp that follows reaches the short
+// circuit. The pass is a success: it ends 0 with nothing reported (the failed first try used to be
+// reported as a convergence failure, exit 1, though every row was there), and the rows about the
+// short circuit are the device's: in balance, the current at 0 V most of the generated current.
+TEST_F(ReachedStates, AShortCircuitTheLightRampReachesIsNoFailure)
+{
+    const Outcome run = Script("barred_cold", kBarredCdTe,
+                               Sweep("action workingpoint.temperature 250\n" + kSun + Curve(-0.1, 0.1, 3), {"iv"},
+                                     "barred_cold"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(run.log, "");
+    const auto rows = Table(Result("barred_cold.iv"));
+    ASSERT_EQ(rows.size(), 3u) << run.log;
+    ExpectBalance(rows, 1.0, 1e-4);
+    const std::vector<double>& sc = rows[1];
+    EXPECT_NEAR(sc[0], 0.0, 1e-9);
+    EXPECT_LT(sc[1], -0.9 * sc[3]);
+    EXPECT_GT(sc[1], -sc[3]);
 }
 
 // The shipped silicon cell with its front contact at a fixed work function of 4.85 eV, which inverts
