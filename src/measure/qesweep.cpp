@@ -253,21 +253,34 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
     SweepSolveSettings settings(cv.cp->convergence, cv.cp->settings.subgapLight == 1);
     KnownCurrent k;
     double t = settings.given();
-    for (bool first = true;; first = false) {
+    // Whether the last solve gave a current to compare the next one's with.
+    bool first = true;
+    for (;;) {
         const double before = k.current;
         settings.terminate(t, tolerance);
         k.report = solve(cv);
         k.termination = t;
-        if (!k.report.converged()) return k;
+        const bool finest = FinestTerminationReached(t, kFinestTermination);
+        if (!k.report.converged()) {
+            // Loops that ended within their terminations on a state that is no solution (a probe of
+            // a tenth of a mW/cm2 on a dark absorber whose band tails hold the charge, where the hole
+            // equation departs by 2.5e-3 of its terms) go on at tighter terminations, as a current not
+            // yet known does; a solve that failed otherwise, or at the finest, ends the point.
+            if (!ContinuesAtTighterTerminations(k.report.outcome, finest)) return k;
+            cv.iter_total = 0;  // the state it ended on, near a solution, is where the next one starts
+            first = true;
+            t = std::max(Tighter(t), kFinestTermination);
+            continue;
+        }
         ExtractCurrentProfiles(cv, currents);
         k.current = currents.current;
         k.tolerance = std::max(tolerance, kResolutionsPerTolerance * CurrentResolution(cv));
-        const bool finest = FinestTerminationReached(t, kFinestTermination);
         if (CurrentKnownAcrossTerminations(first, k.report.iterations, finest, before, k.current, k.tolerance)) {
             k.known = true;
             return k;
         }
         if (finest) return k;
+        first = false;
         t = std::max(Tighter(t), kFinestTermination);
     }
 }

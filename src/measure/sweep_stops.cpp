@@ -95,3 +95,8 @@ bool CurrentKnownAcrossTerminations(bool first, int iterations, bool finest, dou
 }
 
 bool FinestTerminationReached(double t, double finest) { return t <= finest; }
+
+bool ContinuesAtTighterTerminations(SolveOutcome outcome, bool finest)
+{
+    return outcome == SolveOutcome::NotASolution && !finest;
+}

@@ -61,3 +61,7 @@ bool CurrentKnownAcrossTerminations(bool first, int iterations, bool finest, dou
                                     double tolerance);
 // No tighter termination is left: the termination t (kT) has reached the finest one.
 bool FinestTerminationReached(double t, double finest);
+// A probe's solve that ended `outcome` goes on at a tighter termination: its loops ended within
+// their terminations on a state that is no solution, and a tighter termination is left (not
+// `finest`). Any other failure ends the point.
+bool ContinuesAtTighterTerminations(SolveOutcome outcome, bool finest);

@@ -53,10 +53,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 class QETerminations : public WorkingFolderTest {
 protected:
-    // The cell with the convergence lines given, its working point at short circuit under AM1.5G and
-    // the QE at 400, 600 and 800 nm with the guide's probe (0.1 mW/cm2), run in the folder `name`.
-    Answer Run(const std::string& program, const std::string& cell, const std::string& name,
-               const std::string& lines) const
+    // The cell with the convergence lines given, its working point at short circuit under AM1.5G (or
+    // in the dark) and the QE at 400, 600 and 800 nm (or the wavelengths `qe` gives) with the guide's
+    // probe (0.1 mW/cm2), run in the folder `name`.
+    Answer Run(const std::string& program, const std::string& cell, const std::string& name, const std::string& lines,
+               const char* light = "light",
+               const char* qe = "action qe.startlambda 400\naction qe.stoplambda 800\naction qe.increment 200\n") const
     {
         const fs::path folder = dir / name;
         fs::create_directories(folder);
@@ -65,11 +67,11 @@ protected:
         const fs::path def = folder / "cell.def", result = folder / "cell.qe", script = folder / "run.script";
         std::ofstream(def) << text;
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << def.string()
-                              << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
-                                 "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
+                              << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction " << light
+                              << "\naction spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
                                  "action illumination.fromright\naction iv.doiv 0\naction cv.docv 0\naction cf.docf 0\n"
-                                 "action qe.doqe 1\naction qe.startlambda 400\naction qe.stoplambda 800\n"
-                                 "action qe.increment 200\nset qe.photonpower 0.1\ncalculate\nsave result.qe "
+                                 "action qe.doqe 1\n"
+                              << qe << "set qe.photonpower 0.1\ncalculate\nsave result.qe "
                               << result.string() << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + program +
                                     "' '" + script.string() + "' >/dev/null 2>&1";
@@ -139,5 +141,33 @@ TEST_F(QETerminations, GiveTheTightQEOrEndWith2)
         }
         // The defaults give the QE: the table is no table of failures.
         EXPECT_EQ(answers.back().status, 0) << answers.back().log;
+    }
+}
+
+// A CZTS-like absorber whose band tails (1e19 cm-3/eV at the band edges) hold the charge, in the
+// dark, probed with 0.1 mW/cm2 from 300 to 500 nm: at 375 nm the loops ended within the settings'
+// terminations on a state whose hole equation departed by 2.5e-3 of its terms, and the sweep was
+// cut there (exit 2) though tighter terminations solve it. Every point is given (exit 0), each
+// within 1 % of the QE of states solved at 1e-10 kT (the dark cell collects a few 1e-3 % of the
+// probe: the tails' charge leaves the absorber without a field), and a QE, never above 100 %.
+TEST_F(QETerminations, DarkProbeOnTailsGoesTighter)
+{
+    const char* wavelengths = "action qe.startlambda 300\naction qe.stoplambda 500\naction qe.increment 25\n";
+    const std::string program = OwnProgram(dir / "program");
+    const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/czts_tails.def");
+    ASSERT_FALSE(cell.empty());
+    const std::string tight =
+        "termination_psi : 1e-10 units kT\ntermination_Fn : 1e-10 units kT\ntermination_Fp : 1e-10 units kT";
+    auto given = std::async(std::launch::async, [&] { return Run(program, cell, "dark", "", "dark", wavelengths); });
+    const Answer reference = Run(program, cell, "dt", tight, "dark", wavelengths);
+    const Answer a = given.get();
+    ASSERT_EQ(reference.status, 0) << reference.log;
+    ASSERT_EQ(reference.qe.size(), 9u) << reference.log;
+    EXPECT_EQ(a.status, 0) << a.log;
+    ASSERT_EQ(a.qe.size(), 9u) << a.log;
+    for (std::size_t w = 0; w < a.qe.size(); ++w) {
+        EXPECT_GT(a.qe[w], 0.0);
+        EXPECT_LE(a.qe[w], 100.0);
+        EXPECT_NEAR(a.qe[w], reference.qe[w], 0.01 * reference.qe[w]) << (300 + 25 * w) << " nm";
     }
 }

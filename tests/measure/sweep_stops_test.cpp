@@ -159,3 +159,21 @@ TEST(SweepStops, AProbesCurrentIsKnownWhenTwoStepsAgree)
     EXPECT_TRUE(FinestTerminationReached(1e-10, 1e-9));
     EXPECT_FALSE(FinestTerminationReached(1e-8, 1e-9));
 }
+
+// A probe's solve whose loops ended on a state that is no solution goes on at a tighter termination
+// while one is left; every other failure ends the point where it is.
+TEST(SweepStops, OnlyAStateThatIsNoSolutionGoesOnAtTighterTerminations)
+{
+    const struct {
+        SolveOutcome outcome;
+        bool finest, goesOn;
+    } cases[] = {
+        {SolveOutcome::NotASolution, false, true},     {SolveOutcome::NotASolution, true, false},
+        {SolveOutcome::IterationLimit, false, false},  {SolveOutcome::CurrentCycle, false, false},
+        {SolveOutcome::LoopFailed, false, false},      {SolveOutcome::Unrepresentable, false, false},
+        {SolveOutcome::TimeLimit, false, false},       {SolveOutcome::StartedFailed, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContinuesAtTighterTerminations(c.outcome, c.finest), c.goesOn)
+            << "outcome " << int(c.outcome) << (c.finest ? " at the finest" : "");
+}
