@@ -1,7 +1,6 @@
 #include "app/solvestage.h"
 
 #include <chrono>
-#include <memory>
 #include <utility>
 
 #include <fmt/core.h>
@@ -106,14 +105,14 @@ namespace {
 bool attempting = false;  // SolveAttempt
 
 // The solve of an attempt: the solver's own reports held back, as for its attempts within a step.
+// Counted on the settings the state holds, not on a copy of them: a solve leaves pointers into the
+// settings it ran with (the optical capture of sub-gap light) in the state.
 SolveReport AttemptUnderLight(CalculationVariables& cv)
 {
-    auto attempt = std::make_unique<CalculationParameters>(*cv.cp);
-    ++attempt->attemptsUnreported;
-    CalculationParameters* const given = cv.cp;
-    cv.cp = attempt.get();
+    CalculationParameters& settings = *cv.cp;
+    ++settings.attemptsUnreported;
     const SolveReport report = onder_belichting(cv);
-    cv.cp = given;
+    --settings.attemptsUnreported;
     return report;
 }
 

@@ -15,6 +15,7 @@
 #include "solver/outer_stops.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
+#include "solver/recdata.h"
 #include "solver/solution_check.h"
 #include "solver/terminations.h"
 #include "solver/tunnelling.h"
@@ -495,7 +496,11 @@ public:
     {
         cv.cp = own_.get();
     }
-    ~TightenedTerminations() { cv_.cp = kept_; }
+    ~TightenedTerminations()
+    {
+        cv_.cp = kept_;
+        PointRecordsAtSettings(cv_);
+    }
     TightenedTerminations(const TightenedTerminations&) = delete;
     TightenedTerminations& operator=(const TightenedTerminations&) = delete;
     // The loosest of the terminations in effect (kT).

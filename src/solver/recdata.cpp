@@ -34,6 +34,19 @@ void reset_meta_record(MetaRecData& mr)
 
 }  // namespace
 
+void PointRecordsAtSettings(CalculationVariables& cv)
+{
+    if (!cv.cp) return;
+    CalculationParameters& cp = *cv.cp;
+    for (int l = 0; l < MAX_LAYERS; ++l)
+        for (int d = 0; d < MAX_BULK_DEFECTS; ++d)
+            for (int k = 0; k < MAX_DEFECT_LEVELS; ++k)
+                for (RecData& rd : cv.rdata[l][d][k]) {
+                    rd.optcapt_n = &cp.srh[l][d][k].optCaptElectrons;
+                    rd.optcapt_p = &cp.srh[l][d][k].optCaptHoles;
+                }
+}
+
 void CreateRecdataStructures(CalculationVariables& cv, const PerLevel<std::vector<RecData>>* src)
 {
     // A record never set up (no parameters yet, as a fresh copy target) has nothing to build.

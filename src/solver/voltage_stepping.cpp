@@ -18,6 +18,7 @@
 #include "solver/dc_driver.h"
 #include "solver/gauge.h"
 #include "solver/psivar.h"
+#include "solver/recdata.h"
 #include "solver/remesh.h"
 #include "solver/solution_check.h"
 #include "solver/solver_constants.h"
@@ -173,7 +174,11 @@ constexpr int kReachFinerSubSteps = 16;
 class SettingsScope {
 public:
     SettingsScope(CalculationVariables& cv, CalculationParameters* cp) : cv_(cv), kept_(cv.cp) { cv.cp = cp; }
-    ~SettingsScope() { cv_.cp = kept_; }
+    ~SettingsScope()
+    {
+        cv_.cp = kept_;
+        PointRecordsAtSettings(cv_);
+    }
     SettingsScope(const SettingsScope&) = delete;
     SettingsScope& operator=(const SettingsScope&) = delete;
 
