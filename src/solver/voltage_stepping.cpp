@@ -345,7 +345,8 @@ bool worth_reaching(const SolveReport& r)
 // the dark state at 60 K, and at the clamps' 0.5 kT a step its loop cannot reach within its limit.
 // This way solves the step once more from the state before it with the clamps of the same energy as
 // at room temperature (times 300 K / T), its state first held in the gauge that keeps every level
-// between the bands within the doubles (BandGauge), with the settings' scheme. False, with the
+// between the bands within the doubles (BandGauge), with the settings' scheme; a re-mesh on the
+// way carries the levels, which move by hundreds of kT (remeshCarriesLevels). False, with the
 // settings `c` as they were, where the device is not below room temperature or the solve failed.
 template <class Reached>
 bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2, ConvergenceParameters& c,
@@ -353,6 +354,7 @@ bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, 
 {
     const double widen = kThermalEnergy300 / cv.cp->kT;
     if (!(widen > 1.0)) return false;
+    ++cv.cp->remeshCarriesLevels;
     const ConvergenceParameters kept = c;
     c.iterationMethod = scheme;
     c.clampRamp = ramp;
@@ -365,6 +367,7 @@ bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, 
     cv.iter_total = 0;
     const bool solved = reached(solve_once(cv));
     c = kept;
+    --cv.cp->remeshCarriesLevels;
     return solved;
 }
 
