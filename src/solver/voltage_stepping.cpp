@@ -537,9 +537,9 @@ std::string unrepresentable_carriers(const CalculationVariables& cv, const Solut
 // doubles hold about any one reference, why: under light the electrons' quasi-Fermi level rises
 // towards the conduction band and the holes' falls towards the valence band, and the carrier
 // variables are e to those levels about one reference (the gauge), each within e^709. A CdTe cell
-// with an SnO2 window lit at 40 K: its absorber's electrons lie some 1.45 eV above the left
-// contact's Fermi level and its window's holes 3.54 eV below, 1446 kT apart. Empty where the band
-// edges lie within the doubles' reach.
+// with an SnO2 window lit at 40 K: its absorber's electrons lie some 1.44 eV above the left
+// contact's Fermi level and its window's holes 3.54 eV below, about 1445 kT apart. Empty where the
+// band edges lie within the doubles' reach.
 std::string bands_beyond_doubles(const CalculationVariables& cv)
 {
     const BandEdges e = FurthestBandEdges(cv);
@@ -551,8 +551,8 @@ std::string bands_beyond_doubles(const CalculationVariables& cv)
                        "one reference (e^{:.0f} either way). Under light their quasi-Fermi levels come near those "
                        "edges, and the electrons and holes cannot all be represented at this temperature: the "
                        "continuity equations cannot be solved; a higher temperature brings the device within range.",
-                       tunnel::layer_of(cv, n) + 1, cv.mesh.x_um[n], tunnel::layer_of(cv, p) + 1, cv.mesh.x_um[p], span, cv.cp->kT,
-                       2.0 * kLargestCarrierLevel, kLargestCarrierLevel);
+                       tunnel::layer_of(cv, n) + 1, cv.mesh.x_um[n], tunnel::layer_of(cv, p) + 1, cv.mesh.x_um[p],
+                       span, cv.cp->kT, 2.0 * kLargestCarrierLevel, kLargestCarrierLevel);
 }
 
 }  // namespace

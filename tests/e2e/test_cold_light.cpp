@@ -129,7 +129,7 @@ TEST_F(ColdLitCdTe, ShortCircuitAndIVRunWholeColdWithEveryRowInBalance)
 // makes there cannot be represented, and the short circuit is refused with the equation and the
 // layer named. The other cell's factors are numbers at 40 K, but the conduction band edge of its
 // absorber and the valence band edge of its window lie 1475 kT apart, and under light its levels
-// some 1446 kT (4.99 eV): no reference holds both within e^709; the report names both carriers.
+// about 1445 kT (4.99 eV): no reference holds both within e^709; the report names both carriers.
 TEST_F(ColdLitCdTe, BelowTheDoublesRangeTheReportNamesTheCarriersAndTheLayers)
 {
     const std::string program = Program();

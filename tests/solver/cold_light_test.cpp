@@ -97,7 +97,7 @@ TEST_P(ColdLitShortCircuit, IsTheAbsorbedPhotonsCurrentLessTheRecombinationAndSo
 // clamps of room temperature's energy in the gauge that centres the bands; 45 K is about the
 // lowest of the shipped cell (the window's levels then lie some 930 kT apart and the CdTe's bands
 // 280 kT above the contacts' level). The other cell's levels span 4.99 eV under light (its
-// absorber's electrons 1.45 eV above the left contact's level, its window's holes 3.54 eV below):
+// absorber's electrons 1.44 eV above the left contact's level, its window's holes 3.54 eV below):
 // 1375 kT at 42 K, within the 2 x 709.8 kT the doubles hold about one reference.
 INSTANTIATE_TEST_SUITE_P(Temperatures, ColdLitShortCircuit,
                          ::testing::Values(ColdCase{kShipped, 100.0, "100K"}, ColdCase{kShipped, 60.0, "60K"},
