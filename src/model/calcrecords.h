@@ -196,6 +196,10 @@ struct CalculationParameters {
     // others (the ways of taking a failed voltage step further), and a loop's failure is not reported
     // by the loop: the caller reports what it could not reach. Never a setting.
     int attemptsUnreported = 0;
+    // The calculation's own: while above 0 a re-mesh carries the quasi-Fermi levels onto its new
+    // points, and the carrier variables follow them, where it otherwise carries the variables
+    // themselves (the cold way of taking a step further). Never a setting.
+    int remeshCarriesLevels = 0;
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
     NormalisationScales scales;       // filled by the normalisation with the rest of this record
     SolveSettings settings;           // filled by the shell at the start of each calculation stage

@@ -63,18 +63,36 @@ double GaugeFor(const CalculationVariables& cv, double V)
     return -0.5 * (lo + hi);
 }
 
-double BandGauge(const CalculationVariables& cv)
+BandEdges FurthestBandEdges(const CalculationVariables& cv)
 {
     const CalculationParameters& cp = *cv.cp;
     const double g = cv.gauge;
-    // Against the left contact (gauge 0): both contacts' levels and every point's band edges.
-    double lo = std::min(0.0, cv.V_norm), hi = std::max(0.0, cv.V_norm);
+    BandEdges e;
     for (int i = 0; i < cv.mesh.n_points; ++i) {
         const double conduction = (cp.Fi_m_left - cv.mat.chi_x[i]) / cp.kT - cv.psi[i] - g;
         const double valence = conduction - cv.mat.Eg_x[i] / cp.kT;
         if (!std::isfinite(conduction) || !std::isfinite(valence)) continue;
-        lo = std::min(lo, valence);
-        hi = std::max(hi, conduction);
+        if (e.valencePoint < 0 || valence < e.lowestValence) {
+            e.lowestValence = valence;
+            e.valencePoint = i;
+        }
+        if (e.conductionPoint < 0 || conduction > e.highestConduction) {
+            e.highestConduction = conduction;
+            e.conductionPoint = i;
+        }
+    }
+    return e;
+}
+
+double BandGauge(const CalculationVariables& cv)
+{
+    const double g = cv.gauge;
+    // Against the left contact (gauge 0): both contacts' levels and every point's band edges.
+    double lo = std::min(0.0, cv.V_norm), hi = std::max(0.0, cv.V_norm);
+    const BandEdges e = FurthestBandEdges(cv);
+    if (e.valencePoint >= 0) {
+        lo = std::min(lo, e.lowestValence);
+        hi = std::max(hi, e.highestConduction);
     }
     if (hi + g <= kGaugeKept && lo + g >= -kGaugeKept) return g;
     return -0.5 * (lo + hi);

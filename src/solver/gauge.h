@@ -28,6 +28,16 @@ inline constexpr double kGaugeKept = 400.0;
 // it; else the gauge that centres them.
 double GaugeFor(const CalculationVariables& cv, double V);
 
+// The band edges of cv's points furthest apart, against the left contact's Fermi level (kT, whatever
+// cv's gauge): the lowest valence band edge (the hole level at which the density would be Nv) and
+// the highest conduction band edge (the electron level at which it would be Nc), with their points;
+// -1 where no point has edges that are numbers.
+struct BandEdges {
+    double lowestValence = 0.0, highestConduction = 0.0;
+    int valencePoint = -1, conductionPoint = -1;
+};
+BandEdges FurthestBandEdges(const CalculationVariables& cv);
+
 // The gauge of cv's state for a solve that may take its levels anywhere between the bands (a light
 // shone on a state in the dark, below room temperature): its own while every point's band edges
 // (the electron level at which the density would be the conduction band's Nc, the hole level at which

@@ -24,6 +24,7 @@
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
 #include "solver/terminations.h"
+#include "solver/tunnel_common.h"
 #include "solver/unknowns.h"
 
 
@@ -371,7 +372,8 @@ bool worth_reaching(const SolveReport& r)
 // the dark state at 60 K, and at the clamps' 0.5 kT a step its loop cannot reach within its limit.
 // This way solves the step once more from the state before it with the clamps of the same energy as
 // at room temperature (times 300 K / T), its state first held in the gauge that keeps every level
-// between the bands within the doubles (BandGauge), with the settings' scheme. False, with the
+// between the bands within the doubles (BandGauge), with the settings' scheme; a re-mesh on the
+// way carries the levels, which move by hundreds of kT (remeshCarriesLevels). False, with the
 // settings `c` as they were, where the device is not below room temperature or the solve failed.
 template <class Reached>
 bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2, ConvergenceParameters& c,
@@ -379,6 +381,7 @@ bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, 
 {
     const double widen = kThermalEnergy300 / cv.cp->kT;
     if (!(widen > 1.0)) return false;
+    ++cv.cp->remeshCarriesLevels;
     const ConvergenceParameters kept = c;
     c.iterationMethod = scheme;
     c.clampRamp = ramp;
@@ -391,6 +394,7 @@ bool cold_way(CalculationVariables& cv, const StateUnknowns& before, double V1, 
     cv.iter_total = 0;
     const bool solved = reached(solve_once(cv));
     c = kept;
+    --cv.cp->remeshCarriesLevels;
     return solved;
 }
 
@@ -557,6 +561,28 @@ std::string unrepresentable_carriers(const CalculationVariables& cv, const Solut
     return {};
 }
 
+// Where a lit state was not reached and the band edges of the device lie further apart than the
+// doubles hold about any one reference, why: under light the electrons' quasi-Fermi level rises
+// towards the conduction band and the holes' falls towards the valence band, and the carrier
+// variables are e to those levels about one reference (the gauge), each within e^709. A CdTe cell
+// with an SnO2 window lit at 40 K: its absorber's electrons lie some 1.44 eV above the left
+// contact's Fermi level and its window's holes 3.54 eV below, about 1445 kT apart. Empty where the
+// band edges lie within the doubles' reach.
+std::string bands_beyond_doubles(const CalculationVariables& cv)
+{
+    const BandEdges e = FurthestBandEdges(cv);
+    const double span = e.highestConduction - e.lowestValence;
+    if (e.valencePoint < 0 || !(span > 2.0 * kLargestCarrierLevel)) return {};
+    const int n = e.conductionPoint, p = e.valencePoint;
+    return fmt::format("The electrons of layer {} at x = {:.6g} um and the holes of layer {} at x = {:.6g} um have "
+                       "band edges {:.0f} kT apart at kT = {:.5g} eV, beyond the {:.0f} kT the solver holds about "
+                       "one reference (e^{:.0f} either way). Under light their quasi-Fermi levels come near those "
+                       "edges, and the electrons and holes cannot all be represented at this temperature: the "
+                       "continuity equations cannot be solved; a higher temperature brings the device within range.",
+                       tunnel::layer_of(cv, n) + 1, cv.mesh.x_um[n], tunnel::layer_of(cv, p) + 1, cv.mesh.x_um[p],
+                       span, cv.cp->kT, 2.0 * kLargestCarrierLevel, kLargestCarrierLevel);
+}
+
 }  // namespace
 
 SolveReport SolveTakenFurther(CalculationVariables& cv)
@@ -565,9 +591,11 @@ SolveReport SolveTakenFurther(CalculationVariables& cv)
     KeepUnknowns(cv, before);
     SolveReport report = first_solve(cv, before, cv.V);
     if (worth_reaching(report)) report = take_step_further(cv, before, cv.V, cv.V, report);
-    if (!report.converged() && cv.cp->attemptsUnreported == 0)
-        if (const std::string why = unrepresentable_carriers(cv, report.check); !why.empty())
-            VORNAErrorMessage("Error in onder_belichting()", why);
+    if (!report.converged() && cv.cp->attemptsUnreported == 0) {
+        std::string why = unrepresentable_carriers(cv, report.check);
+        if (why.empty()) why = bands_beyond_doubles(cv);
+        if (!why.empty()) VORNAErrorMessage("Error in onder_belichting()", why);
+    }
     return report;
 }
 

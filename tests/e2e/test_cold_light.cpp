@@ -2,12 +2,15 @@
 // The shipped CdTe cell (CdTe, CdS, SnO2 window) lit below room temperature, headless: its short
 // circuit and its I-V from 0 to 1 V run whole (exit 0) from 300 K down to 45 K. Below 60 K the short
 // circuit failed: under light the SnO2 window's holes have a quasi-Fermi level some 3.5 eV from its
-// electrons', 800 kT at 50 K, which the solve from the dark could neither reach nor represent. Each
-// row is judged by the physics: the terminal current is the recombination less the generation
+// electrons', 800 kT at 50 K, which the solve from the dark could neither reach nor represent. The
+// same of a CdTe cell with an 8 um absorber at 1e16 cm-3, down to 42 K: below 58 K its short circuit
+// failed on a re-mesh that carried the variables of an iterate whose levels lay tens of kT apart.
+// Each row is judged by the physics: the terminal current is the recombination less the generation
 // (every carrier made either recombines or leaves through a contact), the light current is the
 // same at every temperature (the absorption does not depend on it), and at the short circuit the
-// cell collects nearly all of it. Below about 42 K the window's holes leave the doubles: the report
-// says so.
+// cell collects nearly all of it. Below about 42 K the shipped cell's window holes leave the
+// doubles, and below about 41 K the other cell's levels span more than the doubles hold: the
+// reports say so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,16 +50,29 @@ std::vector<Row> IvRows(const std::string& text)
     return rows;
 }
 
+const char* const kShipped = "CdTe_SnO2_CdS_CdTe.def";
+// The cell with the 8 um absorber at 1e16 cm-3, laid in the program's definition folder by the test.
+const char* const kAbsorber1e16 = "reverse_cdte.def";
+
 class ColdLitCdTe : public WorkingFolderTest {
 protected:
-    LitRun Calculate(const std::string& program, int kelvin) const
+    // The program, with the cell of kAbsorber1e16 among its definition files.
+    std::string Program() const
     {
-        const std::string name = "cold_" + std::to_string(kelvin);
+        const std::string program = OwnProgram(dir / "program");
+        fs::copy_file(fs::path(VORNA_TEST_DATA) / "def" / kAbsorber1e16, dir / "program" / "def" / kAbsorber1e16,
+                      fs::copy_options::overwrite_existing);
+        return program;
+    }
+
+    LitRun Calculate(const std::string& program, int kelvin, const std::string& definition = kShipped) const
+    {
+        const std::string name = fs::path(definition).stem().string() + "_cold_" + std::to_string(kelvin);
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         const fs::path script = folder / "run.script";
-        std::ofstream(script) << "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
-                                 "action workingpoint.temperature "
+        std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << definition
+                              << "\naction workingpoint.temperature "
                               << kelvin
                               << "\naction workingpoint.voltage 0\naction light\n"
                                  "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
@@ -72,45 +88,69 @@ protected:
     }
 };
 
-TEST_F(ColdLitCdTe, ShortCircuitAndIVRunWholeDownTo45KWithEveryRowInBalance)
+TEST_F(ColdLitCdTe, ShortCircuitAndIVRunWholeColdWithEveryRowInBalance)
 {
-    const std::string program = OwnProgram(dir / "program");
-    const int kelvins[] = {300, 100, 60, 50, 45};
-    std::vector<std::future<LitRun>> runs;
-    for (const int k : kelvins) runs.push_back(std::async(std::launch::async, [&, k] { return Calculate(program, k); }));
-    double light = 0.0;   // the light current at 300 K
-    for (std::size_t t = 0; t < std::size(kelvins); ++t) {
-        const LitRun r = runs[t].get();
-        SCOPED_TRACE(std::to_string(kelvins[t]) + " K");
-        EXPECT_EQ(r.status, 0) << r.log;
-        ASSERT_EQ(r.rows.size(), 51u) << r.log;
-        for (std::size_t i = 0; i < r.rows.size(); ++i) {
-            const Row& row = r.rows[i];
-            EXPECT_NEAR(row.v, 0.02 * double(i), 1e-9);
-            ASSERT_TRUE(std::isfinite(row.jtot) && std::isfinite(row.rec) && std::isfinite(row.gen)) << row.v;
-            const double largest = std::max({std::fabs(row.jtot), row.rec, row.gen});
-            EXPECT_NEAR(row.jtot, row.rec - row.gen, 1e-4 * largest) << row.v << " V";
+    const std::string program = Program();
+    // Each cell from 300 K (its light current) down to the lowest temperature it is solved at.
+    const struct {
+        const char* definition;
+        std::vector<int> kelvins;
+    } cells[] = {{kShipped, {300, 100, 60, 50, 45}}, {kAbsorber1e16, {300, 55, 50, 45, 42}}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.definition);
+        const std::vector<int>& kelvins = cell.kelvins;
+        std::vector<std::future<LitRun>> runs;
+        for (const int k : kelvins)
+            runs.push_back(std::async(std::launch::async, [&, k] { return Calculate(program, k, cell.definition); }));
+        double light = 0.0;   // the light current at 300 K
+        for (std::size_t t = 0; t < kelvins.size(); ++t) {
+            const LitRun r = runs[t].get();
+            SCOPED_TRACE(std::to_string(kelvins[t]) + " K");
+            EXPECT_EQ(r.status, 0) << r.log;
+            ASSERT_EQ(r.rows.size(), 51u) << r.log;
+            for (std::size_t i = 0; i < r.rows.size(); ++i) {
+                const Row& row = r.rows[i];
+                EXPECT_NEAR(row.v, 0.02 * double(i), 1e-9);
+                ASSERT_TRUE(std::isfinite(row.jtot) && std::isfinite(row.rec) && std::isfinite(row.gen)) << row.v;
+                const double largest = std::max({std::fabs(row.jtot), row.rec, row.gen});
+                EXPECT_NEAR(row.jtot, row.rec - row.gen, 1e-4 * largest) << row.v << " V";
+            }
+            const Row& sc = r.rows.front();
+            if (t == 0) light = sc.gen;
+            EXPECT_NEAR(sc.gen, light, 1e-6 * light);
+            EXPECT_LT(-sc.jtot, sc.gen);
+            EXPECT_GT(-sc.jtot, 0.95 * sc.gen);
         }
-        const Row& sc = r.rows.front();
-        if (t == 0) light = sc.gen;
-        EXPECT_NEAR(sc.gen, light, 1e-6 * light);
-        EXPECT_LT(-sc.jtot, sc.gen);
-        EXPECT_GT(-sc.jtot, 0.95 * sc.gen);
     }
 }
 
-// At 40 K the SnO2 window's valence band edge lies some 750 kT below the left contact's Fermi
-// level: its hole density factor is below the smallest double, the holes the light makes there
-// cannot be represented, and the short circuit is refused with the equation and the layer named.
-TEST_F(ColdLitCdTe, BelowTheWindowsRangeTheReportNamesTheEquationAndTheLayer)
+// At 40 K the shipped cell's SnO2 window has its valence band edge some 750 kT below the left
+// contact's Fermi level: its hole density factor is below the smallest double, the holes the light
+// makes there cannot be represented, and the short circuit is refused with the equation and the
+// layer named. The other cell's factors are numbers at 40 K, but the conduction band edge of its
+// absorber and the valence band edge of its window lie 1475 kT apart, and under light its levels
+// about 1445 kT (4.99 eV): no reference holds both within e^709; the report names both carriers.
+TEST_F(ColdLitCdTe, BelowTheDoublesRangeTheReportNamesTheCarriersAndTheLayers)
 {
-    const LitRun r = Calculate(OwnProgram(dir / "program"), 40);
-    EXPECT_EQ(r.status, 2) << r.log;
-    EXPECT_TRUE(r.rows.empty());
-    EXPECT_NE(r.log.find("The hole density factor of layer 3 at x = 4.025 um is below the smallest double"),
-              std::string::npos)
-        << r.log;
-    EXPECT_NE(r.log.find("the hole continuity equation there cannot be solved"), std::string::npos) << r.log;
+    const std::string program = Program();
+    const struct {
+        const char* definition;
+        std::vector<std::string> told;
+    } cells[] = {
+        {kShipped,
+         {"The hole density factor of layer 3 at x = 4.025 um is below the smallest double",
+          "the hole continuity equation there cannot be solved"}},
+        {kAbsorber1e16,
+         {"The electrons of layer 1 at x = ", " and the holes of layer 3 at x = 8.06 um have band edges 1475 kT apart",
+          "the electrons and holes cannot all be represented at this temperature"}},
+    };
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.definition);
+        const LitRun r = Calculate(program, 40, cell.definition);
+        EXPECT_EQ(r.status, 2) << r.log;
+        EXPECT_TRUE(r.rows.empty());
+        for (const std::string& text : cell.told) EXPECT_NE(r.log.find(text), std::string::npos) << r.log;
+    }
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 // variable in the dark state's gauge. The state is solved from the dark at the temperatures where
 // every level between the bands fits in the doubles: the light current is that of the absorbed
 // photons less the recombination, the balance and every row hold (the solve checks them), and the
-// same state solves to itself at terminations of 1e-7 kT on its mesh.
+// same state solves to itself at terminations of 1e-7 kT on its mesh. The same of a CdTe cell with
+// an 8 um absorber at 1e16 cm-3: below 58 K its solve from the dark re-meshed an iterate whose
+// levels lay some 25 kT apart at the ends of the intervals it divided, carried the variables
+// linearly, and the electron loop then walked one density near the junction below the rounding of
+// its offset until its level was not a number.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "shipped_cdte.h"
@@ -22,15 +27,19 @@
 
 namespace {
 
-// The shipped cell under AM1.5G at T, its contacts flat-band at T, in the dark equilibrium.
+const char* const kShipped = "CdTe_SnO2_CdS_CdTe.def";
+const std::string kReverse = std::string(VORNA_TEST_DATA) + "/def/reverse_cdte.def";
+
+// A cell (the shipped one unless another definition file is named) under AM1.5G at T, its contacts
+// flat-band at T, in the dark equilibrium.
 struct ColdCell {
     shippedcdte::Parameters p;
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
 
-    bool load(double T)
+    bool load(double T, const std::string& file = kShipped)
     {
-        if (!shippedcdte::load(p, *gp)) return false;
+        if (!shippedcdte::load(p, *gp, -1, file)) return false;
         InputParameters& set1 = *p.set1;
         DeriveFromDevice(set1.cellParas, T, set1.conv, ContactsToRefresh::Both);
         p.set3->settings.workPoint.temperature = T;
@@ -48,13 +57,21 @@ double Current(CalculationVariables& cv)
     return profiles->current;
 }
 
-class ColdLitShortCircuit : public ::testing::TestWithParam<double> {};
+// A cell and a temperature.
+struct ColdCase {
+    std::string file;
+    double T;
+    std::string name;
+    friend void PrintTo(const ColdCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ColdLitShortCircuit : public ::testing::TestWithParam<ColdCase> {};
 
 TEST_P(ColdLitShortCircuit, IsTheAbsorbedPhotonsCurrentLessTheRecombinationAndSolvesToItselfTight)
 {
-    const double T = GetParam();
+    const double T = GetParam().T;
     ColdCell cell;
-    ASSERT_TRUE(cell.load(T));
+    ASSERT_TRUE(cell.load(T, GetParam().file));
     CalculationVariables& cv = *cell.cv;
     const SolveReport report = onder_belichting(cv);
     ASSERT_TRUE(report.converged()) << SolutionVerdict(report.check, 1.0);
@@ -78,12 +95,17 @@ TEST_P(ColdLitShortCircuit, IsTheAbsorbedPhotonsCurrentLessTheRecombinationAndSo
 
 // At 100 K the one solve from the dark reaches the state; at 60 K and below only the solve with
 // clamps of room temperature's energy in the gauge that centres the bands; 45 K is about the
-// lowest (the window's levels then lie some 930 kT apart and the CdTe's bands 280 kT above the
-// contacts' level).
-INSTANTIATE_TEST_SUITE_P(Temperatures, ColdLitShortCircuit, ::testing::Values(100.0, 60.0, 50.0, 45.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return std::to_string(int(info.param)) + "K";
-                         });
+// lowest of the shipped cell (the window's levels then lie some 930 kT apart and the CdTe's bands
+// 280 kT above the contacts' level). The other cell's levels span 4.99 eV under light (its
+// absorber's electrons 1.44 eV above the left contact's level, its window's holes 3.54 eV below):
+// 1375 kT at 42 K, within the 2 x 709.8 kT the doubles hold about one reference.
+INSTANTIATE_TEST_SUITE_P(Temperatures, ColdLitShortCircuit,
+                         ::testing::Values(ColdCase{kShipped, 100.0, "100K"}, ColdCase{kShipped, 60.0, "60K"},
+                                           ColdCase{kShipped, 50.0, "50K"}, ColdCase{kShipped, 45.0, "45K"},
+                                           ColdCase{kReverse, 55.0, "absorber1e16_55K"},
+                                           ColdCase{kReverse, 50.0, "absorber1e16_50K"},
+                                           ColdCase{kReverse, 42.0, "absorber1e16_42K"}),
+                         [](const ::testing::TestParamInfo<ColdCase>& info) { return info.param.name; });
 
 // The gauge for a solve that may take the levels anywhere between the bands: at room temperature
 // the bands of the cell lie within the kept range about the left contact's level, and the gauge

@@ -15,14 +15,16 @@ namespace testdevice {
 // The program folder of the sources, which holds data/def and data/spectrum.
 inline std::string program_root() { return std::string(VORNA_TEST_DATA) + "/../.."; }
 
-// Reads data/def/<name> into set1, all of which it replaces. False when the file cannot be read.
+// Reads data/def/<name> (or the file at <name>, a full path) into set1, all of which it replaces.
+// False when the file cannot be read.
 // The reader is the shell's: besides the set it is given, it puts the shell's working point,
 // N(W) settings, quantum-efficiency settings and optical switches to what the file says (or to
 // their defaults). This is the one place where a solver test lets the shell's globals be
 // written; a solve never sees them, as it runs on the test's own records.
 inline bool read_definition_file(const std::string& name, InputParameters& set1)
 {
-    return LoadProblemDefinition(program_root() + "/data/def/" + name, set1) == DEFFILE_READ_OK;
+    const std::string path = name.starts_with('/') ? name : program_root() + "/data/def/" + name;
+    return LoadProblemDefinition(path, set1) == DEFFILE_READ_OK;
 }
 
 // Brings both contacts up to date with the layers they touch at 300 K, as loading a file does
