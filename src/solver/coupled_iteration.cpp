@@ -720,15 +720,6 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     return not_psi == 0 && not_u == 0 && not_v == 0 && part == 1.0 ? 0 : 1;
 }
 
-bool band_to_band_rates(const CalculationVariables& cv)
-{
-    const int n = cv.mesh.n_points;
-    for (const PointValues* g : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_p})
-        for (int i = 0; i < n && i < int(g->size()); ++i)
-            if ((*g)[i] != 0.0) return true;
-    return false;
-}
-
 // After the loop stalled on the rounding of its carrier variables (CoupledStall): the state held
 // in the logistic form of the offsets (in gauge 0 both at most gamma), in which the densities of
 // the levels a forward bias spans keep their digits, the levels kept. False, with cv as it was,
@@ -743,6 +734,15 @@ bool hold_in_resolving_offsets(CalculationVariables& cv)
 }
 
 }  // namespace
+
+bool BandToBandRates(const CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    for (const PointValues* g : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_p})
+        for (int i = 0; i < n && i < int(g->size()); ++i)
+            if ((*g)[i] != 0.0) return true;
+    return false;
+}
 
 double NextStepPart(double part, const double* now, const double* before, int n)
 {
@@ -810,7 +810,7 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         // Only where band-to-band tunnelling carries a rate: a cell whose back contact blocks holes,
         // whose loop turns back now and then on its way past the open-circuit voltage, takes its steps
         // whole, as it always did.
-        part = before_points == n && band_to_band_rates(cv)
+        part = before_points == n && BandToBandRates(cv)
                    ? NextStepPart(part, work->step.data(), work->step_before.data(), n)
                    : 1.0;
         std::copy_n(work->step.begin(), n, work->step_before.begin());

@@ -90,6 +90,8 @@ inline constexpr double kLeastStepPart = 1.0 / 64.0;
 // The part of the next step, after `part` of a step whose potential's part was `now` followed the
 // step `before` (both of n points).
 double NextStepPart(double part, const double* now, const double* before, int n);
+// Whether band-to-band tunnelling carries a rate at some point of cv's state.
+bool BandToBandRates(const CalculationVariables& cv);
 
 // A Jacobian element of non-local tunnelling that lies outside the blocks of the coupled system: a
 // carrier row's coupling to the same carrier at a point two or more points away, with row and

@@ -15,6 +15,7 @@
 #include "model/calcrecords.h"
 #include "model/physical_constants.h"
 #include "solver/clamping.h"
+#include "solver/coupled_iteration.h"
 #include "solver/dc_driver.h"
 #include "solver/gauge.h"
 #include "solver/psivar.h"
@@ -239,12 +240,15 @@ SolveReport attempt(CalculationVariables& cv)
 
 bool reached_or_timed_out(const SolveReport& r) { return r.converged() || r.outcome == SolveOutcome::TimeLimit; }
 
-// While this lives, once failed() is called, the step's solves take the device as one the coupled
-// scheme does not reach: their separate loops keep a swing of the currents to themselves (going on,
-// watched for a cycle) rather than ending to hand it to that scheme, which has just failed on this
-// very step. The tandem in the dark whose tunnel junction holds a dense defect swings at 1.45 V on
-// the mesh it holds there, where the coupled step overshoots across the junction; the separate
-// loops, left to go on, reach the state. What the device's earlier states told is back when this
+// While this lives, once failed() is called on a state where band-to-band tunnelling carries a rate,
+// the step's solves take the device as one the coupled scheme does not reach: their separate loops
+// keep a swing of the currents to themselves (going on, watched for a cycle) rather than ending to
+// hand it to that scheme, which has just failed on this very step. The tandem in the dark whose
+// tunnel junction holds a dense defect swings at 1.45 V on the mesh it holds there, where the
+// coupled step overshoots across the junction (NextStepPart); the separate loops, left to go on,
+// reach the state. Elsewhere the hand-over stands: on a CdTe cell whose back contact blocks holes,
+// which the coupled scheme reaches at other steps, loops that go on cost 2.7 times the sweep before
+// the coupled ways after them succeed. What the device's earlier states told is back when this
 // ends, and a coupled way that reached the step on its way sets it as always.
 class CoupledFailedOnStep {
 public:
@@ -252,7 +256,10 @@ public:
     ~CoupledFailedOnStep() { cv_.coupledReaches = cv_.coupledReaches || kept_; }
     CoupledFailedOnStep(const CoupledFailedOnStep&) = delete;
     CoupledFailedOnStep& operator=(const CoupledFailedOnStep&) = delete;
-    void failed() { cv_.coupledReaches = false; }
+    void failed()
+    {
+        if (BandToBandRates(cv_)) cv_.coupledReaches = false;
+    }
 
 private:
     CalculationVariables& cv_;
