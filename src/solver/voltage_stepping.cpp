@@ -357,9 +357,9 @@ SolveReport first_solve(CalculationVariables& cv, const StateUnknowns& before, d
     if (!carried && (!cv.coupledReaches || cv.cp->convergence.iterationMethod == ITERATION_COUPLED))
         return solve_once(cv);
     CoupledFailedOnStep coupled(cv);
-    const bool coupled_first = cv.coupledReaches;
     if (const SolveReport report = attempt(cv); reached_or_timed_out(report)) return report;
-    if (coupled_first) coupled.failed();
+    // The attempt was the coupled scheme's where that scheme reaches the device (attempt).
+    if (cv.coupledReaches) coupled.failed();
     back_to(cv, before, V1);
     if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
     cv.iter_total = 0;
