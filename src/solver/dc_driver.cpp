@@ -410,7 +410,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     Moves m;
     int quiet = 0;
     int remeshed_after_corrections = 0;
-    double J1 = 0.0;
+    OuterStops stops;
     CurrentCycle cycle;
     CurrentSwing swing;
     StateUnknowns start;  // the state a block loop set out from
@@ -453,13 +453,9 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         gauge = cv.gauge;
         const bool resolved =
             current_resolved_by_corrections(cv, currents, loop, it, method, remesh, m, remeshed_after_corrections);
-        // The last iteration allowed ends at the limit, whatever its corrections did.
-        if (IterationLimitReached(it, conv, outcome) || resolved) break;
         const bool slow = it > threshold;
-        if (slow) extraheer_stroom_into(cv, currents);
-        if (slow && CurrentSettled(cv.current, J1, cv.current_uniform == 1, conv, outcome)) break;
-        if (NothingMoved(m, outcome)) break;
-        if (slow) J1 = cv.current;
+        if (slow && !resolved) extraheer_stroom_into(cv, currents);
+        if (stops.end(IterationSeen{it, resolved, slow, cv.current, cv.current_uniform == 1, m}, conv, outcome)) break;
         if (it > kCycleWatch) {
             if (!slow) extraheer_stroom_into(cv, currents);
             const bool cycled = CurrentsCycled(cycle, cv.current, conv, outcome);

@@ -99,6 +99,16 @@ bool CurrentSettled(double J, double before, bool uniform, const ConvergencePara
 
 bool NothingMoved(const Moves& m, SolveOutcome& outcome) { return !m.any() && Ends(SolveOutcome::Converged, outcome); }
 
+bool OuterStops::end(const IterationSeen& seen, const ConvergenceParameters& c, SolveOutcome& outcome)
+{
+    if (seen.resolved) return Ends(SolveOutcome::Converged, outcome);
+    if (seen.tested && CurrentSettled(seen.current, before_, seen.uniform, c, outcome)) return true;
+    if (NothingMoved(seen.moves, outcome)) return true;
+    if (IterationLimitReached(seen.iteration, c, outcome)) return true;
+    if (seen.tested) before_ = seen.current;
+    return false;
+}
+
 bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& c, SolveOutcome& outcome)
 {
     return cycle.repeats(J, OuterCurrentTolerance(c, J), c.currentTolAbs) && Ends(SolveOutcome::CurrentCycle, outcome);

@@ -118,6 +118,31 @@ bool IterationLimitReached(int iteration, const ConvergenceParameters& c, SolveO
 bool CurrentSettled(double J, double before, bool uniform, const ConvergenceParameters& c, SolveOutcome& outcome);
 // No loop took a step beyond its termination and the mesh stayed: the state is solved.
 bool NothingMoved(const Moves& m, SolveOutcome& outcome);
+
+// What one outer iteration left for the stops to judge.
+struct IterationSeen {
+    int iteration = 0;      // its number, from 1
+    bool resolved = false;  // the coupled corrections resolved its current
+    bool tested = false;    // its current is tested (a slow iteration, past the first quarter of the limit)
+    double current = 0.0;   // mA/cm2, read where it is tested
+    bool uniform = false;   // the state carries that current through the whole device
+    Moves moves;
+};
+
+// The stops that end the outer loop after an iteration, asked in their order: first whether the
+// state settled (its current resolved by the corrections, repeated within the tolerance, or
+// nothing moved), and only then whether the iteration was the last the settings allow. A state
+// that settles on its last allowed iteration is settled: asked the other way round, a solve that
+// converges in exactly `maxiter` iterations would be reported as one that did not converge.
+class OuterStops {
+public:
+    // True when `seen` ends the loop, with the outcome worded.
+    bool end(const IterationSeen& seen, const ConvergenceParameters& c, SolveOutcome& outcome);
+
+private:
+    double before_ = 0.0;  // the current of the last tested iteration (0 before the first)
+};
+
 // Taken in J, the currents swing wide without closing on a state (CurrentSwing): the loops would
 // wander to the limit. It ends the loop as a cycle of states does.
 bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c, SolveOutcome& outcome);

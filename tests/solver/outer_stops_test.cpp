@@ -142,6 +142,75 @@ TEST(OuterStops, EachRuleDecidesBothWaysAndWordsTheOutcome)
     }
 }
 
+// The stops asked in their order over whole solves: each case a sequence of outer iterations, the
+// one that ends the loop and how. A state that settles on the last iteration allowed is settled;
+// the limit ends only an iteration that did not settle.
+TEST(OuterStops, ASolveSettledOnItsLastAllowedIterationIsSettled)
+{
+    struct Iteration {
+        bool moved = true;
+        bool tested = false;  // its current is tested
+        double J = 0.0;
+        bool uniform = true;
+        bool resolved = false;  // the corrections resolved its current
+    };
+    const Iteration moving, still{false};
+    const Iteration resolved{true, false, 0.0, true, true};
+    const auto tested = [](double J, bool moved = true, bool uniform = true) {
+        return Iteration{moved, true, J, uniform, false};
+    };
+    using O = SolveOutcome;
+    struct Case {
+        const char* what;
+        int maxiter;
+        std::vector<Iteration> iterations;
+        int endsAt;  // the iteration that ends the loop; 0: none of them
+        O outcome;
+    };
+    // The tolerance at 10 mA/cm2 is 1e-4.
+    const Case cases[] = {
+        {"nothing moved before the limit", 100, {moving, moving, still}, 3, O::Converged},
+        {"nothing moved on the last iteration allowed", 3, {moving, moving, still}, 3, O::Converged},
+        {"still moving on the last iteration allowed", 3, {moving, moving, moving}, 3, O::IterationLimit},
+        {"one iteration allowed, nothing moved", 1, {still}, 1, O::Converged},
+        {"one iteration allowed, moved", 1, {moving}, 1, O::IterationLimit},
+        {"the current repeated before the limit", 100, {tested(10.0), tested(10.0 + 0.5e-4)}, 2, O::Converged},
+        {"the current repeated on the last iteration allowed", 3,
+         {tested(10.0), tested(11.0), tested(11.0 + 0.5e-4)}, 3, O::Converged},
+        {"the current repeated on the last iteration, not carried through the device", 3,
+         {tested(10.0), tested(11.0), tested(11.0, true, false)}, 3, O::IterationLimit},
+        {"the current repeats only the one of two iterations back", 4,
+         {tested(10.0), tested(11.0), tested(10.0), tested(11.0)}, 4, O::IterationLimit},
+        {"the current steps beyond the tolerance up to the limit", 3,
+         {tested(10.0), tested(10.0 + 2e-4), tested(10.0 + 4e-4)}, 3, O::IterationLimit},
+        {"the first tested current is compared with none but zero", 100, {moving, tested(10.0), tested(10.0)}, 3,
+         O::Converged},
+        {"a current near zero at the first tested iteration", 3, {tested(1e-7)}, 1, O::Converged},
+        {"nothing moved while the current still changes", 100, {tested(10.0), tested(12.0, false)}, 2, O::Converged},
+        {"the corrections resolved the current before the limit", 100, {moving, resolved}, 2, O::Converged},
+        {"the corrections resolved the current on the last iteration allowed", 2, {moving, resolved}, 2,
+         O::Converged},
+        {"moving before the limit", 100, {moving, moving, tested(10.0), tested(11.0)}, 0, O::StartedFailed},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        ConvergenceParameters c = Tolerances();
+        c.maxiter = t.maxiter;
+        OuterStops stops;
+        // An outcome no stop sets: the iterations that do not end the loop leave it.
+        SolveOutcome outcome = SolveOutcome::StartedFailed;
+        int endsAt = 0;
+        for (std::size_t k = 0; k < t.iterations.size() && endsAt == 0; ++k) {
+            const Iteration& i = t.iterations[k];
+            const IterationSeen seen{static_cast<int>(k) + 1, i.resolved, i.tested, i.J, i.uniform,
+                                     Moved(i.moved, i.moved, i.moved, false, 0)};
+            if (stops.end(seen, c, outcome)) endsAt = static_cast<int>(k) + 1;
+        }
+        EXPECT_EQ(endsAt, t.endsAt);
+        EXPECT_EQ(outcome, t.outcome);
+    }
+}
+
 // Both forms of the tolerance agree: relative to the current, never below the absolute one, which
 // a current that is not a number takes.
 TEST(OuterStops, TheCurrentToleranceIsRelativeAboveItsFloor)

@@ -99,21 +99,38 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
              EXPECT_EQ(r.solves, 0);
              return r;
          }},
-        {"light on with one outer iteration allowed", false, SolveOutcome::IterationLimit,
+        // The separate loops still move after their first iteration: a caller that resolves the
+        // current itself takes their state as it is, at the limit.
+        {"light on with one outer iteration allowed, the loops' state taken as it is", false,
+         SolveOutcome::IterationLimit,
          [](Junction& j) {
              j.set3().convergence.maxiter = 1;
+             const CallerResolvesCurrentScope asIs(&j.set3());
              return onder_belichting(j.cv());
          }},
-        {"0.3 V with one outer iteration allowed", false, SolveOutcome::IterationLimit,
+        {"light on with just the outer iterations it takes allowed", false, SolveOutcome::Converged,
+         [](Junction& j) {
+             // The same junction lit with the limit far off tells how many that is.
+             Junction free(kP, kN, 300.0, 1e26);
+             const SolveReport taken = onder_belichting(free.cv());
+             EXPECT_TRUE(taken.converged());
+             j.set3().convergence.maxiter = taken.iterations;
+             const SolveReport r = onder_belichting(j.cv());
+             // Settled by the same solve on its last iteration, not by one that took it further.
+             EXPECT_EQ(r.iterations, taken.iterations);
+             EXPECT_EQ(r.solves, taken.solves);
+             return r;
+         }},
+        // Each sub-step the loops do not settle in one iteration is taken further with the three
+        // equations together, whose one outer iteration runs their loop to its termination: settled
+        // on the last iteration allowed.
+        {"0.3 V with one outer iteration allowed, each sub-step taken further", false, SolveOutcome::Converged,
          [](Junction& j) {
              EXPECT_TRUE(onder_belichting(j.cv()).converged());
              j.set3().convergence.maxiter = 1;
              const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
-             // The stepping stops at the first sub-step that failed, on the state its solve ended
-             // on; the solves that tried to take it further count among the solves taken.
-             EXPECT_NEAR(j.cv().V, 0.15, 1e-12);
-             EXPECT_EQ(j.cv().iter_total, -1);
-             EXPECT_GT(r.solves, 1);
+             EXPECT_DOUBLE_EQ(j.cv().V, 0.3);
+             EXPECT_GT(r.solves, 2);
              return r;
          }},
         {"light on after the stage's time ran out", false, SolveOutcome::TimeLimit,
