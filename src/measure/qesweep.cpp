@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -33,6 +34,7 @@
 #include "solver/difference_solve.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
+#include "solver/solution_check.h"
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "solver/unknowns.h"
@@ -174,10 +176,6 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
     }
 }
 
-// The current difference of a wavelength must be known to this part of the probe's own photon
-// current q N: a tolerance on the bias light's current (the settings' termination) would let the
-// probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
-constexpr double kProbeCurrentAccuracy = 1e-4;
 // A current read twice from the same state differs by up to about twice its resolution
 // (CurrentResolution): two reads agree within this many resolutions.
 constexpr double kResolutionsPerTolerance = 3.0;
@@ -294,10 +292,40 @@ struct Reference {
     std::unique_ptr<DifferenceSystem> equations;   // kept when the probes may be solved as differences
     double current = 0.0;   // mA/cm2
     double tolerance = 0.0; // mA/cm2, what it is known to
+    // mA/cm2, what its state's current resolves (StateCurrentResolution): so do the states of the
+    // probes solved from it, where that matters: a probe small enough for it to count moves the
+    // levels and the terms of the currents by a tiny part of themselves.
+    double resolution = 0.0;
     bool known = false;
     bool equationsKept = false;
     bool farTunnelling = false;   // non-local tunnelling couples points beyond the Jacobian's blocks
 };
+
+// mA/cm2, what the current of cv's state resolves as a state, however it was solved: its potential
+// and quasi-Fermi levels are held to a rounding unit of the largest of them (kT; the levels of a lit
+// cell span a hundred kT or so), a level off by d kT moves a density by d of itself, and so the
+// current by d times the terms it is formed from (those of its finest read, CurrentResolution). No
+// step of a solve places a level more finely, so no difference of two states is known better,
+// however its steps seem to settle: a probe of 1e6 photons per cm2 and second moves the levels of
+// a lit cell by some 5e-12 kT, a few hundred rounding units of a level of 100 kT, and its steps
+// settled on a difference 2e-3 of itself off. O(N).
+double StateCurrentResolution(const CalculationVariables& cv)
+{
+    const int n = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    if (n == 0) return 0.0;
+    // The largest quasi-Fermi level lies at the smallest or the largest carrier variable.
+    double psi = 0.0, uLow = cv.u[0], uHigh = uLow, vLow = cv.v[0], vHigh = vLow;
+    for (int i = 0; i < n; ++i) {
+        psi = std::max(psi, std::fabs(cv.psi[i]));
+        uLow = std::min(uLow, cv.u[i]);
+        uHigh = std::max(uHigh, cv.u[i]);
+        vLow = std::min(vLow, cv.v[i]);
+        vHigh = std::max(vHigh, cv.v[i]);
+    }
+    const double largest = std::max({psi, std::fabs(std::log(uLow + cv.u0)), std::fabs(std::log(uHigh + cv.u0)),
+                                     std::fabs(std::log(vLow + cv.v0)), std::fabs(std::log(vHigh + cv.v0))});
+    return std::numeric_limits<double>::epsilon() * largest * CurrentResolution(cv) / kCurrentResolution;
+}
 
 // The terminal current of a probe's state less the reference's, point by point, its median: the
 // difference of two states solved as one difference carries one current through the device,
@@ -599,6 +627,7 @@ private:
         }
         r.current = k.current;
         r.tolerance = k.tolerance;
+        r.resolution = StateCurrentResolution(cv_);
         r.known = k.report.converged() && k.known;
         r.equationsKept = false;
         if (r.known) {
@@ -710,6 +739,7 @@ ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool on
         StartFrom(cv_, *reference->state, total_, probe_);
         illuminate();
     }
+    p.resolution = reference->resolution;
     if (fromFile_ == 1) RemoveQEGeneration(cv_, bias_, probe_, total_);
     AddPower(probe_, lambda, -P);
     p.fromFirst = byDifferenceAlone && reference == &first_;

@@ -18,11 +18,20 @@ bool Ends(std::string words, std::string& failure)
     return true;
 }
 
+// A probe's state whose current resolves less than kProbeCurrentAccuracy of the probe's photon
+// current (mA/cm2): no solve knows its difference to 0.01 points of QE.
+bool BeyondResolution(const ProbeSolved& p, double photonCurrent)
+{
+    return !(p.resolution <= kProbeCurrentAccuracy * photonCurrent);
+}
+
 // A probe's difference that is known, but only to more than kLeastProbeAccuracy of the probe's
-// photon current (mA/cm2): the cell's current does not resolve so small a probe.
+// photon current (mA/cm2), or on a state that does not resolve it (BeyondResolution): the cell's
+// current does not resolve so small a probe.
 bool Unresolved(const ProbeSolved& p, double photonCurrent)
 {
-    return p.known && p.report.converged() && !(p.uncertainty <= kLeastProbeAccuracy * photonCurrent);
+    return p.known && p.report.converged() &&
+           (!(p.uncertainty <= kLeastProbeAccuracy * photonCurrent) || BeyondResolution(p, photonCurrent));
 }
 
 // Where the QE sweep is cut, and why.
@@ -31,7 +40,12 @@ std::string WavelengthFailure(const std::vector<double>& lambda, int i, const Pr
 {
     const SolveReport& report = p.report;
     std::string why;
-    if (Unresolved(p, photonCurrent))
+    if (Unresolved(p, photonCurrent) && BeyondResolution(p, photonCurrent))
+        why = fmt::format("\nIts state resolves the current only to {:.3g} mA/cm2, more than 1e-4 of the probe's "
+                          "photon current ({:.3g} mA/cm2, 0.01 points of QE): the cell's current does not resolve so "
+                          "small a probe.",
+                          p.resolution, photonCurrent);
+    else if (Unresolved(p, photonCurrent))
         why = fmt::format("\nIts current difference is known only to {:.3g} mA/cm2, more than 1e-3 of the probe's "
                           "photon current ({:.3g} mA/cm2): the cell's current does not resolve so small a probe.",
                           p.uncertainty, photonCurrent);

@@ -33,16 +33,25 @@ struct ProbeSolved {
     double difference = 0.0;   // mA/cm2, its terminal current less its reference's
     double uncertainty = 0.0;  // mA/cm2, what the difference is known to
     bool fromFirst = false;    // only the unknowns moved from the first reference (difference steps alone)
+    double resolution = 0.0;   // mA/cm2, what the current of its state resolves, however it was solved
 };
 
-// Where the cell's current resolves less than a probe's accuracy asks, the difference is known to
-// what the current resolves; a quantum efficiency known worse than this part of the probe's photon
-// current (a tenth of a point) is not given.
+// A probe's current difference is solved until it is known to this part of the probe's own photon
+// current q N (0.01 points of quantum efficiency): a tolerance on the bias light's current (the
+// settings' termination) would let the probe's thousandfold smaller difference carry the bias
+// solve's error magnified a thousand times. A probe whose state's current resolves less than this
+// (ProbeSolved::resolution) gives no quantum efficiency: no solve knows its difference so.
+inline constexpr double kProbeCurrentAccuracy = 1e-4;
+// What the solves of a probe and of its reference know their currents to adds up; where the reads
+// of the cell's current resolve less than the tolerance asks, the difference is known to what they
+// resolve. A quantum efficiency known worse than this part of the probe's photon current is not
+// given.
 inline constexpr double kLeastProbeAccuracy = 1e-3;
 
 // The probe of wavelength lambda[i] gives no quantum efficiency: its solve did not converge, its
-// current difference is not known, or it is known only to more than kLeastProbeAccuracy of the
-// probe's photon current (mA/cm2). The QE sweep is cut there.
+// current difference is not known, it is known only to more than kLeastProbeAccuracy of the
+// probe's photon current (mA/cm2), or its state's current resolves more than kProbeCurrentAccuracy
+// of it. The QE sweep is cut there.
 bool WavelengthFailed(const ProbeSolved& p, const std::vector<double>& lambda, int i, double photonCurrent,
                       double voltageSign, std::string& failure);
 

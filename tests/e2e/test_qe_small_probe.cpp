@@ -110,23 +110,28 @@ protected:
     std::string cell;
 };
 
-// The probe at the bottom of its range gives the QE of a probe well inside the linear range (1e16,
-// a millionth of the bias light's photons) within 0.1 points, or the run says so and ends with 1 or
-// more; never a number no QE can be with exit 0.
+// The probes at the bottom of their range (1e6 photons per cm2 and second, 1.014e6 and 2e6) give
+// the QE of a probe well inside the linear range (1e16 per m2 and s, a millionth of the bias light's
+// photons) within 0.01 points, as the sweep promises, or the run says so and ends with 1 or more;
+// never a number off by more with exit 0 (1e6 once gave a QE 0.19 points off, 2e6 0.035).
 TEST_F(QESmallProbe, GivesTheLinearQEOrSaysSo)
 {
-    std::vector<double> linear, small;
+    std::vector<double> linear;
     ASSERT_EQ(QE("1e16", linear), 0) << log;
     ASSERT_EQ(linear.size(), kWavelengths.size());
     for (double qe : linear) ASSERT_TRUE(qe > 90.0 && qe <= 100.0) << qe;
-    const int status = QE("1.014e10", small);
-    if (status != 0) {
-        EXPECT_NE(log.find("does not resolve so small a probe"), std::string::npos) << log;
-        return;
+    for (const char* photons : {"1e10", "1.014e10", "2e10"}) {
+        SCOPED_TRACE(photons);
+        std::vector<double> small;
+        const int status = QE(photons, small);
+        if (status != 0) {
+            EXPECT_NE(log.find("does not resolve so small a probe"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_EQ(small.size(), kWavelengths.size()) << log;
+        for (std::size_t w = 0; w < kWavelengths.size(); ++w)
+            EXPECT_NEAR(small[w], linear[w], 0.01) << kWavelengths[w] << " nm";
     }
-    ASSERT_EQ(small.size(), kWavelengths.size()) << log;
-    for (std::size_t w = 0; w < kWavelengths.size(); ++w)
-        EXPECT_NEAR(small[w], linear[w], 0.1) << kWavelengths[w] << " nm";
 }
 
 // QE = dJ / (q N): a probe of 1e19 photons per m2 and s (0.16 mA/cm2 of photon current) gives the QE

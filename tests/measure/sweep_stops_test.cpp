@@ -21,13 +21,15 @@ SolveReport Ended(SolveOutcome outcome)
     return r;
 }
 
-// A probe as its solve left it: converged or not, known or not, known to `uncertainty` (mA/cm2).
-ProbeSolved Probe(SolveOutcome outcome, bool known, double uncertainty)
+// A probe as its solve left it: converged or not, known or not, known to `uncertainty` (mA/cm2), on
+// a state whose current resolves `resolution` (mA/cm2).
+ProbeSolved Probe(SolveOutcome outcome, bool known, double uncertainty, double resolution = 1e-6)
 {
     ProbeSolved p;
     p.report = Ended(outcome);
     p.known = known;
     p.uncertainty = uncertainty;
+    p.resolution = resolution;
     return p;
 }
 
@@ -52,7 +54,8 @@ TEST(SweepStops, EachFailedPointEndsTheSweepAndSaysWhereItIsCut)
 {
     using O = SolveOutcome;
     const std::vector<double> lambda{400.0, 500.0};
-    // The probe's photon current: 1 mA/cm2, so a difference must be known to 1e-3 mA/cm2 at least.
+    // The probe's photon current: 1 mA/cm2, so a difference must be known to 1e-3 mA/cm2 at least,
+    // on a state whose current resolves 1e-4 mA/cm2 (0.01 points of QE).
     const double photon = 1.0;
     struct Case {
         const char* what;
@@ -82,6 +85,18 @@ TEST(SweepStops, EachFailedPointEndsTheSweepAndSaysWhereItIsCut)
          [&](std::string& f) { return WavelengthFailed(Probe(O::Converged, true, 2e-3), lambda, 1, photon, 1.0, f); },
          "Convergence failure at lambda = 500.00 nm.\nQE calculation cut at lambda = 400.00 nm.\nIts current "
          "difference is known only to"},
+        {"a probe on a state that resolves just the accuracy asked",
+         [&](std::string& f) {
+             return WavelengthFailed(Probe(O::Converged, true, 1e-4, 1e-4), lambda, 1, photon, 1.0, f);
+         },
+         goesOn},
+        // 0.02 points of QE: a probe whose steps settled there was given before, with nothing said.
+        {"a probe on a state that resolves less than the accuracy asked",
+         [&](std::string& f) {
+             return WavelengthFailed(Probe(O::Converged, true, 1e-4, 2e-4), lambda, 1, photon, 1.0, f);
+         },
+         "Convergence failure at lambda = 500.00 nm.\nQE calculation cut at lambda = 400.00 nm.\nIts state "
+         "resolves the current only to 0.0002 mA/cm2, more than 1e-4 of the probe's photon current"},
         {"a probe whose difference is not known",
          [&](std::string& f) { return WavelengthFailed(Probe(O::Converged, false, 1e-4), lambda, 1, photon, 1.0, f); },
          "Convergence failure at lambda = 500.00 nm.\nQE calculation cut at lambda = 400.00 nm.\nIts current "
