@@ -25,6 +25,11 @@
 //   thick_silicon  the same diode with a thick, lightly doped base (300 um, 1e14 cm-3) under AM1.5G,
 //                  I-V 0 .. 0.7 V in 36 points: the long, low-doped base asks many mesh points and
 //                  steps of its solves
+//   back_barrier   a CdTe cell whose back contact blocks holes by 1.0 eV (tests/data/def), lit I-V
+//                  -1 .. 0.9 V in 39 points: the re-mesh follows the depletion at both contacts and
+//                  the bends of the minority density under light
+//   window_first_cv the CdTe cell written window-first (tests/data/def), dark C-V 0 .. 1.5 V in 16
+//                  points: the re-mesh follows the space charge far into reverse bias
 // No panel is drawn.
 #include <benchmark/benchmark.h>
 
@@ -87,6 +92,32 @@ std::string SpectrumIVScript(const char* name, const char* definition, double st
     return s.str();
 }
 
+// The lit I-V of a definition from `start` to `stop` V in `points` points under the shipped AM1.5G
+// spectrum, lit as the definition says.
+std::string LitSweepScript(const char* name, const char* definition, double start, double stop, int points)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\nload definition " << definition << "\n"
+      << "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+      << "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
+      << "action iv.doiv 1\naction iv.startV " << start << "\naction iv.stopV " << stop << "\naction iv.points "
+      << points << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+      << "calculate\nsave result.iv " << name << ".iv\nset quitscript.quitvorna\n";
+    return s.str();
+}
+
+// The dark C-V of a definition from `start` to `stop` V in `points` points, at the definition's
+// frequency.
+std::string DarkCVScript(const char* name, const char* definition, double start, double stop, int points)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\nload definition " << definition << "\nclear action\naction dark\n"
+      << "action iv.doiv 0\naction cv.docv 1\naction cv.startV " << start << "\naction cv.stopV " << stop
+      << "\naction cv.points " << points << "\naction cf.docf 0\naction qe.doqe 0\n"
+      << "calculate\nsave result.cv " << name << ".cv\nset quitscript.quitvorna\n";
+    return s.str();
+}
+
 // The shipped silicon diode with its base 300 um thick and doped 1e14 cm-3 (1e20 m-3) in place of
 // 100 um and 1e16 cm-3; empty where the shipped file no longer holds those values.
 std::string ThickSiliconDefinition()
@@ -104,12 +135,23 @@ std::string ThickSiliconDefinition()
     return def;
 }
 
+// A definition of the sources' test data (tests/data/def), or empty where it is not there.
+std::string TestDefinition(const char* name)
+{
+    std::ifstream in(fs::path(VORNA_SOURCE_DIR) / "tests" / "data" / "def" / name);
+    std::ostringstream read;
+    read << in.rdbuf();
+    return read.str();
+}
+
 std::vector<std::pair<std::string, std::string>> GenerationFiles()
 {
     std::vector<std::pair<std::string, std::string>> files = {
         {"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
         {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}};
     if (std::string def = ThickSiliconDefinition(); !def.empty()) files.emplace_back("def/thick_silicon.def", def);
+    for (const char* name : {"back_barrier_cdte.def", "window_left.def"})
+        if (std::string def = TestDefinition(name); !def.empty()) files.emplace_back(std::string("def/") + name, def);
     return files;
 }
 
@@ -238,6 +280,14 @@ BENCHMARK_CAPTURE(BM_WholeProcess, silicon_np,
 BENCHMARK_CAPTURE(BM_WholeProcess, thick_silicon,
                   Case{"thick_silicon", "", SpectrumIVScript("thick_silicon", "thick_silicon.def", 0.7, 36),
                        "def/thick_silicon.def"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WholeProcess, back_barrier,
+                  Case{"back_barrier", "", LitSweepScript("back_barrier", "back_barrier_cdte.def", -1.0, 0.9, 39),
+                       "def/back_barrier_cdte.def"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WholeProcess, window_first_cv,
+                  Case{"window_first_cv", "", DarkCVScript("window_first_cv", "window_left.def", 0.0, 1.5, 16),
+                       "def/window_left.def"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
+#include "model/position_resolution.h"
 #include "model/samebits.h"
 #include "model/workpoint.h"
 #include "physics/half_box.h"
@@ -388,8 +389,8 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
 namespace {
 
 // How close a position of a generation file must lie to an interface of the device to stand for
-// it: the resolution (1e-6 um) of the positions in the files the program writes.
-constexpr double kInterfaceMatch = 1e-12;   // m
+// it: the resolution of the positions in the files the program writes.
+constexpr double kInterfaceMatch = kWrittenPositionResolution;   // m
 
 // A generation profile has a step at each layer interface (the absorption changes there): a
 // file gives it as two rows at the same position, the value on the left side first, as the

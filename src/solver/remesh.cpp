@@ -11,6 +11,7 @@
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/physical_constants.h"
+#include "model/position_resolution.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/energygrid.h"
@@ -79,6 +80,13 @@ int layer_count(const CalculationVariables& cv)
 int nearest_integer(double value)
 {
     return int(std::lround(value));
+}
+
+// Points an interval whose measure's logarithm is logMeasure gets from a cut at the ratio whose
+// logarithm is logRatio: the nearest integer to logMeasure / logRatio - 1/2, at most kMaxNewPoints.
+int new_points(double logMeasure, double logRatio)
+{
+    return nearest_integer(std::min(logMeasure / logRatio - 0.5, kMaxNewPoints));
 }
 
 // Index of the left end of the old interval of layer L that holds position x, searched forward
@@ -449,6 +457,7 @@ RemeshSettings ReadRemeshSettings(const CalculationVariables& cv)
         const double r = std::log(s.maxRatio) / std::log(ConvergenceParameters{}.maxNeighbourRatio);
         s.bendLimit = kMissedRecombinationShare * r * r * GeneratedCurrent(cv);
     }
+    if (cv.cp && cv.cp->scales.length > 0.0) s.leastInterval = kWrittenPositionResolution / cv.cp->scales.length;
     // The settings record holds the ratios in range and in order (its one check judges every way
     // they enter), so the cut rule's logarithm of maxRatio is positive.
     return s;
@@ -473,6 +482,16 @@ double GeneratedCurrent(const CalculationVariables& cv)
         total += layer * RateToCurrent(cv, L);
     }
     return total;
+}
+
+double ResolvedGenerationMeasure(double ratio, double h, const RemeshSettings& s)
+{
+    if (!(s.leastInterval > 0.0)) return ratio;
+    // A cut into k + 1 parts is asked for by a measure of maxRatio^(k + 1/2) (PlaceNewPoints).
+    const double parts = std::floor(h / s.leastInterval);
+    if (parts < 2.0) return 1.0;
+    if (parts - 1.0 >= kMaxNewPoints) return ratio;
+    return std::min(ratio, std::pow(s.maxRatio, parts - 0.5));
 }
 
 double MissedRecombinationMeasure(double h, double bend, double rateToCurrent, const RemeshSettings& s)
@@ -507,7 +526,7 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
         m = std::max(m, pairRatio(U[i] + u0, U[i - 1] + u0, minRatio));
         m = std::max(m, pairRatio(V[i] + v0, V[i - 1] + v0, minRatio));
         if (G && (G[i] * rateToCurrent > generationLimit || G[i - 1] * rateToCurrent > generationLimit))
-            m = std::max(m, pairRatio(G[i], G[i - 1], minRatio));
+            m = std::max(m, ResolvedGenerationMeasure(pairRatio(G[i], G[i - 1], minRatio), mesh.x[i] - mesh.x[i - 1], s));
         if (std::fabs(R[i]) * rateToCurrent > recombinationLimit || std::fabs(R[i - 1]) * rateToCurrent > recombinationLimit)
             m = std::max(m, pairRatio(R[i], R[i - 1], minRatio));
         if (bends) {
@@ -547,9 +566,7 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
         for (int i = first + 1; i <= last - 1; ++i) {
             if (ratio[i] >= s.maxRatio) {
                 removedInRow = 0;
-                double t = std::log(ratio[i]) / logMax - 0.5;
-                if (t >= kMaxNewPoints) t = kMaxNewPoints;
-                const int newPoints = nearest_integer(t);
+                const int newPoints = new_points(std::log(ratio[i]), logMax);
                 if (newPoints > 0) changed = 1;
                 if (next + newPoints >= MAX_MESH_POINTS) return -1;
                 for (int j = 0; j < newPoints; ++j)
@@ -582,13 +599,6 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
 }
 
 namespace {
-
-// Points an interval whose measure is m gets from a cut at the ratio whose logarithm is logRatio,
-// as PlaceNewPoints places them.
-int new_points(double logMeasure, double logRatio)
-{
-    return nearest_integer(std::min(logMeasure / logRatio - 0.5, kMaxNewPoints));
-}
 
 // The smallest ratio, not below s.maxRatio, at which cutting the intervals of `mesh` by their
 // measures keeps the mesh within its capacity; the intervals a cut never touches (a layer's last)

@@ -47,6 +47,11 @@ struct RemeshSettings {
     // generated current at the default ratio 1.6, less by the square of ln(maxRatio) / ln(1.6) at
     // other ratios; 0 in the dark (no such measure).
     double bendLimit = 0.0;
+    // The shortest interval a cut for the generation profile may leave (scaled): the resolution of
+    // the positions the program writes, finer than which a file's positions say nothing. A step that
+    // a file lists a resolution apart keeps its ratio however often it is cut, and would draw points
+    // without end; 0 sets no floor.
+    double leastInterval = 0.0;
 };
 RemeshSettings ReadRemeshSettings(const CalculationVariables& cv);
 
@@ -83,6 +88,11 @@ inline double RecombinationBend(const Mesh& mesh, const double* G, const double*
 // reaches settings.bendLimit and grows as its cube root beyond (a cut into k parts misses 1/k^3
 // of it each); 1 where it misses less than kLeastCountedShare of the limit.
 double MissedRecombinationMeasure(double h, double bend, double rateToCurrent, const RemeshSettings& settings);
+
+// The generation profile's ratio over an interval of length h (scaled) as a measure: no more than
+// asks for a cut whose parts stay at least settings.leastInterval long, and 1 where the interval is
+// shorter than two of them.
+double ResolvedGenerationMeasure(double ratio, double h, const RemeshSettings& settings);
 
 // Ratio of two values of one sign (at least 1); minRatio when they differ in sign or one is 0.
 double pairRatio(double a, double b, double minRatio);

@@ -16,6 +16,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/result_table.h"
 #include "../common/script_run.h"
 
 namespace {
@@ -694,3 +695,74 @@ TEST_F(ServingFiles, IdealCurrentOfAGenerationFileIsWhatTheCalculationUsedOnEver
 }
 
 }  // namespace
+
+// ---- a generation file that steps at the interfaces as exporters of G(x) on mesh nodes write it ------
+
+// A Beer-Lambert profile for the shipped CdTe cell lit from the right (CdTe 0-4 um, CdS 4-4.025 um,
+// SnO2 4.025-4.525 um), 200 rows per layer. Each layer's last row stands at its interface with its own
+// rate; with `stepRows` the next layer's first row follows 1e-6 um further with that layer's rate, as
+// tools that export a profile on the nodes of their own mesh write a step; without, the next layer's
+// rows start one row spacing in.
+std::string SteppedCdTeProfile(bool stepRows)
+{
+    struct Layer {
+        double from, to, rateAtRight, length;   // um, /m3/s at its right end, um
+    };
+    const Layer layers[] = {{0.0, 4.0, 6.78e27, 0.2}, {4.0, 4.025, 1.741e28, 0.1}, {4.025, 4.525, 1.75e25, 100.0}};
+    const int rows = 200;
+    std::ostringstream s;
+    s.precision(10);
+    bool first = true;
+    for (const Layer& l : layers) {
+        for (int i = 0; i < rows; ++i) {
+            const double x = l.from + (l.to - l.from) * i / (rows - 1);
+            const double rate = l.rateAtRight * std::exp(-(l.to - x) / l.length);
+            if (i == 0 && !first) {
+                if (stepRows) s << std::fixed << x + 1e-6 << "\t" << std::scientific << rate << "\n";
+                continue;
+            }
+            s << std::fixed << x << "\t" << std::scientific << rate << "\n";
+        }
+        first = false;
+    }
+    return s.str();
+}
+
+// The rows of the lit I-V written as "name.iv": voltage and total current (mA/cm2); the Jsc line.
+struct LitIV {
+    std::vector<std::pair<double, double>> rows;
+    double jsc = std::nan("");
+};
+
+// A step that a file lists a position resolution apart is a step of the profile: the re-mesh resolves
+// it to that resolution and no finer, and the cell solves as it does from the same profile without the
+// rows 1e-6 um past the interfaces (which differs from it by a ramp over one row spacing of the CdS
+// and SnO2, a few 1e-4 of Jsc): the whole I-V within 1e-3 of Jsc.
+TEST_F(ServingFiles, AStepListedAResolutionApartSolvesAsTheProfileWithoutIt)
+{
+    const auto litIV = [&](const std::string& name, bool stepRows) {
+        put("generation", name + ".gen", SteppedCdTeProfile(stepRows));
+        const int status = run("set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+                               "load generation " + name + ".gen\naction generationfromfile\naction light\n"
+                               "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.9\naction iv.increment 0.02\n"
+                               "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\n"
+                               "save result.iv " + name + ".iv\n");
+        EXPECT_EQ(status, 0) << name << ": " << log;
+        LitIV iv;
+        const std::string text = result(name + ".iv");
+        for (const std::vector<double>& row : Table(text))
+            if (row.size() >= 2) iv.rows.emplace_back(row[0], row[1]);
+        const std::string jsc = LineOf(text, "Jsc =");
+        if (!jsc.empty()) iv.jsc = std::strtod(jsc.c_str() + jsc.find('=') + 1, nullptr);
+        return iv;
+    };
+    const LitIV stepped = litIV("stepped", true), plain = litIV("plain", false);
+    ASSERT_EQ(plain.rows.size(), 46u);
+    ASSERT_EQ(stepped.rows.size(), plain.rows.size());
+    EXPECT_GT(plain.jsc, 20.0);
+    EXPECT_NEAR(stepped.jsc, plain.jsc, 1e-3 * plain.jsc);
+    for (std::size_t k = 0; k < plain.rows.size(); ++k) {
+        EXPECT_EQ(stepped.rows[k].first, plain.rows[k].first);
+        EXPECT_NEAR(stepped.rows[k].second, plain.rows[k].second, 1e-3 * plain.jsc) << "at " << plain.rows[k].first << " V";
+    }
+}

@@ -291,6 +291,10 @@ TEST(RemeshMeasures, SettingsComeFromTheCalculationsRecord)
         EXPECT_DOUBLE_EQ(s.generationLimit, 0.02);
         EXPECT_DOUBLE_EQ(s.recombinationLimit, 0.005);
     }
+    // The shortest interval a cut leaves: the written resolution of positions, 1e-6 um, in the
+    // record's unit of length.
+    cp.scales.length = 2e-6;
+    EXPECT_DOUBLE_EQ(ReadRemeshSettings(*cv).leastInterval, 1e-12 / 2e-6);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,6 +358,29 @@ TEST(RemeshPoints, CutsFollowTheMeasure)
     EXPECT_EQ(place({1.0, 100.0}).result, 0);
     // Nothing to cut or remove: 0.
     EXPECT_EQ(place({1.0, 1.5, 1.2, 1.3}).result, 0);
+}
+
+TEST(RemeshPoints, AGenerationStepIsCutNoFinerThanTheResolution)
+{
+    // A step that a generation profile takes within less than the resolution keeps its ratio however
+    // often its interval is cut: its measure asks for parts of the resolution at the shortest, and
+    // for no cut of an interval shorter than two of them.
+    struct Case {
+        double least;
+        std::vector<double> inside;  // new positions inside the interval 0..1
+    };
+    for (const Case& c : {Case{0.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}}, Case{0.2, {0.2, 0.4, 0.6, 0.8}},
+                          Case{0.3, {1.0 / 3, 2.0 / 3}}, Case{0.5, {0.5}}, Case{0.51, {}}, Case{1.0, {}}}) {
+        RemeshSettings s;
+        s.leastInterval = c.least;
+        const Placed p = place({1.0, ResolvedGenerationMeasure(1000.0, 1.0, s), 1.2, 1.2}, {}, s);
+        EXPECT_EQ(p.result, c.inside.empty() ? 0 : 1) << c.least;
+        std::vector<double> expected = {0.0};
+        for (double v : c.inside) expected.push_back(v);
+        for (double v : {1.0, 2.0, 3.0}) expected.push_back(v);
+        ASSERT_EQ(p.x.size(), expected.size()) << c.least;
+        for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(p.x[k], expected[k], 1e-15) << c.least;
+    }
 }
 
 TEST(RemeshPoints, AtMostFourRemovalsInARowAndInitialPointsStay)
