@@ -180,9 +180,12 @@ bool FileEntry(const BatchParameter& row, double value, int kind, std::string& p
     const std::string& entry = row.valuelistChartype[static_cast<int>(value)];
     if (CheckVORNAPaths(&path, name, entry, kind) != 0) return false;
     // A file whose name a definition file writes must give that name back when it is read.
-    const bool namedInDefinition = kind == FILEKIND_ABSORPTION || kind == FILEKIND_GRADING || kind == FILEKIND_FILTER ||
-                                   kind == FILEKIND_OPTCAPT;
-    if (const auto fault = namedInDefinition ? NameSectionWordFault(kind == FILEKIND_OPTCAPT ? path : FileNamePart(path), "The file name") : std::nullopt) {
+    std::optional<NameSlot> slot;
+    if (kind == FILEKIND_ABSORPTION) slot = kAbsorptionFileSlot;
+    else if (kind == FILEKIND_GRADING) slot = GradingFileSlot(quantity);
+    else if (kind == FILEKIND_FILTER) slot = FilterFileSlot(row.label1 == BP1_RIGHT_CONTACT);
+    else if (kind == FILEKIND_OPTCAPT) slot = kOpticalCaptureFileSlot;
+    if (const auto fault = slot ? NameReadBackFault(kind == FILEKIND_OPTCAPT ? path : FileNamePart(path), *slot, "The file name") : std::nullopt) {
         Refuse(KeyOf(row), *fault + "; the step keeps the file it had");
         return false;
     }

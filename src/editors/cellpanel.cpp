@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "problemfile/editgrading.h"
 #include "problemfile/problem_globals.h"
+#include "platform/numbertext.h"
 #include "problemfile/sectionwords.h"
 #include "results/panelhandles.h"
 
@@ -41,11 +42,11 @@ int LayersOf(const CellParameters& cell)
 
 std::string JoinedName(const CellParameters& cell, int j)
 {
-    std::string name = Fmt("%s / %s", cell.layer[j].name.c_str(), cell.layer[j + 1].name.c_str());
-    // As long as a definition file's interface line gives it back.
-    if (name.size() > static_cast<std::size_t>(INTERFACE_NAME_READ)) name.resize(INTERFACE_NAME_READ);
-    // Layer names a file gave that hold a section word (reported when it was read) are not passed on.
-    if (NameSectionWordFault(name, "")) name = Fmt("interface %i", j + 1);
+    // As much of it as a definition file's interface line gives back, never cut inside a character.
+    const std::string joined = Fmt("%s / %s", cell.layer[j].name.c_str(), cell.layer[j + 1].name.c_str());
+    const std::string name(FirstCharacters(joined, kInterfaceNameSlot.maxCharacters));
+    // Nor a name that would not read back for another reason (a section word, a blank at its start).
+    if (NameReadBackFault(name, kInterfaceNameSlot, "")) return Fmt("interface %i", j + 1);
     return name;
 }
 
@@ -421,8 +422,7 @@ void EditInterface(int j)
         ending = WaitForInterfaceEnd();
         if (ending != PANEL_IF_ACCEPT) break;
         GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_NAME, &name);
-        if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
-        const auto fault = NameSectionWordFault(name, "The interface name");
+        const auto fault = NameReadBackFault(name, kInterfaceNameSlot, "The interface name");
         if (!fault) break;
         ReportInputRefused("Interface parameters", *fault + "\nThe interface is not accepted; change the name.");
     }

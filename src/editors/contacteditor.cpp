@@ -205,7 +205,7 @@ int EditContact(int, int control, int event, void*, int, int)
         }
         // A filter file whose name the definition file would not give back is refused: the contact keeps
         // the filter it had.
-        if (const auto fault = NameSectionWordFault(FileNamePart(copy.filterfile), "The filter file name")) {
+        if (const auto fault = NameReadBackFault(FileNamePart(copy.filterfile), FilterFileSlot(right), "The filter file name")) {
             ReportInputRefused("Contact parameters", *fault + "\nThe contact keeps its filter.");
             copy.filterOn = original.filterOn;
             copy.filterTransmission = original.filterTransmission;

@@ -349,7 +349,7 @@ std::string GradingDomainError(const Profile& p)
         break;
     case 12: {
         if (p.gradingFile.empty()) return "No grading file is chosen.";
-        if (const auto fault = NameSectionWordFault(FileNamePart(p.gradingFile), "The grading file name")) return *fault;
+        if (const auto fault = NameReadBackFault(FileNamePart(p.gradingFile), GradingFileSlot(QuantityOfProfile(p.quantity)), "The grading file name")) return *fault;
         std::string path = p.gradingFile;
         CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING);
         // Judged as every road judges it: a file that cannot serve is not taken where it is chosen.

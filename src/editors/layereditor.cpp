@@ -435,12 +435,14 @@ void RefuseNamesThatDoNotReadBack(const LayerParameters& trial)
     const struct {
         bool written;
         std::string name;
+        NameSlot slot;
         const char* what;
-    } names[] = {{true, TextField(PANEL_LAYERDEF_NAME).substr(0, MAX_NAME_LENGTH), "The layer name"},
-                 {abs.sourcePureA != 0, FileNamePart(abs.filePureA), "The absorption file name of pure A"},
-                 {pureBInUse && abs.sourcePureB != 0, FileNamePart(abs.filePureB), "The absorption file name of pure B"}};
+    } names[] = {{true, TextField(PANEL_LAYERDEF_NAME), kLayerNameSlot, "The layer name"},
+                 {abs.sourcePureA != 0, FileNamePart(abs.filePureA), kAbsorptionFileSlot, "The absorption file name of pure A"},
+                 {pureBInUse && abs.sourcePureB != 0, FileNamePart(abs.filePureB), kAbsorptionFileSlot,
+                  "The absorption file name of pure B"}};
     for (const auto& n : names)
-        if (const auto fault = n.written ? NameSectionWordFault(n.name, n.what) : std::nullopt)
+        if (const auto fault = n.written ? NameReadBackFault(n.name, n.slot, n.what) : std::nullopt)
             ReportInputRefused("Layer parameters", *fault + "\nThe layer is not accepted; change the name.");
 }
 
@@ -463,9 +465,8 @@ int EditLayerParameters(LayerParameters&, int* index)
         if (InputRefusals() == refusedBefore) break;
     }
 
-    std::string name = TextField(PANEL_LAYERDEF_NAME);
-    if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
-    L.name = name;
+    // Judged whole above: it reads back as it is.
+    L.name = TextField(PANEL_LAYERDEF_NAME);
     AcknowledgeMaterial(L, 0);
     const int compositionLaw = L.composition.law;
     ReadDoping(L.material.Nd, PANEL_LAYERDEF_NDLAW, PANEL_LAYERDEF_NDGRADEDON, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB,

@@ -232,7 +232,7 @@ int DefineLevel(DefectLevels& levels, int level, int accepted)
     for (const int file : {PANEL_DEFECTDEF_FILEP, PANEL_DEFECTDEF_FILEN}) {
         std::string name;
         GetCtrlVal(p, file, &name);
-        if (const auto fault = NameSectionWordFault(name, "The optical capture file name")) {
+        if (const auto fault = NameReadBackFault(name, kOpticalCaptureFileSlot, "The optical capture file name")) {
             ReportInputRefused("Defect parameters", *fault + "\nThe level is not accepted; choose another file.");
             return kLevelNameRefused;
         }

@@ -15,6 +15,7 @@
 #include "platform/fmtio.h"
 #include "platform/numbertext.h"
 #include "platform/util.h"
+#include "problemfile/sectionwords.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ int LayersOf(const CellParameters& cell)
 // gives it back: the name gives way, so that the two halves of a split stay apart.
 void SuffixName(std::string& name, const std::string& suffix)
 {
-    const std::size_t room = static_cast<std::size_t>(LAYER_NAME_READ) - suffix.size();
-    if (name.size() > room) name.resize(room);
-    name += suffix;
+    const std::size_t room = static_cast<std::size_t>(kLayerNameSlot.maxCharacters) - CharacterCount(suffix);
+    name = std::string(FirstCharacters(name, room)) + suffix;
 }
 
 // A layer moved to place k records k in itself, its profiles, its defect levels and its

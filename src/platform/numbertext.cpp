@@ -227,3 +227,41 @@ std::string TakenNumberText(const WrittenNumber& n, std::string_view unit)
     if (!unit.empty()) text += " " + std::string(unit);
     return text;
 }
+
+namespace {
+
+// The bytes of the character that begins at `at`: a well-formed UTF-8 sequence, or one byte.
+std::size_t CharacterBytes(std::string_view text, std::size_t at)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) return 1;
+    std::size_t length = 0;
+    char32_t code = 0, least = 0;
+    if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F, least = 0x80;
+    else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F, least = 0x800;
+    else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07, least = 0x10000;
+    if (length == 0 || at + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto t = static_cast<unsigned char>(text[at + k]);
+        if ((t & 0xC0) != 0x80) return 1;
+        code = (code << 6) | (t & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
+    return length;
+}
+
+}  // namespace
+
+std::size_t CharacterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at += CharacterBytes(text, at)) ++count;
+    return count;
+}
+
+std::string_view FirstCharacters(std::string_view text, std::size_t characters)
+{
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < characters && at < text.size(); ++n) at += CharacterBytes(text, at);
+    return text.substr(0, at);
+}

@@ -36,6 +36,13 @@ bool BeginsWithNoCase(std::string_view text, std::string_view key);
 // is no word: it stands nowhere, so that an empty entry of a word list never matches every line.
 bool ContainsNoCase(std::string_view text, std::string_view word);
 
+// Texts hold UTF-8 (what a user types) or single Latin-1 bytes (older files). A well-formed UTF-8
+// sequence counts as one character, every other byte as one; so a name is measured and cut as its
+// reader sees it, and never inside a character.
+std::size_t CharacterCount(std::string_view text);
+// The first `characters` characters of the text (the whole text when it holds no more).
+std::string_view FirstCharacters(std::string_view text, std::size_t characters);
+
 // The blank a user types between a key, its value and the next number: a space or a tab.
 inline bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 // The same blanks as a set, for a search of the first character in or out of it.

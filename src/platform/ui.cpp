@@ -114,8 +114,11 @@ bool Convert(const Value& v, DataType type, Value* out) {
     return false;
 }
 
+// A control's longest entry counts characters, as the entry field on the screen counts them, and a
+// text is never cut inside one.
 std::string CutText(const std::string& s, int maxLength) {
-    if (maxLength > 0 && static_cast<int>(s.size()) > maxLength) return s.substr(0, maxLength);
+    if (maxLength > 0 && s.size() > static_cast<std::size_t>(maxLength))
+        return std::string(FirstCharacters(s, static_cast<std::size_t>(maxLength)));
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "problemfile/linereader.h"
 #include "problemfile/profileline.h"
 #include "problemfile/scan.h"
+#include "platform/numbertext.h"
 #include "problemfile/sectionwords.h"
 #include "problemfile/shell.h"
 #include "model/globals.h"
@@ -39,6 +40,7 @@ void DefSectionWalker::TellRunOnNumbers() {
 void DefSectionWalker::Next(bool reportEof) {
     // The line before this one was read whole.
     TellRunOnNumbers();
+    keptNameNote_.clear();
     ++linesRead_;
     // One character more than a line may hold tells a line that is too long from one that fits.
     const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength + 1, style_.fileKind, 1, 0,
@@ -78,12 +80,26 @@ void DefSectionWalker::JudgeWord(KeywordKey key) {
     if (fault != WordFault::None) Report(WordFaultText(row, value, fault));
 }
 
-void DefSectionWalker::TellCut(const std::string& ended) {
-    const char* word = SectionWordInsideLine(line_);
+void DefSectionWalker::TellCut(DefSection section, const std::string& ended) {
+    const char* word = SectionWordInsideLine(section, line_);
+    std::string kept;
+    kept.swap(keptNameNote_);
     if (word == nullptr) return;
     Report(std::string("The line holds \"") + word + "\", which ends a section wherever it stands in a line: this line ends " +
            ended + ", and the lines after it are read as another section. The cell loaded is not the "
-           "one that was written: a name or file name that holds such a word does not read back.");
+           "one that was written: a name or file name that holds such a word does not read back." + kept);
+}
+
+void DefSectionWalker::TellNameKept(const std::string& what, const std::string& written, const std::string& kept,
+                                    const NameSlot& slot) {
+    const std::string note = "\n" + what + " is kept as \"" + kept + "\", which a saved file gives back.";
+    // A name cut by a section word is told with the cut of the section, once.
+    if (SectionWordInsideLine(slot.section, line_) != nullptr) {
+        keptNameNote_ = note;
+        return;
+    }
+    Report(what + " \"" + written + "\" has " + std::to_string(CharacterCount(written)) +
+           " characters; a definition file gives back at most " + std::to_string(slot.maxCharacters) + "." + note);
 }
 
 void DefSectionWalker::Fail(const std::string& what) {
@@ -95,7 +111,7 @@ void DefSectionWalker::Fail(const std::string& what) {
 namespace {
 
 bool IsFrontContactHeader(const std::string& line) {
-    return BeginsWithNoCase(line, kFrontContact) || BeginsWithNoCase(line, "right contact");
+    return BeginsWithNoCase(line, kFrontContact) || BeginsWithNoCase(line, kRightContact);
 }
 
 }  // namespace
@@ -107,11 +123,11 @@ void DefSectionWalker::Walk() {
             do {
                 Next();
                 NumericalLine();
-            } while (!(ContainsNoCase(line_, "back contact") || ContainsNoCase(line_, "name") ||
-                       BeginsWithNoCase(line_, "layer")));
+            } while (!(ContainsNoCase(line_, kBackContact) || ContainsNoCase(line_, "name") ||
+                       BeginsWithNoCase(line_, kLayer)));
         }
         bool backContact = false;
-        if (BeginsWithNoCase(line_, "back contact") || BeginsWithNoCase(line_, "left contact")) {
+        if (BeginsWithNoCase(line_, kBackContact) || BeginsWithNoCase(line_, kLeftContact)) {
             Contact(false);
             backContact = true;
         }
@@ -120,7 +136,7 @@ void DefSectionWalker::Walk() {
         // new device, which has none yet, as its two contacts: that file reads back.
         const bool emptyDevice = backContact && IsFrontContactHeader(line_);
         if (style_.requireLayer && LayerCount() == 0 && !(emptyDevice && style_.acceptEmptyDevice)) Fail(kNoLayer);
-        if (ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, "right contact")) Contact(true);
+        if (ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kRightContact)) Contact(true);
     } catch (const DefEndOfFile&) {
         throw DefReadFailure{};  // reported by the line reader
     } catch (const BadNumber& bad) {
@@ -132,9 +148,9 @@ void DefSectionWalker::Contact(bool front) {
     for (;;) {
         Next();
         ContactLine(front);
-        if (front ? (ContainsNoCase(line_, kSpectrumFile) || ContainsNoCase(line_, kWorkingPoint))
-                  : (BeginsWithNoCase(line_, "layer") || IsFrontContactHeader(line_))) {
-            if (front) TellCut("the front contact");
+        const DefSection section = front ? DefSection::FrontContact : DefSection::BackContact;
+        if (SectionEndIn(section, line_)) {
+            TellCut(section, front ? "the front contact" : "the back contact");
             break;
         }
     }
@@ -147,7 +163,7 @@ void DefSectionWalker::LayerLoop() {
             ContainsNoCase(line_, kWorkingPoint))
             return;
         const long linesBefore = linesRead_;
-        if (BeginsWithNoCase(line_, "layer")) LayerSection();
+        if (BeginsWithNoCase(line_, kLayer)) LayerSection();
         const bool haveLayer = LayerCount() > 0;
         if (haveLayer && ContainsNoCase(line_, kBulkDefects)) BulkDefects();
         if (haveLayer && ContainsNoCase(line_, kMetastable)) Metastable();
@@ -171,14 +187,8 @@ void DefSectionWalker::LayerSection() {
     for (;;) {
         Next();
         LayerLine();
-        // A layer without bulk defects is followed directly by its metastable transitions, so
-        // their header also ends the layer's own lines; otherwise the transitions would be
-        // passed over as unknown layer lines and lost.
-        if (ContainsNoCase(line_, kBulkDefects) || ContainsNoCase(line_, kInterface) ||
-            ContainsNoCase(line_, kInterfaceDefects) || ContainsNoCase(line_, kFrontContact) ||
-            ContainsNoCase(line_, kSpectrumFile) || BeginsWithNoCase(line_, "layer") ||
-            ContainsNoCase(line_, kMetastable)) {
-            TellCut(Fmt("layer %i", CurrentLayerIndex() + 1));
+        if (SectionEndIn(DefSection::Layer, line_)) {
+            TellCut(DefSection::Layer, Fmt("layer %i", CurrentLayerIndex() + 1));
             return;
         }
     }
@@ -186,11 +196,7 @@ void DefSectionWalker::LayerSection() {
 
 void DefSectionWalker::BulkDefects() {
     BulkSectionOpened();
-    auto ends = [&] {
-        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kMetastable) ||
-               ContainsNoCase(line_, kInterfaceDefects) || ContainsNoCase(line_, kInterface) ||
-               ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile);
-    };
+    auto ends = [&] { return SectionEndIn(DefSection::BulkDefects, line_) != nullptr; };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
         Next();
@@ -205,7 +211,7 @@ void DefSectionWalker::BulkDefects() {
             ++BulkDefectCount();
         }
         if (end) {
-            TellCut(Fmt("the bulk defects of layer %i", CurrentLayerIndex() + 1));
+            TellCut(DefSection::BulkDefects, Fmt("the bulk defects of layer %i", CurrentLayerIndex() + 1));
             return;
         }
     }
@@ -218,11 +224,8 @@ void DefSectionWalker::Metastable() {
     for (;;) {
         Next();
         MetastableLine();
-        // The header of a layer's next transition ends this one.
-        if (BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kMetastable) ||
-            ContainsNoCase(line_, kInterface) || ContainsNoCase(line_, kInterfaceDefects) ||
-            ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile)) {
-            TellCut(Fmt("metastable transition %i of layer %i", t, CurrentLayerIndex() + 1));
+        if (SectionEndIn(DefSection::Metastable, line_)) {
+            TellCut(DefSection::Metastable, Fmt("metastable transition %i of layer %i", t, CurrentLayerIndex() + 1));
             return;
         }
     }
@@ -238,16 +241,13 @@ void DefSectionWalker::CheckInterfaceIndex() {
 void DefSectionWalker::InterfaceProperties() {
     CheckInterfaceIndex();
     InterfaceOpened();
-    auto ends = [&] {
-        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kInterfaceDefects) ||
-               ContainsNoCase(line_, kFrontContact) || ContainsNoCase(line_, kSpectrumFile);
-    };
+    auto ends = [&] { return SectionEndIn(DefSection::Interface, line_) != nullptr; };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
         Next();
         InterfaceLine();
         if (ends()) {
-            TellCut(Fmt("interface %i", CurrentLayerIndex() + 1));
+            TellCut(DefSection::Interface, Fmt("interface %i", CurrentLayerIndex() + 1));
             return;
         }
     }
@@ -256,10 +256,7 @@ void DefSectionWalker::InterfaceProperties() {
 void DefSectionWalker::InterfaceRecombination() {
     CheckInterfaceIndex();
     InterfaceDefectsOpened();
-    auto ends = [&] {
-        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, kFrontContact) ||
-               ContainsNoCase(line_, kSpectrumFile);
-    };
+    auto ends = [&] { return SectionEndIn(DefSection::InterfaceDefects, line_) != nullptr; };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
         Next();
@@ -273,7 +270,7 @@ void DefSectionWalker::InterfaceRecombination() {
             ++InterfaceDefectCount();
         }
         if (end) {
-            TellCut(Fmt("the defects of interface %i", CurrentLayerIndex() + 1));
+            TellCut(DefSection::InterfaceDefects, Fmt("the defects of interface %i", CurrentLayerIndex() + 1));
             return;
         }
     }
@@ -296,7 +293,7 @@ void DefSectionWalker::WorkingPoint() {
         } catch (const BadNumber& bad) {
             Fail(bad.What());
         }
-        if (ContainsNoCase(line_, kSpectrumFile)) return;
+        if (SectionEndIn(DefSection::WorkingPoint, line_)) return;
     }
 }
 
@@ -322,6 +319,14 @@ bool CellSectionReader::ReadProfile(Profile& profile, const ValueCheck& range) {
         Fail(Fmt("The kind of grading of a graded quantity must be 0, 1 or 2 (read %i).", read.gradedOn));
     profile = read;
     return true;
+}
+
+void CellSectionReader::ReadName(const std::string& line, const NameSlot& slot, const std::string& what,
+                                 std::string& name) {
+    std::string written;
+    if (!ScanNameAfterColon(line, std::string::npos, written)) return;
+    name = NameAsKept(written, slot);
+    if (name != written) TellNameKept(what, written, name, slot);
 }
 
 void CellSectionReader::CheckUnit(const DeviceQuantity& q) {
@@ -442,7 +447,7 @@ void CellSectionReader::LayerLine() {
     auto exact = [&](const char* key) { return BeginsWithExact(l, key); };
 
     if (anyCase("name")) {
-        ScanNameAfterColon(l, LAYER_NAME_READ, layer.name);
+        ReadName(l, kLayerNameSlot, Fmt("The name of layer %i", CurrentLayerIndex() + 1), layer.name);
     } else if (!l.empty() && l[0] == 'd') {
         CheckedReal(l, m.thickness, InSIUnits(Quantity(QuantityRow::thickness)));
         CheckUnit(Quantity(QuantityRow::thickness));
@@ -858,7 +863,7 @@ void CellSectionReader::InterfaceLine() {
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
         CheckedReal(l, iface.relativeHoleMass, InSIUnits(Quantity(QuantityRow::interface_m_h)));
     } else if (BeginsWithNoCase(l, "interfacename")) {
-        ScanNameAfterColon(l, INTERFACE_NAME_READ, iface.interfacename);
+        ReadName(l, kInterfaceNameSlot, Fmt("The name of interface %i", CurrentLayerIndex() + 1), iface.interfacename);
     }
 }
 
@@ -874,7 +879,8 @@ void CellSectionReader::InterfaceDefectLine() {
             RefuseValue(l, "leaves the interface defect without capture (its four capture cross sections are 0)");
     };
     if (anyCase("interfacename")) {
-        ScanNameAfterColon(l, INTERFACE_NAME_READ, iface.interfacename);
+        ReadName(l, {DefSection::InterfaceDefects, kInterfaceNameSlot.maxCharacters},
+                 Fmt("The name of interface %i", CurrentLayerIndex() + 1), iface.interfacename);
     } else if (anyCase("type")) {
         JudgeWord(KeywordKey::DefectType);
         const int type = KeywordWordOf(KeywordKey::DefectType, l);

@@ -30,6 +30,7 @@
 #include "model/parameters.h"
 #include "model/records.h"
 #include "problemfile/scan.h"
+#include "problemfile/sectionwords.h"
 
 // The report on a definition file read whole that holds no layer (a new device: its contacts only),
 // where no line of the file is to blame.
@@ -84,7 +85,11 @@ protected:
     // Reports a section that ended at the current line because a word that ends sections stands
     // inside the line (a name or file name holding it), naming what it ended; nothing when the word
     // opens the line, as the writers write a section's first line.
-    void TellCut(const std::string& ended);
+    void TellCut(DefSection section, const std::string& ended);
+    // Reports a name of the current line that the reader keeps other than written (longer than the
+    // slot keeps, or cut by a section word: then once, with the cut of the section), and what is kept.
+    void TellNameKept(const std::string& what, const std::string& written, const std::string& kept,
+                      const NameSlot& slot);
     // Judges the word of the current line by its row (model/keywords.h): a word not on the row's
     // list, or none, is reported as Report does; the read goes on and takes what the line gives.
     void JudgeWord(KeywordKey key);
@@ -132,6 +137,7 @@ private:
     long linesRead_ = 0;    // significant lines taken
     long lineNumber_ = 0;   // number of the current line in the file, for the reports
     std::vector<std::string>* remarks_ = nullptr;
+    std::string keptNameNote_;   // what a name cut by the section word of this line is kept as
     // A value that runs into text ("d : 2.5e-06m") is the number it begins with, reported with its line
     // once the line is read whole: a line that fails the read is reported for that alone.
     struct RunOnNote {
@@ -166,6 +172,9 @@ protected:
     bool ReadProfile(Profile& profile, const ValueCheck& range = ValueRange::Finite);
     // Refuses the current line when it names a unit other than the quantity's in a definition file.
     void CheckUnit(const DeviceQuantity& q);
+    // The name after the line's colon into `name`, as the reader keeps it (NameAsKept), the cut
+    // reported as `what` ("The name of layer 2").
+    void ReadName(const std::string& line, const NameSlot& slot, const std::string& what, std::string& name);
 
     void ContactLine(bool front) override;
     void ContactDone(bool front) override;

@@ -27,8 +27,11 @@
 #include "problemfile/defnumbers.h"
 #include "problemfile/problem_globals.h"
 #include "problemfile/profileline.h"
+#include "problemfile/sectionwords.h"
 #include "problemfile/shell.h"
 #include "model/globals.h"
+
+using namespace section_word;
 
 namespace {
 
@@ -221,7 +224,7 @@ void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind
     const auto line = [&](QuantityRow row, double value) {
         QuantityToOutputLine(file, Row(row), value, writer, !left);
     };
-    FmtFile(file, left ? "back contact\n\n" : "front contact\n\n");
+    FmtFile(file, "%s\n\n", left ? kBackContact : kFrontContact);
     FmtFile(file, "flatband : %i[w1] (1: flatband contact imposed; 0: fixed Phi_m value)\n", c.flatband);
     FmtFile(file, "recalculate : %i[w1] (1 = do or 0 = do not recalculate phi_m to set flatband in each batch step)\n",
             c.recalculate);
@@ -290,7 +293,7 @@ void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriter
             QuantityProfileToOutputLine(file, q, *MaterialProfile(m, q), writer);
         }
     };
-    FmtFile(file, "layer\n\n");
+    FmtFile(file, "%s\n\n", kLayer);
     FmtFile(file, "name : %s\n", layer.name);
     QuantityToOutputLine(file, Row(thickness), m.thickness, writer);
     if (!first) {
@@ -320,7 +323,7 @@ void WriteBulkDefects(int file, LayerParameters& layer, DefWriterKind kind) {
         auto& levels = layer.srh[d];
         BulkRecombinationParameters& p = levels[0];
         const int n = std::clamp(p.numberOfLevels, 1, MAX_DEFECT_LEVELS);
-        FmtFile(file, d == 0 ? "srhrecombination\n" : "next\n");
+        FmtFile(file, "%s\n", d == 0 ? kBulkDefects : "next");
         FmtFile(file, "\n");
         FmtFile(file, "type : %s (%i[w2] level(s) )\n", Word(defectTypeStringsSaveAndLoad, p.type), n);
         FmtFile(file, "energy distribution : %s\n",
@@ -367,7 +370,7 @@ void WriteMetastableTransitions(int file, const LayerParameters& layer, DefWrite
     for (int t = 0; t < MAX_METASTABLE; ++t) {
         const MetaStableDefectParameters& m = layer.metadefect[t];
         if (m.allowmeta == 0) continue;
-        FmtFile(file, "Metastable properties: transition %i\n\n", t);
+        FmtFile(file, "%s: transition %i\n\n", kMetastable, t);
         QuantityProfileToOutputLine(file, Row(meta_Ntotal), m.Ntotal, writer);
         FmtFile(file, "DonorDefect : %i[w2]\n", m.DonorDefect);
         FmtFile(file, "AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
@@ -397,7 +400,7 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
     const auto line = [&](QuantityRow row, double value, bool perEnergy = false) {
         QuantityToOutputLine(file, Row(row), value, writer, false, perEnergy);
     };
-    FmtFile(file, "interface properties\n\n");
+    FmtFile(file, "%s\n\n", kInterface);
     FmtFile(file, "interfacename : %s\n", iface.interfacename);
     FmtFile(file, "Intraband tunneling : %i (0: no tunneling, 1: with tunneling)\n", iface.intrabandTunneling);
     line(interface_m_e, iface.relativeElectronMass);
@@ -406,7 +409,7 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
     const int count = std::clamp(iface.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
     for (int d = 0; d < count; ++d) {
         const InterfaceRecombinationParameters& x = iface.ifdefect[d];
-        FmtFile(file, d == 0 ? "interface recombination\n" : "next\n");
+        FmtFile(file, "%s\n", d == 0 ? kInterfaceDefects : "next");
         FmtFile(file, "\n");
         FmtFile(file, "type : %s\n", Word(defectTypeStringsSaveAndLoad, x.type));
         line(ifdefect_sigma_n, x.sigma_nleft);
@@ -430,7 +433,7 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
 // ---- working point -------------------------------------------------------------------------
 
 void WriteWorkingPoint(int file) {
-    FmtFile(file, "\nworking point\n\n");
+    FmtFile(file, "\n%s\n\n", kWorkingPoint);
     FmtFile(file, wp.illuminatedFrom == 1 ? "illuminated from : right" : "illuminated from : left");
     WriteText(file, "\n" + QuantityLineText(Row(wp_Rfront), Rfront,
                                              QuantityWriter::SavedProblem));

@@ -21,6 +21,7 @@
 #include "problemfile/lifecycle.h"
 #include "problemfile/linereader.h"
 #include "problemfile/material.h"
+#include "problemfile/sectionwords.h"
 #include "problemfile/problem_globals.h"
 #include "problemfile/profileline.h"
 #include "problemfile/scan.h"
@@ -82,7 +83,7 @@ void WarnWhenAbsorptionFileMissing(const std::string& name, const std::string& m
 void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>& levels, int index) {
     const BulkRecombinationParameters& first = levels[0];
     const int n = std::clamp(first.numberOfLevels, 1, MAX_DEFECT_LEVELS);
-    FmtFile(f, index == 0 ? "%s<\nsrhrecombination\n" : "%s<next\n");
+    FmtFile(f, "%s<%s\n", index == 0 ? std::string("\n") + section_word::kBulkDefects : std::string("next"));
     FmtFile(f, "%s<\n");
     FmtFile(f, "%s<type : %s (%i[w2] level(s) )\n",
             defectTypeStringsSaveAndLoad[std::clamp(first.type, 0, NDEFECTTYPE - 1)], n);
@@ -116,7 +117,7 @@ void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT
 }
 
 void WriteMetastable(int f, const MetaStableDefectParameters& m, int slot) {
-    FmtFile(f, "%s<Metastable properties: transition %i\n\n", slot);
+    FmtFile(f, "%s<%s: transition %i\n\n", section_word::kMetastable, slot);
     QuantityProfileToOutputLine(f, Row(QuantityRow::meta_Ntotal), m.Ntotal, kMaterial);
     FmtFile(f, "%s<DonorDefect : %i[w2]\n", m.DonorDefect);
     FmtFile(f, "%s<AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
@@ -328,7 +329,7 @@ struct MaterialReader {
             ScanTextAfter(line, ':', a.filePureA);
         } else if (BeginsWithExact(line, "absorption pure B material (y=1), file :")) {
             ScanTextAfter(line, ':', a.filePureB);
-        } else if (BeginsWithNoCase(line, "srhrecombination")) {
+        } else if (BeginsWithNoCase(line, section_word::kBulkDefects)) {
             materialLine = true;
             return false;
         } else {
@@ -398,7 +399,7 @@ struct MaterialReader {
             }
             if (defect >= MAX_BULK_DEFECTS) {
                 // Blocks beyond the capacity of a layer are passed over.
-                if (ContainsNoCase(line, "Metastable properties")) return true;
+                if (ContainsNoCase(line, section_word::kMetastable)) return true;
                 continue;
             }
             layer.srhteller = defect + 1;
@@ -478,7 +479,7 @@ struct MaterialReader {
             } else {
                 OpticalCaptureModelLine(defect, n);
             }
-            const bool meta = ContainsNoCase(line, "Metastable properties");
+            const bool meta = ContainsNoCase(line, section_word::kMetastable);
             if (meta || BeginsWithNoCase(line, "next")) CheckWidth(defect++);
             if (meta) return true;
         }
@@ -524,7 +525,7 @@ struct MaterialReader {
 
     // Metastable blocks; each ends at the end of the file or at the next header.
     void Metastable() {
-        while (ContainsNoCase(line, "Metastable properties")) {
+        while (ContainsNoCase(line, section_word::kMetastable)) {
             int t = -1;
             CheckedEmbeddedInt(line, t);
             if (t < 0 || t > 1) t = 0;
@@ -535,7 +536,7 @@ struct MaterialReader {
             line.clear();
             for (;;) {
                 if (!Next()) return;
-                if (ContainsNoCase(line, "Metastable properties")) break;
+                if (ContainsNoCase(line, section_word::kMetastable)) break;
                 MetastableKey(m);
             }
         }

@@ -15,6 +15,7 @@
 #include "problemfile/editgrading.h"
 #include "model/globals.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 #include "problemfile/material.h"
 #include "problemfile/sectionwords.h"
@@ -206,13 +207,18 @@ void MaterialToLayer(LayerParameters& layer, const MaterialParameters& mater, in
     // A material without a name (a file whose name line is empty) leaves the layer its own name: a
     // layer without a name has a blank button on the cell panel.
     if (!mater.name.empty()) {
-        // The layer's name as long as a definition file's layer line gives it back; a name that the
-        // definition file would not give back at all leaves the layer its own.
-        const std::string name = Bounded(mater.name).substr(0, LAYER_NAME_READ);
-        if (const auto fault = NameSectionWordFault(name, "The material name")) {
+        // The layer's name as a definition file's layer line gives it back (cut by characters, said);
+        // a name that the definition file would not give back at all leaves the layer its own.
+        const std::string name = std::string(FirstCharacters(Bounded(mater.name), kLayerNameSlot.maxCharacters));
+        if (const auto fault = NameReadBackFault(name, kLayerNameSlot, "The material name")) {
             ReportInputRefused("Loading a material into a layer",
                                *fault + "\nThe layer keeps its name \"" + layer.name + "\".");
         } else {
+            if (name != Bounded(mater.name))
+                ReportInputRefused("Loading a material into a layer",
+                                   "The material name \"" + Bounded(mater.name) + "\" is longer than a definition file gives back (" +
+                                       std::to_string(kLayerNameSlot.maxCharacters) + " characters): the layer is named \"" +
+                                       name + "\".");
             layer.name = name;
             m.name = Bounded(mater.name);
         }

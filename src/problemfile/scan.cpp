@@ -66,8 +66,8 @@ bool ScanTextAfter(std::string_view line, char separator, std::string& text) {
 bool ScanNameAfterColon(std::string_view line, std::size_t maxChars, std::string& text) {
     std::string all;
     if (!TextAfter(line, ':', all)) return false;
-    if (all.size() > maxChars) all.resize(maxChars);
-    text = std::move(all);
+    // Counted in characters: a name is never cut inside one.
+    text = std::string(FirstCharacters(all, maxChars));
     return true;
 }
 

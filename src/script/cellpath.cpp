@@ -240,6 +240,7 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
     if (Begins(third, "file")) {
         CellFieldRef field = TextField(kind, &c.filterfile, MAX_PATH_LENGTH);
         field.fileKind = FILEKIND_FILTER;
+        field.nameSlot = &FilterFileSlot(&c == &zonnecel.rightContact);
         return Switching(Switching(field, &c.filterOn, 1), &c.wavelengthIndependent, 0);
     }
     Refuse("Error whilst processing set/get contact.optical command in script", scriptLine,
@@ -498,7 +499,9 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         return MetaDefectPath(layer, kind, second, third, pathMode, scriptLine, valueText);
     if (Begins(second, "name")) {
         refresh = 1;
-        return TextField(kind, &layer.name, MAX_NAME_LENGTH);
+        CellFieldRef field = TextField(kind, &layer.name, MAX_NAME_LENGTH);
+        field.nameSlot = &kLayerNameSlot;
+        return field;
     }
     if (Begins(second, "composition")) {
         const DeviceQuantity& y = Quantity(QuantityRow::composition);
@@ -524,6 +527,7 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         if (Begins(third, "file")) {
             CellFieldRef field = TextField(kind, &a.filePureA, MAX_PATH_LENGTH);
             field.fileKind = FILEKIND_ABSORPTION;
+            field.nameSlot = &kAbsorptionFileSlot;
             return Switching(field, &a.sourcePureA, 1);
         }
         Refuse("Error whilst processing set/get layer.absorptioncommand in script", scriptLine,
@@ -687,7 +691,9 @@ CellFieldRef InterfacePath(int& kind, const std::string& first, const std::strin
     InterfaceParameters& iface = zonnecel.interface[static_cast<std::size_t>(n - 1)];
     if (Begins(second, "name")) {
         refresh = 1;
-        return TextField(kind, &iface.interfacename, MAX_NAME_LENGTH);
+        CellFieldRef field = TextField(kind, &iface.interfacename, MAX_NAME_LENGTH);
+        field.nameSlot = &kInterfaceNameSlot;
+        return field;
     }
     if (Begins(second, "IBtunneling")) {
         if (Begins(third, "off")) { preset = 0; return IntField(kind, &iface.intrabandTunneling); }
@@ -812,12 +818,20 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
     } else if (kind == CELLPAR_TEXT && field.s) {
         std::string text = value;
         RemoveCommentsFromValue(text);
-        if (field.textLength > 0 && static_cast<int>(text.size()) > field.textLength)
-            text.resize(static_cast<std::size_t>(field.textLength));
-        // A name the definition file would not give back (of a file, the name it writes) is refused.
-        const bool optcapt = field.fileKind == FILEKIND_OPTCAPT;
-        const std::string written = field.fileKind >= 0 && !optcapt ? FileNamePart(text) : text;
-        if (const auto fault = NameSectionWordFault(written, field.fileKind >= 0 ? "The file name" : "The name")) {
+        // A name the definition file would not give back whole (of a file, the name it writes) is refused,
+        // never cut.
+        std::optional<NameSlot> slot;
+        if (field.fileKind == FILEKIND_GRADING) slot = GradingFileSlot(field.quantity);
+        else if (field.nameSlot != nullptr) slot = *field.nameSlot;
+        const std::string written = field.fileKind >= 0 ? FileNamePart(text) : text;
+        std::optional<std::string> fault;
+        if (slot) fault = NameReadBackFault(written, *slot, field.fileKind >= 0 ? "The file name" : "The name");
+        // A name measured by the characters its reader keeps is not measured again in bytes.
+        const bool measured = slot && slot->maxCharacters > 0;
+        if (!fault && !measured && field.textLength > 0 && static_cast<int>(text.size()) > field.textLength)
+            fault = (field.fileKind >= 0 ? "The file name \"" : "The name \"") + text + "\" is longer than " +
+                    std::to_string(field.textLength) + " bytes, the most the setting holds.";
+        if (fault) {
             ReportCommandFailure("Error whilst processing set command in script",
                                  "Script command: " + scriptLine + "\n" + *fault + "\nThe setting is left as it was\n" +
                                      ScriptPlace());

@@ -151,6 +151,8 @@ void PostProcesValue(double number, const std::string& target, ScriptVariables& 
 enum CellParameterKind : int { CELLPAR_NONE = 0, CELLPAR_INT = 1, CELLPAR_REAL = 2, CELLPAR_TEXT = 3 };
 enum ScriptPathMode : int { PATH_SET = 0, PATH_GET = 1 };
 
+struct NameSlot;
+
 // A reference to one field of zonnecel (at most one pointer is set).
 struct CellFieldRef {
     int* i = nullptr;
@@ -160,6 +162,9 @@ struct CellFieldRef {
     // For a text naming a file: the kind of file, which must be there before the name is taken
     // (-1: any text).
     int fileKind = -1;
+    // For a name that a definition file writes: how it is written and read back, so that a name
+    // that would not read back whole is refused (null: a grading file's, that of its quantity).
+    const NameSlot* nameSlot = nullptr;
     // For the name of a grading file: the law of its profile, which falls back to the linear grading
     // between the profile's end values when the file is missing or cannot serve.
     int* gradingLaw = nullptr;

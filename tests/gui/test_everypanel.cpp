@@ -638,7 +638,9 @@ namespace {
 // starts for each test; a size the running process does not have is skipped.
 class LongNames : public LivePanels, public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
-    static constexpr int kNameLength = 40;
+    // The longest name a layer can have: a definition file gives back 39 characters, and every road that
+    // names a layer refuses a longer one.
+    static constexpr int kNameLength = 39;
     std::vector<std::string> names;
 
     void SetUp() override {
@@ -661,7 +663,7 @@ protected:
         std::string def = text.str();
         const std::pair<const char*, const char*> renamed[] = {{"CdTe", "CdTe absorber, close-spaced sublimation,"},
                                                                 {"CdS", "CdS window layer, chemical bath, 80 nm A,"},
-                                                                {"SnO2", "SnO2:F front contact, 500 nm, TEC15 glass"}};
+                                                                {"SnO2", "SnO2:F TCO, 500 nm, TEC15 glass, pyrolytic"}};
         for (const auto& [shipped, given] : renamed) {
             const std::string name = std::string(given).substr(0, kNameLength);
             names.push_back(name);
@@ -674,11 +676,7 @@ protected:
         std::string path = file.string();
         Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, path.data(), 0, 0);
         ASSERT_EQ(zonnecel.numberOfLayers, 3);
-        // A definition file keeps 39 characters of a name; the layer editor takes the 40th.
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(zonnecel.layer[i].name, names[i].substr(0, 39));
-            zonnecel.layer[i].name = current_cell.layer[i].name = parameterset1.cellParas.layer[i].name = names[i];
-        }
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(zonnecel.layer[i].name, names[i]);
         Refresh();
     }
 

@@ -293,11 +293,28 @@ TEST_F(CellPathTest, FilesThatAreNotThereAreRefusedOrFallBack)
     EXPECT_TRUE(reports.empty()) << allReports();
 }
 
-TEST_F(CellPathTest, NamesAreCutToTheirFieldAndRefreshTheEditCopy)
+// A name is taken whole as far as a definition file gives it back (39 characters of a layer name, 19 of an
+// interface name, counted in characters, not bytes); a longer one is refused with a word, never cut.
+TEST_F(CellPathTest, NamesAreKeptWholeOrRefusedAndRefreshTheEditCopy)
 {
-    set("layer1.Name", std::string(80, 'n'));
-    EXPECT_EQ(zonnecel.layer[0].name, std::string(67, 'n'));
-    EXPECT_EQ(current_cell.layer[0].name, std::string(67, 'n'));
+    const std::string mu = "\xC2\xB5";
+    std::string wide39;
+    for (int i = 0; i < 39; ++i) wide39 += mu;
+    set("layer1.Name", wide39);
+    EXPECT_EQ(zonnecel.layer[0].name, wide39);
+    EXPECT_EQ(current_cell.layer[0].name, wide39);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    for (const std::string& name : {std::string(80, 'n'), std::string("CdTe absorber, close-spaced sublimation, CdCl2"),
+                                    wide39 + "n"}) {
+        reports.clear();
+        set("layer1.Name", name);
+        EXPECT_EQ(zonnecel.layer[0].name, wide39) << name;
+        EXPECT_TRUE(reported("a definition file gives back at most 39")) << name << allReports();
+    }
+    reports.clear();
+    set("interface1.name", "CdTe absorber / CdS window");
+    EXPECT_TRUE(reported("has 26 characters; a definition file gives back at most 19")) << allReports();
+    EXPECT_NE(zonnecel.interface[0].interfacename, "CdTe absorber / CdS");
     set("interface1.name", "junction");
     EXPECT_EQ(zonnecel.interface[0].interfacename, "junction");
 }
@@ -315,16 +332,19 @@ TEST_F(CellPathTest, NamesHoldingASectionWordAreRefused)
         const char* path;
         std::string* field;
         int* flag;   // a switch the name would turn, or null
+        DefSection section;   // where the file writes it
     };
     const Case cases[] = {
-        {"layer1.name", &zonnecel.layer[0].name, nullptr},
-        {"interface1.name", &zonnecel.interface[0].interfacename, nullptr},
-        {"contactright.optical.file", &right.filterfile, &right.filterOn},
-        {"layer1.absorption.file", &a.filePureA, &a.sourcePureA},
-        {"layer1.Eg.file", &zonnecel.layer[0].material.Eg.gradingFile, &zonnecel.layer[0].material.Eg.law},
+        {"layer1.name", &zonnecel.layer[0].name, nullptr, DefSection::Layer},
+        {"interface1.name", &zonnecel.interface[0].interfacename, nullptr, DefSection::Interface},
+        {"contactright.optical.file", &right.filterfile, &right.filterOn, DefSection::FrontContact},
+        {"layer1.absorption.file", &a.filePureA, &a.sourcePureA, DefSection::Layer},
+        {"layer1.Eg.file", &zonnecel.layer[0].material.Eg.gradingFile, &zonnecel.layer[0].material.Eg.law,
+         DefSection::Layer},
     };
     for (const Case& c : cases)
-        for (const char* word : kWordsThatEndANamedSection) {
+        for (const char* word : EndsOf(c.section).inside) {
+            if (word == nullptr) continue;
             const std::string before = *c.field;
             const int flag = c.flag ? *c.flag : 0;
             reports.clear();
@@ -336,11 +356,39 @@ TEST_F(CellPathTest, NamesHoldingASectionWordAreRefused)
             }
             EXPECT_TRUE(reported(std::string("holds \"") + word + "\"")) << c.path << " " << word << allReports();
         }
-    // A name that only resembles one is taken.
-    set("layer1.name", "SnO2 front-contact layer");
-    EXPECT_EQ(zonnecel.layer[0].name, "SnO2 front-contact layer");
-    set("interface1.name", "srh recombination");
-    EXPECT_EQ(zonnecel.interface[0].interfacename, "srh recombination");
+    // A name that only resembles one is taken, and so is a word of another section.
+    reports.clear();
+    for (const char* name : {"SnO2 front-contact layer", "working point layer", "CdS window", "i-ZnO"}) {
+        set("layer1.name", name);
+        EXPECT_EQ(zonnecel.layer[0].name, name);
+    }
+    for (const char* name : {"srh recombination", "x srhrecombination"}) {
+        set("interface1.name", name);
+        EXPECT_EQ(zonnecel.interface[0].interfacename, name);
+    }
+    EXPECT_TRUE(reports.empty()) << allReports();
+}
+
+// A grading file named on its profile line ends there at the first tab or "[": such a name, though the
+// file is there, is refused with a word rather than written to load as another file.
+TEST_F(CellPathTest, AGradingFileNameThatItsLineCannotGiveBackIsRefused)
+{
+    MaterialParameters& m = zonnecel.layer[0].material;
+    for (const char* name : {"Na [1].grd", "Na[1].grd", "[Na].grd", "Na\t1.grd"}) {
+        const std::string file = write(name, "0 1e20\n1 1e21\n");
+        const std::string before = m.Na.gradingFile;
+        const int law = m.Na.law;
+        reports.clear();
+        set("layer1.Na.file", file);
+        EXPECT_EQ(m.Na.gradingFile, before) << name;
+        EXPECT_EQ(m.Na.law, law) << name;
+        EXPECT_TRUE(reported("where the reader of its line ends the name")) << name << allReports();
+    }
+    reports.clear();
+    const std::string plain = write("Na (1).grd", "0 1e20\n1 1e21\n");
+    set("layer1.Na.file", plain);
+    EXPECT_EQ(m.Na.gradingFile, plain);
+    EXPECT_EQ(m.Na.law, 12);
 }
 
 TEST_F(CellPathTest, PathsThatDoNotExistAreRefused)
