@@ -14,16 +14,17 @@
 #include "model/limits.h"
 #include "model/calcrecords.h"
 #include "model/physical_constants.h"
+#include "solver/bias_span.h"
 #include "solver/clamping.h"
 #include "solver/coupled_iteration.h"
 #include "solver/dc_driver.h"
 #include "solver/gauge.h"
+#include "solver/offsets.h"
 #include "solver/psivar.h"
 #include "solver/recdata.h"
 #include "solver/remesh.h"
 #include "solver/solution_check.h"
 #include "solver/solver_constants.h"
-#include "solver/steady_state.h"
 #include "solver/terminations.h"
 #include "solver/tunnel_common.h"
 #include "solver/unknowns.h"
@@ -196,14 +197,6 @@ bool finite_state(const CalculationVariables& cv)
             !std::isfinite(cv.u[i]) || !std::isfinite(cv.v[i]))
             return false;
     return true;
-}
-
-// The carrier variables of cv expressed anew with the offsets its settings give at its voltage.
-void express_in_offsets(CalculationVariables& cv)
-{
-    double an = 0.0, ap = 0.0;
-    Set_an_And_ap(cv, &an, &ap);
-    ExpressCarriersInOffsets(cv, an, ap);
 }
 
 // cv back at a state kept, on the mesh it was kept on (TakeBackUnknowns), at the voltage V it was
@@ -475,7 +468,7 @@ SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, const S
         if (method == ITERATION_COUPLED && scheme == ITERATION_COUPLED) break;
         c.iterationMethod = method;
         if (finite_state(cv)) {
-            express_in_offsets(cv);
+            ExpressCarriersInSettingsOffsets(cv);
         } else {
             back_to(cv, before, V1);
             volgende_schatting(cv, V2, V2 - V1);
