@@ -21,7 +21,7 @@
 #include "solver/psivar.h"
 #include "solver/solver_constants.h"
 #include "solver/solver_settings.h"
-#include "solver/voltage_stepping.h"
+#include "solver/step_ladder.h"
 
 void eerste_schatting(CalculationVariables& cv)
 {
