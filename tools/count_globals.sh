@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Counts the shared mutable globals of each source folder as the linker sees them: the data objects
-# that the compiled objects of the folder place in a writable section (.data, .bss and their
-# sub-sections, but not the relocated read-only .data.rel.ro), whether external, file-local or
-# function-local statics (one per object file that defines it). Guard variables, personality
+# that the compiled objects of the folder place in a writable section (.data, .bss, their
+# thread-local kin .tdata and .tbss, and their sub-sections, but not the relocated read-only
+# .data.rel.ro), whether external, file-local, function-local or thread-local (one per object file
+# that defines it). A thread-local variable is typed TLS, not OBJECT, by the symbol table: it is
+# state that outlives a call all the same. Guard variables, personality
 # references, vtables, type information and the statics of the standard library and Eigen are not
 # ours and are left out.
 #   tools/count_globals.sh [BUILD_DIR] [-v]
@@ -33,7 +35,7 @@ for folder in "${folders[@]}"; do
   fi
   syms=$(find "$objdir" -name '*.o' -print0 | xargs -0 -r nm -A -C -f sysv 2>/dev/null |
     sed "s#^$objdir/##" |
-    awk -F'|' '$4 ~ /OBJECT/ {
+    awk -F'|' '$4 ~ /OBJECT|TLS/ {
                  sec = $7; gsub(/ /, "", sec)
                  if (sec ~ /^\.(data|bss|tbss|tdata)/ && sec !~ /^\.data\.rel\.ro/) {
                    name = $1; sub(/[ \t]+$/, "", name); print name

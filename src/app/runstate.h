@@ -2,6 +2,8 @@
 // colours, the pause option, the stage flags of the calculation sequence and the stored current densities.
 #pragma once
 
+#include <string>
+
 #include <array>
 
 // Kind of the latest request of the action panel: 0 single shot, 1 batch, 2 recording, 3 curve fit,
@@ -47,6 +49,11 @@ struct RunOutcome {
     double JWorkingPoint = 0.0;   // mA/cm2, total current density of the stored working-point solution
     int ended = 0;                // how the run has ended so far: 0 neither, 5 failed, 6 stopped
     int stoppedInPause = 0;       // 1 when the user answered a pause of this calculation with Stop
+    // Why the last solve the shell ran failed (the equation and place that do not hold, the ways
+    // tried), and whether that was already told: a stage whose failure is told later (a short
+    // circuit whose first solve was an attempt) says it then. Empty after a solve that converged.
+    std::string lastFailure;
+    bool lastFailureTold = false;
 };
 extern RunOutcome runOutcome;
 

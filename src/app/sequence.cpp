@@ -800,8 +800,11 @@ int CheckConvergenceFailure(const std::string& name, int dark, double failureVol
     const int sign = zonnecel.voltageSign;
     StatusMessage(0);
     if (state->iter_total == -1) {
-        VORNAErrorMessage(Fmt("Calculating %s...", name),
-                          Fmt("%s<Convergence failure calculating for V = %f[p3] Volt", failureVoltage * sign));
+        // The failure says why where the solve's own report did not: the equation and place that do
+        // not hold, or how the solve ended, and the ways tried.
+        std::string text = Fmt("%s<Convergence failure calculating for V = %f[p3] Volt", failureVoltage * sign);
+        if (!runOutcome.lastFailure.empty() && !runOutcome.lastFailureTold) text += "\n" + runOutcome.lastFailure;
+        VORNAErrorMessage(Fmt("Calculating %s...", name), text);
         StageText(Fmt("No %s calculated (convergence failure)", name));
         DimAndUndimButtonsAfterCalculationsAreDone();
         // The status line says the run failed (not "OK"), and the band diagram, which still holds the

@@ -64,8 +64,11 @@ int NoteSolveReport(const SolveReport& report)
     // equation that does not hold and where.
     const bool judged = report.outcome == SolveOutcome::NotASolution || report.outcome == SolveOutcome::IterationLimit ||
                         report.outcome == SolveOutcome::CurrentCycle || report.outcome == SolveOutcome::LoopFailed;
-    if (judged && !report.check.holds())
-        VORNAErrorMessage("Convergence failure", SolutionVerdict(report.check, zonnecel.voltageSign));
+    // The reasons (and the ways tried) are kept for the stage's own failure message, which tells them
+    // where no message here did.
+    runOutcome.lastFailure = FailureReport(report, zonnecel.voltageSign);
+    runOutcome.lastFailureTold = judged && !report.check.holds();
+    if (runOutcome.lastFailureTold) VORNAErrorMessage("Convergence failure", runOutcome.lastFailure);
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
     return runOutcome.CONVERGENTIEFALING;
 }
@@ -126,6 +129,8 @@ SolveReport SolveAndNote(CalculationVariables& cv)
     const SolveReport report = attempting ? AttemptUnderLight(cv) : onder_belichting(cv);
     if (attempting && !report.converged()) {
         runOutcome.CONVERGENTIEFALING = 1;
+        runOutcome.lastFailure = FailureReport(report, zonnecel.voltageSign);
+        runOutcome.lastFailureTold = false;
         return report;
     }
     NoteSolveReport(report);

@@ -49,7 +49,7 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
 // two nearest doubles. Two such passes in a row (each a pass whose wanted step had no bound) that
 // leave every point within kStalledMove of itself, relative to the density, form the same step
 // again and again: the loop ends as at its limit, in the state it would reach there, without the
-// passes between (a thousand passes cost a lit CdTe cell with a blocking back contact 15 s).
+// passes between (a thousand passes of a 1000-point mesh cost seconds).
 class StalledPasses {
 public:
     static constexpr double kStalledMove = 1e-14;

@@ -24,7 +24,7 @@
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
-#include "solver/steady_state.h"
+#include "solver/offsets.h"
 #include "solver/tunnelling.h"
 #include "physics/half_box.h"
 

@@ -35,9 +35,9 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
 int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // The fully coupled loop stalls where a carrier variable cannot take the step Newton asks of it.
 // A density is held as u + u0 = e^phi_n (v + v0 = e^-phi_p), and the exponential form of the offsets
-// puts u0 at e^(V/kT) under forward bias: at a point whose level lies some 28 kT below that (the
-// back contact of a CdTe cell that blocks holes there by 0.8 eV, at 0.98 V, where e^phi_n is 2e4
-// against an offset of 3e16) a change below 1e-4 of the density is rounded away. At
+// puts u0 at e^(V/kT) under forward bias: at a point whose level lies some 28 kT below that (a
+// contact that blocks holes by 0.8 eV, near 1 V of forward bias, where e^phi_n is 2e4 against an
+// offset of 3e16) a change below 1e-4 of the density is rounded away. At
 // terminations of 1e-7 kT the loop asked for the same step of 9e-5 kT there at every pass, moved
 // the levels by 4e-14 kT at most, and failed at its limit a thousand passes on. Two passes in a row
 // that count (each asked for a step beyond the terminations and left the mesh and the occupations
@@ -78,10 +78,10 @@ private:
 int coupled_correction(CalculationVariables& cv, bool& whole);
 
 // Where Newton's step of the potential points back against the one before (the cosine of the two
-// below -kReversedStep), each step overshoots the solution and the next undoes it: a tandem in the
-// dark whose n++/p++ junction, biased in reverse, carries the whole current by band-to-band
-// tunnelling, from 1.45 V on, where each step moves the potential on either side of the junction by
-// some 0.5 kT at the clamp each way and back, for the loop's 1000 steps. Where band-to-band
+// below -kReversedStep), each step overshoots the solution and the next undoes it: where an n++/p++
+// junction biased in reverse carries the whole current by band-to-band tunnelling, each step can
+// move the potential on either side of the junction by the clamp's 0.5 kT each way and back, for
+// the loop's every step. Where band-to-band
 // tunnelling carries a rate the coupled loop then takes a part of each step: halved at each step
 // that points back, down to kLeastStepPart, and doubled again (up to the whole) at each that does
 // not; the loop ends only on a whole step within the terminations.

@@ -83,9 +83,9 @@ struct OuterLoop {
 };
 
 // The scalar loops fell into a cycle of states: where contact tunnelling ties the carriers at a
-// blocking contact to the potential across its barrier (a CIGS cell whose back contact blocks
-// holes by 0.6 eV, past 0.63 V), the potential loop and the carrier loops each over-correct what
-// the other did, and their iteration flips between two states about the solution. An iteration
+// blocking contact to the potential across its barrier (a barrier of some 0.6 eV, past the
+// open-circuit voltage), the potential loop and the carrier loops each over-correct what the other
+// did, and their iteration flips between two states about the solution. An iteration
 // that takes half of each move from there on (a quarter after the next cycle, and so on, at most
 // kCycleRelaxations halvings) settles on the same solution: the loops still stop only where their
 // own steps stay within their terminations. True where the part is already the smallest.
@@ -108,12 +108,12 @@ void take_part_of_move(CalculationVariables& cv, const StateUnknowns& from, doub
 
 // Where two regions of the device are tied together far more strongly than either is tied to a
 // contact, the separate loops move their common level by a small part of what it lacks at each
-// outer iteration: a tandem in the dark, whose tunnel junction ties the electrons of the bottom
-// cell's n side to the holes of the top cell's p side by band-to-band rates some 1e3 times the
-// sub-cells' currents, moves the share of the voltage each sub-cell takes by a steady 0.999 of the
-// iteration before. Each outer iteration's move of the state then repeats the one before, scaled
-// by that ratio, and the loops' steps fall below the terminations while the state is still up to a
-// kT from the solution. Once kSteadyMoves moves in a row point the same way (cosine above
+// outer iteration: a tunnel junction between two diodes in series, whose band-to-band rates tie
+// the electrons of one diode's n side to the holes of the other's p side some 1e3 times more
+// strongly than the diodes' currents do, moves the share of the voltage each diode takes by a
+// steady 0.999 of the iteration before. Each outer iteration's move of the state then repeats the
+// one before, scaled by that ratio, and the loops' steps fall below the terminations while the
+// state is still up to a kT from the solution. Once kSteadyMoves moves in a row point the same way (cosine above
 // kParallelMoves) and shrink by the same ratio (within kSteadyRatio of what each lacks of 1), the
 // rest of that geometric series is taken at once: the state moves by rho / (1 - rho) times the last
 // move. The loops go on from there and judge the state by their own steps as before.
@@ -237,10 +237,11 @@ bool far_elements_left_out(CalculationVariables& cv, int method)
 
 // The coupled scheme reached this device's states before (the stepping took a state with it that
 // no other way reached) and takes in every element of the state's tunnelling: a swing of the
-// separate loops is left to it. The CdTe cell whose back contact blocks holes by 0.8 eV, with
-// tunnelling to that contact, swings between currents of 10 and 5000 mA/cm2 from 0.88 V on; each
-// halving of the part of a move lets it close on another cycle, and some hundred iterations pass
-// before each is told, while the coupled scheme from the state before the step takes a few.
+// separate loops is left to it. Where tunnelling to a contact that blocks holes by some 0.8 eV ties
+// the holes there to the potential across the barrier, the separate loops swing between currents
+// three orders apart past the open-circuit voltage; each halving of the part of a move lets them
+// close on another cycle, and some hundred iterations pass before each is told, while the coupled
+// scheme from the state before the step takes a few.
 bool coupled_reaches(CalculationVariables& cv, const OuterLoop& loop)
 {
     return cv.coupledReaches && !loop.far_tunnelling && !far_elements_left_out(cv, ITERATION_COUPLED);

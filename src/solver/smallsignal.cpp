@@ -18,7 +18,7 @@
 #include "solver/poisson_iteration.h"
 #include "solver/smallsignal_system.h"
 #include "solver/smallsignal_tunnelling.h"
-#include "solver/steady_state.h"
+#include "solver/bias_span.h"
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
 #include "solver/wide_product.h"

@@ -1,6 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 #pragma once
 
+#include <string>
+
 #include "solver/solution_check.h"
 
 // What a DC solve tells its caller: whether the state it leaves is a solution and, when not,
@@ -32,6 +34,23 @@ struct MeshFull {
     }
 };
 
+// The ways of the ladder that solves a DC step (solver/step_ladder.h), by name: which reached a
+// state, and which were tried.
+enum class SolveWay : int {
+    None = 0,              // not solved by the ladder: an equilibrium, or the loops alone
+    Taught,                // what the device taught: the carried estimate, or the coupled scheme
+    Settings,              // the settings' scheme from the estimate that spreads the step over the device
+    Carried,               // taken further from the estimate that carries the last step on
+    CoupledFromBefore,     // the coupled scheme from the state before the step
+    FromEnded,             // the settings' scheme from the state the failed solve ended on
+    CoupledFromEnded,      // the coupled scheme from there
+    Cold,                  // clamps of their room-temperature energy, below room temperature
+    SubSteps,              // the step in smaller steps with the settings' scheme
+    FinerSubSteps,         // in finer steps still
+    CoupledSubSteps,       // the step in smaller steps with the coupled scheme
+    CoupledFinerSubSteps,  // in finer steps still
+};
+
 struct SolveReport {
     SolveOutcome outcome = SolveOutcome::Converged;
     int iterations = 0;          // outer iterations (the equilibrium: Poisson steps) of the last solve
@@ -44,6 +63,8 @@ struct SolveReport {
     MeshFull meshFull;           // whether, and at which bias, a re-mesh wanted more points than the mesh holds
     double voltage = 0.0;        // V, the bias of the state the solve ended on (internal convention)
     SolutionCheck check;         // the state the solve ended on judged against the laws of a solution
+    SolveWay way = SolveWay::None;  // the way of the step ladder that reached the state
+    unsigned waysTried = 0;      // the ways of the ladder tried, one bit (1 << way) each
 
     bool converged() const { return outcome == SolveOutcome::Converged; }
 };
@@ -56,8 +77,19 @@ inline SolveReport Followed(const SolveReport& sofar, const SolveReport& next)
     r.solves = sofar.solves + next.solves;
     r.meshFull = sofar.meshFull;
     r.meshFull.note(next.meshFull);
+    r.waysTried = sofar.waysTried | next.waysTried;
     return r;
 }
 
 // Text of an outcome, for status lines and logs.
 const char* SolveOutcomeText(SolveOutcome outcome);
+
+// Name of a way of the ladder, for logs and failure reports.
+const char* SolveWayText(SolveWay way);
+// The ways named by the bits of `tried`, in the ladder's order, as one sentence ("Ways tried: ...");
+// empty where none was.
+std::string WaysTriedText(unsigned tried);
+// Why a solve that failed has no solution, on every road it can fail by: the equation that does
+// not hold and where (SolutionVerdict), or, where the state it ended on breaks none, how it ended;
+// then the ways of the ladder tried. Empty for a converged report. voltageSign: as SolutionVerdict.
+std::string FailureReport(const SolveReport& report, double voltageSign);

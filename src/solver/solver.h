@@ -8,6 +8,7 @@
 // voltage stepping, restore).
 
 #include "solver/bernoulli.h"
+#include "solver/bias_span.h"
 #include "solver/block_solvers.h"
 #include "model/calcrecords.h"
 #include "solver/calcvars.h"
@@ -17,6 +18,7 @@
 #include "solver/dc_driver.h"
 #include "solver/initial_mesh.h"
 #include "solver/normalisation.h"
+#include "solver/offsets.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"

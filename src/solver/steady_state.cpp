@@ -16,45 +16,12 @@
 #include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/dc_driver.h"
+#include "solver/offsets.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/solver_constants.h"
 #include "solver/solver_settings.h"
-#include "solver/voltage_stepping.h"
-
-void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
-{
-    OffsetsOfForm(cv, cv.cp->convergence.uvDefinition, an, ap);
-}
-
-void OffsetsOfForm(const CalculationVariables& cv, int form, double* an, double* ap)
-{
-    const ConvergenceParameters& c = cv.cp->convergence;
-    const double va = cv.V_norm;
-    if (form != 0) {
-        *an = c.gamma * std::exp(va * c.alpha * c.beta);
-        *ap = c.gamma * std::exp(va * (-c.alpha) * (1.0 - c.beta));
-    } else {
-        const double X = cv.exp_V;
-        *an = c.gamma / (1.0 / X + 1.0);
-        *ap = c.gamma / (X + 1.0);
-    }
-    // In a gauge other than 0, u + u0 is e^gauge and v + v0 e^-gauge times what it is in gauge 0.
-    if (cv.gauge != 0.0) {
-        *an *= std::exp(cv.gauge);
-        *ap *= std::exp(-cv.gauge);
-    }
-}
-
-void ExpressCarriersInOffsets(CalculationVariables& cv, double an, double ap)
-{
-    cv.u0 = an;
-    cv.v0 = ap;
-    for (int i = 0; i < cv.mesh.n_points; ++i) {
-        cv.u[i] = std::exp(cv.phi_n[i]) - an;
-        cv.v[i] = std::exp(-cv.phi_p[i]) - ap;
-    }
-}
+#include "solver/step_ladder.h"
 
 void eerste_schatting(CalculationVariables& cv)
 {
@@ -142,25 +109,6 @@ bool neutral_estimate(CalculationVariables& cv)
 }
 
 }  // namespace
-
-double BiasSpan(const CalculationParameters& cp, double V)
-{
-    return std::max(std::fabs(V / cp.Vt), std::fabs((cp.Fi_m_left - cp.Fi_m_right - V) / cp.kT));
-}
-
-std::string BiasRefusal(const CalculationParameters& cp, double V, double limit)
-{
-    const double span = BiasSpan(cp, V);
-    if (span < limit) return {};
-    // The biases within the limit: |V| and |Fi_m_left - Fi_m_right - V| below limit kT/q.
-    const double contacts = cp.Fi_m_left - cp.Fi_m_right;
-    const double lowest = std::max(-limit * cp.Vt, contacts - limit * cp.kT);
-    const double highest = std::min(limit * cp.Vt, contacts + limit * cp.kT);
-    return fmt::format("The bias of {:.4g} V spans {:.0f} kT/q at {:g} K (kT/q = {:.4g} V), beyond the {:.0f} kT/q of "
-                       "potential the solver's exponentials can represent; this device at this temperature is solved "
-                       "from {:.4g} V to {:.4g} V.",
-                       V, span, cp.settings.workPoint.temperature, cp.Vt, limit, lowest, highest);
-}
 
 SolveReport equilibrium(CalculationVariables& cv)
 {

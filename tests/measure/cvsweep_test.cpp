@@ -32,6 +32,7 @@
 #include "solver/smallsignal.h"
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
+#include "solver/bias_span.h"
 #include "solver/voltage_stepping.h"
 
 namespace {

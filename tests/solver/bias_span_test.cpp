@@ -13,6 +13,7 @@
 #include "solver/solver.h"
 #include "solver/solver_constants.h"
 #include "solver/steady_state.h"
+#include "solver/bias_span.h"
 
 using testdevice::Device;
 using testdevice::Layer;

@@ -6,6 +6,7 @@
 
 #include "device_fixture.h"
 #include "solver/steady_state.h"
+#include "solver/offsets.h"
 
 using testdevice::Device;
 using testdevice::Layer;

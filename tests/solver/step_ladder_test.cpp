@@ -1,0 +1,238 @@
+// VORNA - one-dimensional thin-film device simulator
+// The ladder of ways that solves a DC step: when each way applies (both ways), the order they are
+// asked in, each way alone taking a step to the one solution there is, and the ladder in order
+// taking a step whose first solve fails further, naming the way that reached it or the ways tried.
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "model/generation_record.h"
+#include "solver/currents.h"
+#include "solver/dc_driver.h"
+#include "solver/initial_mesh.h"
+#include "solver/solution_check.h"
+#include "solver/steady_state.h"
+#include "solver/step_ladder.h"
+#include "solver/unknowns.h"
+#include "solver/voltage_stepping.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+const Layer kP{1e-6, 1e22, 0.0};
+const Layer kN{1e-6, 0.0, 1e22};
+
+// A lit p-n junction of the device fixture, solved in equilibrium and under its light.
+struct LitJunction {
+    Device device;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    CalculationVariables& cv() { return *device.cv; }
+    CalculationParameters& set3() { return *device.set3; }
+
+    LitJunction()
+        : device({kP, kN}, 300.0, testdevice::flat_band_work_function(kP, 300.0),
+                 testdevice::flat_band_work_function(kN, 300.0))
+    {
+        for (int i = 0; i < 2; ++i) testdevice::set_uniform(device.set1->cellParas.layer[i].material.K_rad, 1e-16);
+        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
+        cv().mesh.n_layers = device.set3->number_of_layers;
+        bepaal_intervallen(cv());
+        cv().gp = gp.get();
+        equilibrium(cv());
+        const NormalisationScales& s = device.set3->scales;
+        for (int l = 0; l < cv().mesh.n_layers; ++l)
+            for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
+                gp->totalGeneration[k] = 1e26 * s.length * s.length / s.diffusion / s.density[l];
+    }
+};
+
+unsigned bit(SolveWay w) { return 1u << unsigned(w); }
+
+}  // namespace
+
+TEST(StepLadder, EachWayAppliesWhereItsConditionsHoldAndNowhereElse)
+{
+    const auto with = [](auto set) {
+        WayConditions c;
+        set(c);
+        return c;
+    };
+    const WayConditions plain;  // a step, nothing taught, settings' scheme not coupled, room temperature
+    struct Case {
+        const char* name;
+        SolveWay way;
+        WayConditions conditions;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"taught: carried estimate formed", SolveWay::Taught, with([](WayConditions& c) { c.carriedFormed = true; }),
+         true},
+        {"taught: coupled reaches", SolveWay::Taught, with([](WayConditions& c) { c.taughtCoupled = true; }), true},
+        {"taught: nothing taught", SolveWay::Taught, plain, false},
+        {"taught: carried taught but not formed", SolveWay::Taught,
+         with([](WayConditions& c) { c.taughtCarried = true; }), false},
+        {"taught: coupled taught, settings coupled already", SolveWay::Taught, with([](WayConditions& c) {
+             c.taughtCoupled = true;
+             c.settingsCoupled = true;
+         }),
+         false},
+        {"settings: always", SolveWay::Settings, plain, true},
+        {"settings: no step", SolveWay::Settings, with([](WayConditions& c) { c.step = false; }), true},
+        {"carried: a step, nothing taught", SolveWay::Carried, plain, true},
+        {"carried: taught already", SolveWay::Carried, with([](WayConditions& c) { c.taughtCarried = true; }), false},
+        {"carried: no step", SolveWay::Carried, with([](WayConditions& c) { c.step = false; }), false},
+        {"coupled from before: always", SolveWay::CoupledFromBefore, with([](WayConditions& c) { c.step = false; }),
+         true},
+        {"from ended: always", SolveWay::FromEnded, with([](WayConditions& c) { c.settingsCoupled = true; }), true},
+        {"coupled from ended", SolveWay::CoupledFromEnded, plain, true},
+        {"coupled from ended: settings coupled", SolveWay::CoupledFromEnded,
+         with([](WayConditions& c) { c.settingsCoupled = true; }), false},
+        {"cold: below room", SolveWay::Cold, with([](WayConditions& c) { c.belowRoom = true; }), true},
+        {"cold: at room", SolveWay::Cold, plain, false},
+        {"sub-steps", SolveWay::SubSteps, plain, true},
+        {"sub-steps: no step", SolveWay::SubSteps, with([](WayConditions& c) { c.step = false; }), false},
+        {"finer sub-steps: coarser stalled", SolveWay::FinerSubSteps,
+         with([](WayConditions& c) { c.stalledScheme = true; }), false},
+        {"finer sub-steps: the coupled ones stalled", SolveWay::FinerSubSteps,
+         with([](WayConditions& c) { c.stalledCoupled = true; }), true},
+        {"coupled sub-steps: the scheme's stalled", SolveWay::CoupledSubSteps,
+         with([](WayConditions& c) { c.stalledScheme = true; }), true},
+        {"coupled finer sub-steps: coarser stalled", SolveWay::CoupledFinerSubSteps,
+         with([](WayConditions& c) { c.stalledCoupled = true; }), false},
+        {"coupled sub-steps: no step", SolveWay::CoupledSubSteps, with([](WayConditions& c) { c.step = false; }),
+         false},
+        {"none: never", SolveWay::None, plain, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WayApplies(c.way, c.conditions), c.applies) << c.name;
+}
+
+// The order is the ladder's: what the device taught first, then the settings' scheme; the ways taken
+// further from the cheapest start to the dearest, the coarser sub-steps before the finer, the
+// settings' scheme before the coupled one. Each way stands once and has a name.
+TEST(StepLadder, TheWaysStandInTheOrderTheyAreAsked)
+{
+    const SolveWay order[] = {SolveWay::Taught,          SolveWay::Settings,        SolveWay::Carried,
+                              SolveWay::CoupledFromBefore, SolveWay::FromEnded,     SolveWay::CoupledFromEnded,
+                              SolveWay::Cold,            SolveWay::SubSteps,        SolveWay::FinerSubSteps,
+                              SolveWay::CoupledSubSteps, SolveWay::CoupledFinerSubSteps};
+    const auto& ladder = StepLadder();
+    ASSERT_EQ(ladder.size(), std::size(order));
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < ladder.size(); ++i) {
+        EXPECT_EQ(ladder[i].way, order[i]) << i;
+        EXPECT_EQ(ladder[i].stage, i < 2 ? LadderStage::First : LadderStage::Further) << i;
+        EXPECT_EQ(ladder[i].subSteps > 0, ladder[i].start == WayStart::SubSteps) << i;
+        names.insert(SolveWayText(ladder[i].way));
+    }
+    EXPECT_EQ(names.size(), ladder.size());
+    // The finer sub-steps divide the step more than the coarser.
+    EXPECT_GT(ladder[8].subSteps, ladder[7].subSteps);
+    EXPECT_GT(ladder[10].subSteps, ladder[9].subSteps);
+    // The ways tried are told in the ladder's order.
+    EXPECT_EQ(WaysTriedText(bit(SolveWay::SubSteps) | bit(SolveWay::Settings)),
+              std::string("Ways tried: ") + SolveWayText(SolveWay::Settings) + "; " +
+                  SolveWayText(SolveWay::SubSteps) + ".");
+    EXPECT_EQ(WaysTriedText(0), "");
+}
+
+// There is one solution at a bias: each way alone takes the step to it, with the same terminal
+// current as the ladder, on a state that holds the laws of a solution, and names itself.
+TEST(StepLadder, EachWayAloneTakesTheStepToTheOneSolution)
+{
+    constexpr double V1 = 0.2, V2 = 0.3;
+    LitJunction reference;
+    ASSERT_TRUE(onder_belichting(reference.cv()).converged());
+    ASSERT_TRUE(volgende_iv_punt(reference.cv(), 0.0, V1, 3).converged());
+    StateUnknowns before;
+    KeepUnknowns(reference.cv(), before);
+    CurrentProfiles profiles;
+    ASSERT_TRUE(volgende_iv_punt(reference.cv(), V1, V2, 2).converged());
+    ExtractCurrentProfiles(reference.cv(), profiles);
+    const double J = profiles.current;
+    ASSERT_TRUE(std::isfinite(J));
+
+    for (const LadderWay& way : StepLadder()) {
+        SCOPED_TRACE(SolveWayText(way.way));
+        LitJunction j;
+        ASSERT_TRUE(onder_belichting(j.cv()).converged());
+        // The carried estimate needs a last step that ends where this one starts.
+        ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, V1, 3).converged());
+        StateUnknowns from;
+        KeepUnknowns(j.cv(), from);
+        const SolveReport r = SolveStepByWay(j.cv(), from, V1, V2, way.way);
+        ASSERT_TRUE(r.converged()) << SolveOutcomeText(r.outcome);
+        EXPECT_EQ(r.way, way.way);
+        EXPECT_NE(r.waysTried & bit(way.way), 0u);
+        EXPECT_NEAR(j.cv().V, V2, 1e-12);
+        ExtractCurrentProfiles(j.cv(), profiles);
+        EXPECT_NEAR(profiles.current, J, 1e-3 * std::fabs(J));
+        EXPECT_TRUE(CheckSolution(j.cv(), &profiles).holds());
+    }
+}
+
+// A step whose first solve cannot end within the loops' limit is taken further in the ladder's
+// order: the ways that apply are tried until one reaches the state, and the report names it (a
+// coupled way that reached a state the settings' scheme did not teaches the calculation so). Where
+// none does, the report is the first solve's failure with every way that applied tried, and the
+// state is marked failed. The step of 0.3 V is longer than the last (0.1 V): no carried estimate.
+TEST(StepLadder, AFailedFirstSolveIsTakenFurtherInOrder)
+{
+    const unsigned firstThenCoupled = bit(SolveWay::Settings) | bit(SolveWay::CoupledFromBefore);
+    // At room temperature: no cold way; the finer sub-steps left out where the coarser failed at
+    // their first.
+    const unsigned everyWay = firstThenCoupled | bit(SolveWay::FromEnded) | bit(SolveWay::CoupledFromEnded) |
+                              bit(SolveWay::SubSteps) | bit(SolveWay::CoupledSubSteps);
+    struct Case {
+        int maxiter;
+        SolveWay reached;  // None: no way reached the state
+        unsigned tried;
+    };
+    for (const Case& c : {Case{3, SolveWay::CoupledFromBefore, firstThenCoupled}, Case{1, SolveWay::None, everyWay}}) {
+        SCOPED_TRACE(c.maxiter);
+        LitJunction j;
+        ASSERT_TRUE(onder_belichting(j.cv()).converged());
+        ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+        ASSERT_FALSE(j.cv().coupledReaches);
+        j.set3().convergence.maxiter = c.maxiter;
+        const SolveReport r = volgende_iv_punt(j.cv(), 0.2, 0.5, 2);
+        EXPECT_EQ(r.converged(), c.reached != SolveWay::None) << SolveOutcomeText(r.outcome);
+        EXPECT_EQ(r.way, c.reached);
+        EXPECT_EQ(r.waysTried, c.tried) << WaysTriedText(r.waysTried);
+        EXPECT_EQ(j.cv().coupledReaches, c.reached == SolveWay::CoupledFromBefore);
+        if (c.reached == SolveWay::None) EXPECT_EQ(j.cv().iter_total, -1);
+        else EXPECT_NEAR(j.cv().V, 0.5, 1e-12);
+    }
+}
+
+// A failure report names why on every road: the equation and place that do not hold where the state
+// breaks one, else how the solve ended; then the ways tried, in the ladder's order. A converged
+// report has none.
+TEST(StepLadder, AFailureReportNamesWhyAndTheWaysTried)
+{
+    SolveReport converged;
+    converged.waysTried = bit(SolveWay::Settings);
+    EXPECT_EQ(FailureReport(converged, 1.0), "");
+
+    SolveReport ended;
+    ended.outcome = SolveOutcome::IterationLimit;
+    ended.voltage = 0.5;
+    EXPECT_EQ(FailureReport(ended, -1.0),
+              std::string("The solve at V = -0.5000 Volt ended without a solution: ") +
+                  SolveOutcomeText(SolveOutcome::IterationLimit));
+
+    SolveReport broken = ended;
+    broken.check.voltage = 0.5;
+    broken.check.rows[int(SolutionEquation::Holes)].departure = 1.0;
+    broken.check.rows[int(SolutionEquation::Holes)].at = 0.25;
+    broken.waysTried = bit(SolveWay::CoupledFromBefore) | bit(SolveWay::Settings);
+    const std::string text = FailureReport(broken, 1.0);
+    EXPECT_EQ(text.rfind(SolutionVerdict(broken.check, 1.0), 0), 0u) << text;
+    EXPECT_NE(text.find("x = 0.25 um"), std::string::npos) << text;
+    EXPECT_NE(text.find(WaysTriedText(broken.waysTried)), std::string::npos) << text;
+}
