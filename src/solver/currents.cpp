@@ -376,6 +376,30 @@ double ContactMinorityCurrent(const CalculationVariables& cv, const CurrentProfi
     return byRest ? rest : own;
 }
 
+// What the continuity rows of the interface points take of the bulk recombination beyond the box
+// rule's half interval at the point's own rate (A/m2): each interface row takes its half box as a
+// rate changing linearly along the interval (HalfBoxIntegral), the box rule 1/2 h R_b. The two part
+// by h (R_o - R_b) / 8 an interval, which is nothing where the rate is smooth, but in a thin layer of
+// a dense mid-gap defect (a tunnel-recombination junction, whose rates change by orders of
+// magnitude across its first and last intervals) came to 3e-3 of the current of a weak light.
+// Without box weights the rows take no half box; the box rule stands there as it is.
+double InterfaceHalfBoxShare(const CalculationVariables& cv, const std::array<double, MAX_LAYERS>& F)
+{
+    if (cv.cp == nullptr || cv.cp->convergence.boxWeights == 0) return 0.0;
+    const Mesh& mesh = cv.mesh;
+    const double* R = cv.rec_total.R.data();
+    const int layers = std::min(cv.cp->number_of_layers, mesh.n_layers);
+    const auto part = [&](int b, int o, double h) { return HalfBoxIntegral(h, R[b], R[o]) - 0.5 * h * R[b]; };
+    double share = 0.0;
+    for (int l = 0; l < layers; ++l) {
+        const int first = mesh.first_point[l], last = mesh.last_point[l];
+        if (first >= last) continue;
+        if (l >= 1) share += F[l] * part(first, first + 1, mesh.h[first]);
+        if (l + 1 < layers) share += F[l] * part(last, last - 1, mesh.h[last - 1]);
+    }
+    return share;
+}
+
 }  // namespace
 
 RecombinationCurrents RecombinationCurrentsOf(const CalculationVariables& cv, const CurrentProfiles& profiles,
@@ -430,6 +454,7 @@ RecombinationCurrents RecombinationCurrentsOf(const CalculationVariables& cv, co
         }
     }
     r.bulk = all;
+    r.bulkAsRows = all + InterfaceHalfBoxShare(cv, F);
     r.srh = srh;
     r.radiative = rad;
     r.auger = auger;

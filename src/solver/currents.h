@@ -60,6 +60,9 @@ std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& 
 // take (current continuity).
 struct RecombinationCurrents {
     double bulk = 0.0, srh = 0.0, radiative = 0.0, auger = 0.0;  // A/m2, all mechanisms and each
+    // A/m2, all mechanisms as the continuity rows take them: the interface points' half boxes
+    // weighted as a rate changing along the interval (the box rule above takes 1/2 h R there).
+    double bulkAsRows = 0.0;
     double interfaces = 0.0;                                      // A/m2
     double leftMinority = 0.0, rightMinority = 0.0;               // mA/cm2, positive into the contact
     double minorityResolution = 0.0;                              // mA/cm2, what the two resolve together

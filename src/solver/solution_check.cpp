@@ -33,7 +33,8 @@ CurrentBalance balance_of(const CalculationVariables& cv, const CurrentProfiles&
     const RecombinationCurrents r = RecombinationCurrentsOf(cv, profiles, LayerCurrentFactors(*cv.cp));
     b.formed = true;
     b.terminal = profiles.current;
-    b.recombination = TotalRecombination(r.bulk, r.interfaces, r.leftMinority, r.rightMinority);
+    // The sum of the continuity rows: the bulk as the rows take it.
+    b.recombination = TotalRecombination(r.bulkAsRows, r.interfaces, r.leftMinority, r.rightMinority);
     b.generation = r.generation;
     // Tunnelling carries current past the sums above (to the contacts, between layers): there the
     // balance is formed for the reports only.

@@ -179,3 +179,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceReach,
                              return std::string(i.param.name) + (i.param.lit ? "" : "_dark") +
                                     (i.param.tight ? "_tight" : "");
                          });
+
+// A two-terminal tandem of a 1.70 eV top cell on a CIGS-like 1.15 eV bottom cell, joined by 30 nm of
+// n++ and 30 nm of p++ (1e20 cm-3) that hold a dense mid-gap defect (1e20 cm-3, 1 ps), tunnelling
+// off, under 1e-10 of AM1.5G: the bottom cell's electrons and the top cell's holes meet in the
+// junction and recombine there, so nearly all of the light's current recombines across the two
+// junction layers, whose rates change by orders of magnitude across their first and last
+// intervals. The continuity rows of those interface points take their half intervals as a rate
+// changing along them, the current balance took the box rule's half of the point's own rate: the
+// two parted by some 0.3 % of the light's current, and every solved short circuit was refused as no
+// solution (exit 2). The balance now sums the rows.
+TEST_F(WorkingFolderTest, TandemRecombinationJunctionShortCircuitUnderWeakLight)
+{
+    const std::string program = OwnProgram(dir / "program");
+    std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/tandem_cigs_bottom.def");
+    ASSERT_FALSE(cell.empty());
+    cell = LineReplaced(std::move(cell), "TunnelBtoB_allowed :", "TunnelBtoB_allowed : 0");
+    const fs::path folder = dir / "weak";
+    fs::create_directories(folder);
+    std::ofstream(dir / "program" / "def" / "weak.def") << cell;
+    const fs::path script = folder / "run.script";
+    std::ofstream(script) << "set errorhandling.overwritefile\nload definition weak.def\n"
+                             "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                             "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 10\n"
+                             "action illumination.fromright\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+                             "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.002\naction iv.points 2\n"
+                             "calculate\nsave result.iv weak.iv\nset quitscript.quitvorna\n";
+    const int status = RunProgramIn(folder, program, script);
+    const std::string log = ReadFile(folder / "VORNAErrorLogFile.log");
+    ASSERT_EQ(status, 0) << log;
+    std::vector<std::vector<double>> rows;
+    for (const std::vector<double>& row : Table(ReadFile(dir / "program" / "results" / "weak.iv")))
+        if (row.size() >= 4) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u) << log;
+    // v, jtot, j_total_rec, j_total_gen: at short circuit the stack delivers a current the light
+    // generates and the recombination does not take back, below the light's whole current.
+    const std::vector<double>& sc = rows.front();
+    EXPECT_EQ(sc[0], 0.0);
+    EXPECT_LT(sc[1], 0.0);
+    EXPECT_GT(sc[3], 0.0);
+    EXPECT_LT(-sc[1], sc[3]);
+    EXPECT_GT(sc[2], 0.0);
+}
