@@ -306,6 +306,14 @@ const std::string kDensityRange = ValueRangeText(Quantity(QuantityRow::defect_Nt
 // A script gives an external resistance or conductance above 0 only (its quantity takes 0 too).
 const std::string kAbove0Range = ValueRangeText(ValueRange::Positive);
 
+// What a generation file holds and what the calculation takes of it.
+const std::string kGenerationFileText =
+    "G(x), lines of a position (um, rising) and a rate (/m^3 s), at most " + std::to_string(MAX_GENERATION_POINTS) +
+    " lines (a file of more is refused); no generation is taken outside its first and last positions, which is "
+    "reported when the file does not span the cell";
+const std::string kLoadGenerationText = "load a generation file (.gen) for the working point: " + kGenerationFileText;
+const std::string kActionGenerationText = "the generation file (.gen): " + kGenerationFileText;
+
 // The meanings, by path. A longer path wins over a shorter one that also matches.
 const std::vector<Meaning>& Meanings()
 {
@@ -317,7 +325,7 @@ const std::vector<Meaning>& Meanings()
         {"load.initialwp", "load an initial-state working point (.wp2)", "", ""},
         {"load.allvorna", "load an all-settings file (.vorna): definition, actions, numerical, batch, recorder, fit", "", ""},
         {"load.spectrum", "load a spectrum file (.spe) for the working point", "", ""},
-        {"load.generation", "load a generation file (.gen) G(x) for the working point", "", ""},
+        {"load.generation", kLoadGenerationText.c_str(), "", ""},
         {"load.batch", "load a batch settings file (.sbf)", "", ""},
         {"load.record", "load a recorder settings file (.srf)", "", ""},
         {"load.singleshotbatch", "make the batch a single step at the working point (no file is read)", "", ""},
@@ -356,9 +364,9 @@ const std::vector<Meaning>& Meanings()
         {"set.scriptvariable.looperror", "the error a loop compares with maxerror at loop stop", "", "", "", "any number"},
         {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", "", "", "any number"},
         {"set.scriptvariable.filename", "the script's file-name variable", "", ""},
-        {"set.external.Rs", "series resistance, switched on", "ACTIE.RS", "", "", kAbove0Range.c_str()},
-        {"set.external.Rsh", "shunt resistance, switched on (the shunt is off at start-up)", "ACTIE.RSH", "", "", kAbove0Range.c_str()},
-        {"set.external.Gsh", "shunt conductance, switched on", "ACTIE.GSH", "", "", kAbove0Range.c_str()},
+        {"set.external.Rs", "series resistance, switched on; a script cannot switch it off (0 is refused): `set external.Rs 1e-100` leaves a resistance that changes no current, and a definition file loaded that leaves it off takes it away", "ACTIE.RS", "", "", kAbove0Range.c_str()},
+        {"set.external.Rsh", "shunt resistance, switched on (the shunt is off at start-up), taken as given: the shunt of `set external.Gsh` 1/Rsh; a script cannot switch it off (0 is refused): `set external.Rsh 1e100` leaves a shunt that draws no current, and a definition file loaded that leaves it off takes it away", "ACTIE.RSH", "", "", kAbove0Range.c_str()},
+        {"set.external.Gsh", "shunt conductance, switched on; `set external.Gsh 1e-100` leaves a shunt that draws no current", "ACTIE.GSH", "", "", kAbove0Range.c_str()},
         {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-", "", "above 0 to 1"},
         {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-", "", "above 0 to 1"},
         {"set.illumination", "the side the light enters", "", ""},
@@ -514,7 +522,7 @@ const std::vector<Meaning>& Meanings()
         {"action.generationfrominternalmodel", "generation computed from the spectrum and the optics", "", ""},
         {"action.generationfromfile", "generation read from the generation file", "", ""},
         {"action.spectrumfile", "the spectrum file (.spe, folder spectrum)", "", ""},
-        {"action.generationfile", "the generation file (.gen)", "", ""},
+        {"action.generationfile", kActionGenerationText.c_str(), "", ""},
         {"action.spectrumcutoff.on", "cut the spectrum to a wavelength window", "", ""},
         {"action.spectrumcutoff.off", "use the whole spectrum", "", ""},
         {"action.spectrumcutoff.shortlambda", "shortest wavelength kept", "ACTIE.CUTOFFSHORT", ""},
@@ -626,7 +634,7 @@ const std::vector<Meaning>& Meanings()
         {"math.parallel", "V, J = the two curves in parallel", "", ""},
         // plot
         {"plot.clear", "empty the script graph", "", ""},
-        {"plot.draw", "draw vector B against vector A in the script graph", "", ""},
+        {"plot.draw", "draw the second vector against the first in the script graph (`plot draw xy`: y against x, the first letter the abscissa); every curve drawn is shown, until it is unchecked in the graph's list of curves", "", ""},
         {"plot.drawversusindex", "draw vector A against its index in the script graph", "", ""},
     };
     return m;
@@ -924,10 +932,13 @@ std::string Generate(const std::string& source, std::string* error, std::string*
             *error = "value type " + c.type + " of " + c.key + " has no description";
             return {};
         }
+        // The description gives `plot draw` the type of a two-vector operation, but its letters are a curve's:
+        // the abscissa first, as the interpreter takes them.
+        const std::string& takes = c.key == "plot.draw" ? ValueTypes().at("VALUE_TYPE_SCRIPT_VECTORS") : vt->second;
         const std::string line = Typed(parts), proposed = Typed(c.parts);
         auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.line == line; });
         if (same == rows.end()) {
-            rows.push_back({line, vt->second, m->meaning, unit, def, range, {}, parts, c.type,
+            rows.push_back({line, takes, m->meaning, unit, def, range, {}, parts, c.type,
                             std::string(m->works) == "refused"});
             same = rows.end() - 1;
         }

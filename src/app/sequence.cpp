@@ -31,6 +31,7 @@
 #include "model/conversion.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/filekinds.h"
 #include "model/physical_constants.h"
 #include "model/remarks.h"
 #include "panel_ids.h"
@@ -232,9 +233,22 @@ int EndEarly()
 // profile is read from a file.
 bool SpectrumLightsTheCell(const WorkPoint& w) { return w.dark != 1 && w.generationFromFile != 1; }
 
+// What the spectrum of the working point leaves to compute with when it gives no light: the file and why.
+std::string UnusableSpectrumText(const WorkPoint& w)
+{
+    if (w.spectrumFile.empty()) return "the spectrum: no spectrum file is named for an illuminated working point";
+    std::string path = w.spectrumFile;
+    CheckVORNAPaths(&path, nullptr, w.spectrumFile, FILEKIND_SPECTRUM);
+    std::string found = w.spectrumFile;
+    if (IsFileFound(found, FILEKIND_SPECTRUM) == 0) return "the spectrum: the file " + path + " is not found";
+    return "the spectrum: the file " + path + " gives no light to compute with (it holds no data point it can take, "
+           "or cannot be read or used)";
+}
+
 // Optics, parameter set 3 and the mesh of a converting pass. Returns false when an input of the optics
-// was refused (the operation that refused it reported why).
-bool PrepareOptics(int mode)
+// was refused (the operation that refused it reported why); `unprepared` then says what could not be
+// prepared, for the report of the calculation that does not start.
+bool PrepareOptics(int mode, std::vector<std::string>& unprepared)
 {
     GenerationParameters& gp = generatieparameters;
     gp.cutoffOn = wp.cutoffOn;
@@ -244,16 +258,28 @@ bool PrepareOptics(int mode)
     gp.illuminationSide = wp.illuminatedFrom == 1 ? 1 : -1;
     gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
     // A spectrum that was refused leaves no light to compute with: the pass cannot go on.
-    if (gp.numberOfWavelengths <= 0) return false;
+    if (gp.numberOfWavelengths <= 0) {
+        unprepared.push_back(UnusableSpectrumText(wp));
+        return false;
+    }
     // A refused filter, optical-capture, grading or absorption file stops the pass once the rest is
     // prepared.
-    bool accepted = BerekenFilterSpectra(gp, parameterset1, SpectrumLightsTheCell(wp)) != 0;
-    if (!ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture))
+    bool accepted = true;
+    auto refused = [&](const char* what) {
+        unprepared.emplace_back(what);
         accepted = false;
+    };
+    if (BerekenFilterSpectra(gp, parameterset1, SpectrumLightsTheCell(wp)) == 0) refused("the filter of a contact (its file)");
+    if (!ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture))
+        refused("the optical capture of a defect (its file)");
     const int formed =
         parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
-    if (parameterset3.unrepresentable_layer >= 0) return false;
-    if (formed != 0) accepted = false;
+    if (parameterset3.unrepresentable_layer >= 0) {
+        unprepared.push_back(Fmt("layer %i: its densities lie outside what the calculation can represent",
+                                 parameterset3.unrepresentable_layer + 1));
+        return false;
+    }
+    if (formed != 0) refused("the material parameters of the device (a grading file or a graded quantity)");
     // The mesh built below depends on the light of the working point.
     FillSolveSettings(parameterset3);
     if (mode == 1) {
@@ -274,7 +300,7 @@ bool PrepareOptics(int mode)
     // A new calculation reads the absorption files again; re-meshes and restores within it use
     // the tables computed here.
     ForgetAbsorptionTables(gp);
-    if (bepaal_alfa(currentCalcVars, gp) != 1) accepted = false;
+    if (bepaal_alfa(currentCalcVars, gp) != 1) refused("the absorption of a layer (its absorption file)");
     ReadyGradingView();
     CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 0, mode);
     CalculateIncomingFluxes(currentCalcVars, gp, 0.0, 0);
@@ -942,8 +968,13 @@ int calculate(Batch* batch, void* fitter, int mode)
         ++kleurindex;
         kl = kleur[kleurindex];
     }
-    if (!continuing && !PrepareOptics(mode)) {
+    if (std::vector<std::string> unprepared; !continuing && !PrepareOptics(mode, unprepared)) {
         StageText("No calculation: the illumination or the device could not be prepared");
+        // In the log too, with what could not be prepared: the report of the file itself may have been
+        // given once, at an earlier command or calculation of the run.
+        std::string text = "The calculation does not start: the illumination or the device could not be prepared.";
+        for (const std::string& u : unprepared) text += "\n" + u;
+        VORNAErrorMessage("No calculation", text);
         return EndEarly();
     }
 

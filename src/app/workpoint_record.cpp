@@ -56,9 +56,11 @@ std::optional<OwnRange> OwnRangeOf(WorkPointField field)
     }
 }
 
-// The shunt conductance (S/cm2) of a shunt resistance (Ohm cm2): a resistance below 1e-6 Ohm cm2
-// is taken as 1e-6, as the action panel does.
-double ConductanceOfResistance(double r) { return r < 1e-6 ? 1e6 : 1.0 / r; }
+// The shunt conductance (S/cm2) of a shunt resistance (Ohm cm2), as given: a resistance and the
+// conductance that is its inverse are one shunt, whichever of the two a script, a batch or a file
+// gives. A resistance of 0 (within the quantity's range) is the action panel's smallest, 1e-6.
+// The panel raises what is typed below 1e-6 to it, and shows it.
+double ConductanceOfResistance(double r) { return r > 0.0 ? 1.0 / r : 1e6; }
 
 }  // namespace
 

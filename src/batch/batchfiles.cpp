@@ -67,6 +67,7 @@ struct MisspeltNumber {
     bool taken = false;
     std::string what;  // the key or list line, for the report of a number taken
     WrittenNumber number;
+    bool parameterValue = false;   // a value of the batch parameter (start, stop, list), in its key's unit
 };
 
 MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLine)
@@ -85,12 +86,16 @@ MisspeltNumber MisspeltValue(const std::string& line, const std::string& lowerLi
         if (at == std::string::npos) continue;
         std::string name = key;
         name.resize(name.size() - 2);
-        return judged(ReadWrittenNumber(line, at), "The value of \"" + name + "\"");
+        MisspeltNumber m = judged(ReadWrittenNumber(line, at), "The value of \"" + name + "\"");
+        m.parameterValue = name == "startvalue" || name == "stopvalue";
+        return m;
     }
     if (lowerLine.rfind("parameter ", 0) != 0) return {};
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) return {};
-    return judged(ReadWrittenNumber(line, colon + 1), "The list value");
+    MisspeltNumber m = judged(ReadWrittenNumber(line, colon + 1), "The list value");
+    m.parameterValue = true;
+    return m;
 }
 
 // The text after the first colon from `at`, leading blanks skipped.
@@ -436,7 +441,9 @@ int SetBatchFromFile(std::string path)
         // would run at a value nobody wrote.
         if (const MisspeltNumber m = MisspeltValue(line, low); !m.why.empty()) {
             if (m.taken) {
-                Report(path, number, m.what + " cannot be read as a number: " + TakenNumberText(m.number));
+                // Said as the other roads say a number taken, in the unit of the parameter's key.
+                const std::string unit = m.parameterValue && inBlock ? BatchKeyUnit(KeyOf(row)) : std::string();
+                Report(path, number, m.what + " is misspelt: " + TakenNumberText(m.number, unit) + ".");
             } else {
                 Report(path, number, m.why + ": not taken");
                 if (inBlock) unreadValue = true;

@@ -819,6 +819,15 @@ std::optional<std::string> BatchSetUpRefusal(const BatchParameterKey& key, doubl
     return EditorBandRefusal(*q, v);
 }
 
+std::string BatchKeyUnit(const BatchParameterKey& key)
+{
+    const DeviceQuantity* q = RowOfKey(key);
+    if (q == nullptr || q->userUnit == nullptr) return {};
+    // A law parameter of a graded quantity (a decay length, an exponent) is not in the quantity's unit.
+    if (const Profile* p = ProfileOfKey(key); p && !WritesProfileValue(*p, key.label4)) return {};
+    return q->userUnit;
+}
+
 std::optional<std::string> BatchValueRefusal(const BatchParameterKey& key, double v)
 {
     if (!std::isfinite(v)) return std::string("the value is not a finite number");

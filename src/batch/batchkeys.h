@@ -59,6 +59,8 @@ std::optional<std::string> BatchValueRefusal(const BatchParameterKey& key, doubl
 // quantity's editor field gives it (a thickness from 1e-5 um), since the set-up is worked by hand as
 // an editor is. A batch file's values are judged by BatchValueRefusal alone, as files are.
 std::optional<std::string> BatchSetUpRefusal(const BatchParameterKey& key, double value);
+// The unit in which the key's values are given ("" none: a switch, a file, a count, a law parameter).
+std::string BatchKeyUnit(const BatchParameterKey& key);
 // Writes the value into the part of the profile that the row's level-4 code names; for a profile
 // from a grading file (or part "grading file") the value is an index into the row's file names.
 void SetBatchParaInProfile(Profile& profile, double value, const BatchParameter& row);

@@ -204,7 +204,7 @@ int open_for_reading(const std::string& path) { return OpenFile(ToPlatformPath(p
 
 } // namespace
 
-int DataFileLimit(int kind) { return kind == FILEKIND_GENERATION ? MAX_GENERATION_LINES : MAX_DATA_LINES; }
+int DataFileLimit(int kind) { return kind == FILEKIND_GENERATION ? MAX_GENERATION_POINTS : MAX_DATA_LINES; }
 
 namespace {
 

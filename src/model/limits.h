@@ -20,7 +20,9 @@ inline constexpr int MAX_ENERGY_POINTS = 100;
 // Sweeps and data files.
 inline constexpr int MAX_SWEEP_POINTS = 2001;
 inline constexpr int MAX_DATA_LINES = 2500;
-inline constexpr int MAX_GENERATION_LINES = 2000;
+// The points of a generation file: its profile is taken at the points of a mesh, and a file of more
+// points than a mesh can hold is refused by the calculation; its reader takes no more either.
+inline constexpr int MAX_GENERATION_POINTS = MAX_MESH_POINTS;
 inline constexpr int DATA_LINE_LENGTH = 255;       // characters of a data-file line that are examined
 inline constexpr int DATA_NAME_LENGTH = 255;       // longest name in a file-name list
 

@@ -15,6 +15,7 @@
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
 #include "model/position_resolution.h"
+#include "model/run_reports.h"
 #include "model/samebits.h"
 #include "model/workpoint.h"
 #include "physics/half_box.h"
@@ -316,8 +317,6 @@ namespace {
 
 constexpr const char* kGenerationReadTitle = "Error trying to read the generation file G(x)";
 constexpr const char* kGenerationSizeTitle = "Error trying to get the filesize of the generation file G(x)";
-// More points than a mesh can hold are refused.
-constexpr int kMaxGenerationPoints = MAX_MESH_POINTS;
 
 std::string FileStatusText(int status)
 {
@@ -355,17 +354,18 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
                               : fmt::format("Path of the generation file: {}\n{}", name, reason));
         return -1;
     }
-    // Counted and read in one pass, and not again while the file's bytes stay those read: every
-    // re-mesh puts the profile on its new mesh.
-    // The reader takes the points up to a generation file's own limit of lines, and says what it left.
-    count = lees_getelde_file(name, FILEKIND_GENERATION, position, generation);
-    if (count < 1) {
-        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
+    // The data lines are counted first: a file of more points than a profile takes is refused whole,
+    // with the number it holds, rather than read up to the limit. The points are then read, and not
+    // again while the file's bytes stay those read: every re-mesh puts the profile on its new mesh.
+    const int lines = tel_lijnen_in_file(name, FILEKIND_GENERATION);
+    if (lines > MAX_GENERATION_POINTS) {
+        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains too many {}(>{}) points.",
+                                                            name, lines, MAX_GENERATION_POINTS));
         return -1;
     }
-    if (count > kMaxGenerationPoints) {
-        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains too many {}(>{}) points.",
-                                                            name, count, kMaxGenerationPoints));
+    count = lines < 1 ? lines : lees_getelde_file(name, FILEKIND_GENERATION, position, generation);
+    if (count < 1) {
+        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
         return -1;
     }
     // The look-up walks a rising table, and light only generates: a row that falls back or a
@@ -424,6 +424,31 @@ bool FindInterfaceSteps(const CalculationVariables& cv, const std::string& file,
     return true;
 }
 
+// A file gives no generation outside its first and last positions, and the calculation takes none
+// there: a file cut short (or made for a thinner cell) leaves part of the cell dark. Said once in the
+// run for each file and cell, since every re-mesh puts the profile on the mesh again.
+void TellUncoveredCell(const CalculationVariables& cv, const std::string& file, double first, double last)
+{
+    const int N = MeshPoints(cv);
+    if (N < 2) return;
+    const double left = cv.mesh.x_m[0], right = cv.mesh.x_m[N - 1];
+    std::string dark;
+    auto part = [&](double from, double to) {
+        if (!dark.empty()) dark += " and ";
+        dark += fmt::format("from {:g} um to {:g} um", kMetreToMicrometre * from, kMetreToMicrometre * to);
+    };
+    if (first > left + kInterfaceMatch) part(left, std::min(first, right));
+    if (last < right - kInterfaceMatch) part(std::max(last, left), right);
+    if (dark.empty()) return;
+    const std::string text = fmt::format(
+        "The generation file '{}' gives G(x) from {:g} um to {:g} um, and the cell reaches from {:g} um to {:g} um: "
+        "{} the calculation takes no generation (0), as a file gives none outside its first and last positions.",
+        file, kMetreToMicrometre * first, kMetreToMicrometre * last, kMetreToMicrometre * left,
+        kMetreToMicrometre * right, dark);
+    if (ReportOnceInRun(std::string(kGenerationReadTitle) + "\n" + text)) VORNAErrorMessage(kGenerationReadTitle, text);
+    else RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
+}
+
 } // namespace
 
 int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp)
@@ -443,6 +468,7 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
     std::string file = wp.generationFile;
     CheckVORNAPaths(&file, nullptr, file, FILEKIND_GENERATION);
     if (!FindInterfaceSteps(cv, file, X, n, steps)) return 0;
+    TellUncoveredCell(cv, file, X[0], X[n - 1]);
     // Positions outside the file's range get no generation; nothing is extrapolated.
     // A point that the file lists, to half the resolution of the positions the program writes,
     // takes the listed rate: the line to the neighbour would add the rounding of the position (and a

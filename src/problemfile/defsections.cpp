@@ -1,6 +1,7 @@
 #include "problemfile/defsections.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string_view>
 
@@ -102,6 +103,45 @@ void DefSectionWalker::TellNameKept(const std::string& what, const std::string& 
            " characters; a definition file gives back at most " + std::to_string(slot.maxCharacters) + "." + note);
 }
 
+void DefSectionWalker::KeysOf(std::string section) {
+    keySection_ = std::move(section);
+    keysGiven_.clear();
+}
+
+void DefSectionWalker::NoteKey() {
+    // Only a line of a key and a colon gives a value by its key; the key is read in any case, as the
+    // reader reads it.
+    const std::size_t colon = line_.find(':');
+    if (colon == std::string::npos) return;
+    std::string key = KeyOfLine(line_);
+    if (key.empty()) return;
+    // The optical capture of each level of a defect has a line of its own, the level named after the
+    // colon ("optical capture data [holes]: level 2, deep.opt").
+    std::size_t value = colon + 1;
+    while (value < line_.size() && (line_[value] == ' ' || line_[value] == '\t')) ++value;
+    if (BeginsWithNoCase(std::string_view(line_).substr(value), "level "))
+        key += ": " + line_.substr(value, line_.find(',', value) - value);
+    std::string folded = key;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [given, first] = keysGiven_.emplace(folded, lineNumber_);
+    if (first) return;
+    Report("\"" + key + "\" is given a second time in " + keySection_ + " (first on line " +
+           std::to_string(given->second) + "): the value of this line is taken, and that of line " +
+           std::to_string(given->second) + " is lost.");
+    given->second = lineNumber_;
+}
+
+void DefSectionWalker::TellSecondBulkOpener() {
+    const int defect = BulkDefectCount() + 1;
+    Report(Fmt("A second \"%s\" line in the bulk defects of layer %i opens no new defect: the lines after it "
+               "are read into bulk defect %i again, and what the lines before it (from line %s) gave that "
+               "defect is replaced wherever a key is given again. The defects of a layer are written with "
+               "\"%s\" before the first and \"next\" before each further one.",
+               kBulkDefects, CurrentLayerIndex() + 1, defect, std::to_string(defectFirstLine_), kBulkDefects));
+    // The keys given again are that one replacement, said once here.
+    KeysOf(Fmt("bulk defect %i of layer %i", defect, CurrentLayerIndex() + 1));
+}
+
 void DefSectionWalker::Fail(const std::string& what) {
     runOnNotes_.clear();
     Report(what);
@@ -120,9 +160,11 @@ void DefSectionWalker::Walk() {
     try {
         Next();
         if (ContainsNoCase(line_, "convergence")) {
+            KeysOf("the numerical settings");
             do {
                 Next();
                 NumericalLine();
+                NoteKey();
             } while (!(ContainsNoCase(line_, kBackContact) || ContainsNoCase(line_, "name") ||
                        BeginsWithNoCase(line_, kLayer)));
         }
@@ -145,9 +187,11 @@ void DefSectionWalker::Walk() {
 }
 
 void DefSectionWalker::Contact(bool front) {
+    KeysOf(front ? "the front contact" : "the back contact");
     for (;;) {
         Next();
         ContactLine(front);
+        NoteKey();
         const DefSection section = front ? DefSection::FrontContact : DefSection::BackContact;
         if (SectionEndIn(section, line_)) {
             TellCut(section, front ? "the front contact" : "the back contact");
@@ -184,9 +228,11 @@ void DefSectionWalker::LayerSection() {
     if (LayerCount() >= MAX_LAYERS) Fail(Fmt("The def-file holds more than %i layers.", MAX_LAYERS));
     ++LayerCount();
     LayerOpened();
+    KeysOf(Fmt("layer %i", CurrentLayerIndex() + 1));
     for (;;) {
         Next();
         LayerLine();
+        NoteKey();
         if (SectionEndIn(DefSection::Layer, line_)) {
             TellCut(DefSection::Layer, Fmt("layer %i", CurrentLayerIndex() + 1));
             return;
@@ -198,17 +244,25 @@ void DefSectionWalker::BulkDefects() {
     BulkSectionOpened();
     auto ends = [&] { return SectionEndIn(DefSection::BulkDefects, line_) != nullptr; };
     if (style_.endTestFirst && ends()) return;
+    auto openDefect = [&] {
+        KeysOf(Fmt("bulk defect %i of layer %i", BulkDefectCount() + 1, CurrentLayerIndex() + 1));
+        defectFirstLine_ = lineNumber_;
+    };
+    openDefect();
     for (;;) {
         Next();
         if (BulkDefectCount() >= MAX_BULK_DEFECTS)
             Fail(Fmt("Layer %i of the def-file holds more than %i bulk defects.", CurrentLayerIndex() + 1,
                      MAX_BULK_DEFECTS));
+        if (BeginsWithNoCase(line_, kBulkDefects)) TellSecondBulkOpener();
         BulkLine();
+        NoteKey();
         // "next" separates the defects of a layer; the line after the last one closes it.
         const bool end = ends();
         if (end || BeginsWithNoCase(line_, "next")) {
             BulkDefectDone();
             ++BulkDefectCount();
+            openDefect();
         }
         if (end) {
             TellCut(DefSection::BulkDefects, Fmt("the bulk defects of layer %i", CurrentLayerIndex() + 1));
@@ -221,9 +275,18 @@ void DefSectionWalker::Metastable() {
     int t = 0;
     if (!CheckedEmbeddedInt(line_, t) || t < 0 || t >= MAX_METASTABLE) t = 0;
     MetastableOpened(t);
+    KeysOf(Fmt("metastable transition %i of layer %i", t, CurrentLayerIndex() + 1));
     for (;;) {
         Next();
+        // Bulk defects are read before the transitions only: the lines of defects written after them
+        // are read as lines of this transition.
+        if (BeginsWithNoCase(line_, kBulkDefects))
+            Report(Fmt("A \"%s\" line after metastable transition %i of layer %i opens no bulk defect: the lines "
+                       "after it are read as lines of the transition. The bulk defects of a layer are written "
+                       "before its metastable transitions.",
+                       kBulkDefects, t, CurrentLayerIndex() + 1));
         MetastableLine();
+        NoteKey();
         if (SectionEndIn(DefSection::Metastable, line_)) {
             TellCut(DefSection::Metastable, Fmt("metastable transition %i of layer %i", t, CurrentLayerIndex() + 1));
             return;
@@ -241,11 +304,13 @@ void DefSectionWalker::CheckInterfaceIndex() {
 void DefSectionWalker::InterfaceProperties() {
     CheckInterfaceIndex();
     InterfaceOpened();
+    KeysOf(Fmt("interface %i", CurrentLayerIndex() + 1));
     auto ends = [&] { return SectionEndIn(DefSection::Interface, line_) != nullptr; };
     if (style_.endTestFirst && ends()) return;
     for (;;) {
         Next();
         InterfaceLine();
+        NoteKey();
         if (ends()) {
             TellCut(DefSection::Interface, Fmt("interface %i", CurrentLayerIndex() + 1));
             return;
@@ -258,16 +323,22 @@ void DefSectionWalker::InterfaceRecombination() {
     InterfaceDefectsOpened();
     auto ends = [&] { return SectionEndIn(DefSection::InterfaceDefects, line_) != nullptr; };
     if (style_.endTestFirst && ends()) return;
+    auto openDefect = [&] {
+        KeysOf(Fmt("defect %i of interface %i", InterfaceDefectCount() + 1, CurrentLayerIndex() + 1));
+    };
+    openDefect();
     for (;;) {
         Next();
         if (InterfaceDefectCount() >= MAX_INTERFACE_DEFECTS)
             Fail(Fmt("Interface %i of the def-file holds more than %i interface defects.", CurrentLayerIndex() + 1,
                      MAX_INTERFACE_DEFECTS));
         InterfaceDefectLine();
+        NoteKey();
         const bool end = ends();
         if (end || BeginsWithNoCase(line_, "next")) {
             InterfaceDefectDone();
             ++InterfaceDefectCount();
+            openDefect();
         }
         if (end) {
             TellCut(DefSection::InterfaceDefects, Fmt("the defects of interface %i", CurrentLayerIndex() + 1));
@@ -279,6 +350,7 @@ void DefSectionWalker::InterfaceRecombination() {
 void DefSectionWalker::WorkingPoint() {
     if (!BeginsWithNoCase(line_, kWorkingPoint)) return;
     bool keySeen = false;
+    KeysOf("the working point");
     for (;;) {
         try {
             Next(false);
@@ -293,6 +365,7 @@ void DefSectionWalker::WorkingPoint() {
         } catch (const BadNumber& bad) {
             Fail(bad.What());
         }
+        NoteKey();
         if (SectionEndIn(DefSection::WorkingPoint, line_)) return;
     }
 }

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,15 @@ private:
     void CheckInterfaceIndex();
     // Reports the run-on numbers taken from the lines read whole so far.
     void TellRunOnNumbers();
+    // A key line given twice in one section (one contact, layer, bulk defect, metastable transition,
+    // interface, interface defect, the working point or the numerical settings) sets its value twice:
+    // the later value is taken, and the earlier one is lost. `KeysOf` opens the section, named as the
+    // report names it; `NoteKey` notes the key of the current line and reports one given before.
+    void KeysOf(std::string section);
+    void NoteKey();
+    // A "srhrecombination" line inside the bulk defects of a layer opens no new defect: the lines
+    // after it are read into the defect being read, over what the lines before it gave.
+    void TellSecondBulkOpener();
 
     int file_;
     std::string path_;
@@ -147,6 +157,9 @@ private:
     };
     std::vector<RunOnNote> runOnNotes_;
     RunOnNumbersTaken runOn_;
+    std::string keySection_;                 // the section whose keys are noted, as reports name it
+    std::map<std::string, long> keysGiven_;  // key (case ignored) -> line it was first given on
+    long defectFirstLine_ = 0;               // the line of the bulk defect being read that came first
 };
 
 // Which reader of a cell record: the whole problem, or the cell part alone. The cell part

@@ -74,10 +74,18 @@ CellFieldRef Switching(CellFieldRef field, int* flag, int on)
 // The value of a Profile: its left value when graded along the position, else its pure-A value.
 double& ProfileValue(Profile& p) { return p.gradedOn == 1 ? p.left : p.valueA; }
 
+// The part after a graded quantity's key that names one of its forms, "file" (its grading file) or
+// "uniform" (its value): the whole part, in any case. A part that only begins with one ("uniformx",
+// "files") is a part past the setting like any other, passed over with a report on a set.
+bool GradedForm(std::string_view part, std::string_view form)
+{
+    return part.size() == form.size() && BeginsWithNoCase(part, form);
+}
+
 // A graded quantity: its value, or with the third part "file" its grading file.
 CellFieldRef GradedField(int& kind, Profile& p, const std::string& third, int pathMode)
 {
-    if (Begins(third, "file")) {
+    if (GradedForm(third, "file")) {
         CellFieldRef field = TextField(kind, &p.gradingFile, MAX_PATH_LENGTH);
         field.fileKind = FILEKIND_GRADING;
         field.gradingLaw = &p.law;
@@ -724,7 +732,7 @@ int CellPathPartsTaken(const std::string& first, const std::string& second, cons
     }
     // A graded quantity takes one part more after its key when it is "file" (its grading file) or
     // "uniform" (its value, 'layer1.NA.uniform'); another is passed over, the value set.
-    const auto graded = [&] { return Begins(third, "file") || Begins(third, "uniform") ? 3 : 2; };
+    const auto graded = [&] { return GradedForm(third, "file") || GradedForm(third, "uniform") ? 3 : 2; };
     if (Begins(first, "layer")) {
         if (Begins(second, "defect")) return Begins(third, "capture") ? 4 : 3;
         if (Begins(second, "metadefect")) return 3;
@@ -733,7 +741,7 @@ int CellPathPartsTaken(const std::string& first, const std::string& second, cons
         if (Begins(second, "absorption")) return 3;
         if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used)) {
             const std::string& after = used == 1 ? third : fourth;
-            const bool form = !q->number && (Begins(after, "file") || Begins(after, "uniform"));
+            const bool form = !q->number && (GradedForm(after, "file") || GradedForm(after, "uniform"));
             return 1 + used + (form ? 1 : 0);
         }
         if (Begins(second, "tunneling")) return 3;
@@ -759,16 +767,14 @@ CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const 
     preset = -1;
     refresh = 0;
     kind = CELLPAR_NONE;
-    // A get of a path that holds parts past those its setting takes returns nothing: what it reads
-    // would be another quantity than the one named. A set sets it; its caller says what it passed over.
-    const std::string parts[4] = {first, second, third, fourth};
-    if (pathMode == PATH_GET)
-        for (int k = CellPathPartsTaken(first, second, third, fourth); k < 4; ++k) {
-            if (parts[k].empty()) continue;
-            Refuse("Error whilst processing set/get command in script", scriptLine,
-                   "Argument not recognised: " + parts[k] + " (no setting has this path)");
-            return None(kind);
-        }
+    // A get of a path that holds parts past those its setting takes returns the setting's value, and
+    // says what it passed over, as a set sets it (its caller says that for a set).
+    if (pathMode == PATH_GET) {
+        std::string path = first;
+        for (const std::string* part : {&second, &third, &fourth})
+            if (!part->empty()) path += "." + *part;
+        ReportPartsPassedOver("Script get command", scriptLine, path, CellPathPartsTaken(first, second, third, fourth));
+    }
     if (Begins(first, "contact")) return ContactPath(kind, first, second, third, preset, pathMode, scriptLine);
     if (Begins(first, "layer"))
         return LayerPath(kind, first, second, third, fourth, preset, pathMode, scriptLine, value, refresh);

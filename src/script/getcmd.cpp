@@ -158,18 +158,15 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
     // A path that does not name a quantity part by part returns nothing.
     std::string fault = PathFormFault(argument);
     if (fault.empty() && !PathPartsPast(argument, 4).empty()) fault = "the path has more than four parts";
-    const std::string parts[4] = {first, second, third, fourth};
-    const auto partsPast = [&](int used) {
-        for (int k = used; k < 4; ++k)
-            if (!parts[k].empty()) return "part \"" + parts[k] + "\" names nothing";
-        return std::string();
-    };
+    // Parts past those the setting takes are passed over with a report, and the setting's value is
+    // returned, as a set sets it.
+    const std::string getLineText = "get " + argument + " " + value;
     const bool device = Begins(first, "contact") || Begins(first, "interface") || Begins(first, "layer");
     if (fault.empty() && !device && (Begins(first, "ext") || Begins(first, "int") || Begins(first, "characteristics")))
-        fault = partsPast(2);
+        ReportPartsPassedOver("Script get command", getLineText, argument, 2);
     else if (fault.empty() && (Begins(first, "numberoflayers") || Begins(first, "celllength") ||
                                Begins(first, "cellength") || (Begins(first, "layer") && leftRight)))
-        fault = partsPast(Begins(first, "layer") ? 2 : 1);
+        ReportPartsPassedOver("Script get command", getLineText, argument, Begins(first, "layer") ? 2 : 1);
     if (!fault.empty()) {
         ReportCommandFailure("Script get command", "Script command: get " + argument + " " + value +
                                                        "\nargument of get not recognised (" + fault +

@@ -65,7 +65,21 @@ WrittenNumber NumberAtStart(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    return ReadWrittenNumber(text, i);
+    WrittenNumber n = ReadWrittenNumber(text, i);
+    // A semicolon between digits ("2;5") is a slip for another mark as a comma is: read up to it, the
+    // value would be another number than the one meant, and a script value has no second column.
+    const std::size_t after = n.end;
+    if (n.Read() && after + 1 < text.size() && text[after] == ';' &&
+        std::isdigit(static_cast<unsigned char>(text[after + 1]))) {
+        std::size_t e = after;
+        while (e < text.size() && !std::isspace(static_cast<unsigned char>(text[e]))) ++e;
+        n.status = WrittenNumber::Status::Misspelt;
+        n.kind = WrittenNumber::Kind::Malformed;
+        n.problem = "a semicolon between digits";
+        n.text = std::string(text.substr(n.begin, e - n.begin));
+        n.end = n.begin;
+    }
+    return n;
 }
 
 namespace {

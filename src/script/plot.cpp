@@ -52,8 +52,9 @@ void AppendCurve(ScriptVariables& script, std::vector<double> x, std::vector<dou
     script.plotlist.push_back(std::move(p));
     const ScriptPlot& added = script.plotlist.back();
     InsertListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, added.index, added.label, added.index);
-    // Only the first curve of an empty graph is shown at once; the user checks the others.
-    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, added.index, added.index == 0 ? 1 : 0);
+    // Every curve a script draws is shown (and saved with the graph): a script that draws two curves
+    // has asked for both. The user unchecks what the graph is not to show.
+    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, added.index, 1);
     EnableScriptControls(0);
 }
 

@@ -562,9 +562,11 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     secondGeneration_Mode = secondwp.generationFromFile;
     if (AllFilesFound == 1) {
         // The light block of each panel read is refreshed from its record: a lit working point that takes
-        // its light from the spectrum shows the spectrum's power, as the next calculation uses it.
-        if (!initialOnly) CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFF, nullptr, 1, -3);
-        CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CUTOFF, nullptr, 1, -3);
+        // its light from the spectrum shows the spectrum's power, as the next calculation uses it. The
+        // cut-off pair stays as the file writes it (the calculation takes the shorter as the short one),
+        // so that a list loaded and saved again is the list it was.
+        if (!initialOnly) CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFF, nullptr, 2, -3);
+        CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CUTOFF, nullptr, 2, -3);
         if (!initialOnly) CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, nullptr, 0, -3);
         CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, nullptr, 0, -3);
     }

@@ -63,6 +63,15 @@ protected:
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         std::string text = cell;
+        // A setting the cell's file gives already is given once, with the value asked for: the reader
+        // takes a key given twice with its later value, but says so.
+        for (std::size_t at = 0, end; at < lines.size(); at = end + 1) {
+            end = std::min(lines.find('\n', at), lines.size());
+            const std::string key = lines.substr(at, lines.find(" :", at) - at);
+            if (key.empty() || lines.find(" :", at) > end) continue;
+            for (std::size_t old; (old = text.find("\n" + key + " :")) != std::string::npos;)
+                text.erase(old + 1, text.find('\n', old + 1) - old);
+        }
         if (!lines.empty()) text.insert(text.find("\nback contact\n") + 1, "convergence\n\n" + lines + "\n\n\n");
         const fs::path def = folder / "cell.def", result = folder / "cell.qe", script = folder / "run.script";
         std::ofstream(def) << text;

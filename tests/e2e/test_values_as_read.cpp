@@ -153,10 +153,17 @@ TEST_F(ValuesAsRead, MisspeltPathsChangeNothing)
         EXPECT_EQ(run(Prelude() + line + "\n" + Save("after.all")), 1) << log;
         EXPECT_EQ(Settings(Saved("after.all")), before);
     }
-    for (const char* line : {"get external.Rs.foo xvalue", "get external..Rs xvalue", "get internal.R. xvalue"}) {
+    for (const char* line : {"get external..Rs xvalue", "get internal.R. xvalue"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(run(Prelude() + line + "\n"), 1) << log;
         EXPECT_NE(log.find("argument of get not recognised"), std::string::npos) << log;
+    }
+    // A get of a path with parts past its setting returns the setting's value, and says what it passed over.
+    for (const char* line : {"get external.Rs.foo xvalue", "get layer1.Eg.foo xvalue"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(Prelude() + line + "\n"), 1) << log;
+        EXPECT_NE(log.find("and is passed over"), std::string::npos) << log;
+        EXPECT_EQ(log.find("argument of get not recognised"), std::string::npos) << log;
     }
     // Parts past those a setting takes are passed over and said: the setting is set, exit 1.
     for (const char* line : {"set external.Rs.foo 2", "set external.Rsh.foo.bar 2", "set layer1.Eg.foo 1.2",

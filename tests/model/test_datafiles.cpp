@@ -144,11 +144,11 @@ TEST_F(DataFiles, GenerationLimitAndMicrometres)
     write("prog/generation/g.gen", pairs(2300));
     EXPECT_EQ(tel_lijnen_in_file("g.gen", FILEKIND_GENERATION), 2300);
     std::vector<double> x(2300, -1), y(2300, -1);
-    ASSERT_EQ(lees_file("g.gen", x.data(), y.data(), FILEKIND_GENERATION), MAX_GENERATION_LINES);
+    ASSERT_EQ(lees_file("g.gen", x.data(), y.data(), FILEKIND_GENERATION), MAX_GENERATION_POINTS);
     EXPECT_DOUBLE_EQ(x[0], 300e-6);
-    EXPECT_DOUBLE_EQ(x[1999], 2299e-6);
-    EXPECT_DOUBLE_EQ(y[1999], 0.5 * 1999);
-    EXPECT_EQ(x[2000], -1);   // nothing written past the limit
+    EXPECT_DOUBLE_EQ(x[999], 1299e-6);
+    EXPECT_DOUBLE_EQ(y[999], 0.5 * 999);
+    EXPECT_EQ(x[1000], -1);   // nothing written past the limit, the one a profile takes
 }
 
 TEST_F(DataFiles, OtherKindsStopAt2500)
@@ -196,8 +196,8 @@ TEST_F(DataFiles, ReadingsBeyondTheirCapacitySayOnceWhatTheyLeft)
          "/absorption/wide.abs holds 3000 data lines; at most 2500 are read: the first 2500 are taken and the 500 "
          "after them are left."},
         {"a generation file", [&] { return lees_getelde_file("deep.gen", FILEKIND_GENERATION, x, y); },
-         MAX_GENERATION_LINES, "/generation/deep.gen holds 2300 data lines; at most 2000 are read: the first 2000 are "
-                               "taken and the 300 after them are left."},
+         MAX_GENERATION_POINTS, "/generation/deep.gen holds 2300 data lines; at most 1000 are read: the first 1000 are "
+                               "taken and the 1300 after them are left."},
         {"a value list", [&] { return lees_file("many_values.bdf", x, nullptr, FILEKIND_BATCH_VALUES); },
          MAX_DATA_LINES, "/bdf/many_values.bdf holds 2503 data lines; at most 2500 are read: the first 2500 are taken "
                          "and the 3 after them are left."},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/errors.h"
 #include "model/workpoint.h"
 #include "optics_fixture.h"
 #include "physics/absorption.h"
@@ -245,6 +246,36 @@ TEST(GenerationFromFile, InterpolatedNormalisedAndAttenuated)
     dev.cv.cp->settings.workPoint = WorkPoint{};
 }
 
+// A file gives no generation outside its first and last positions: a file that does not span the cell
+// leaves a part of it dark, which is said with the part and what is taken there, once for the file in the
+// run (every re-mesh reads it again). A file that spans the cell says nothing.
+TEST(GenerationFromFile, AFileThatDoesNotSpanTheCellIsReported)
+{
+    TempFolder dir;
+    SlabDevice dev(2e-6, 201);
+    dev.cv.cp->settings.workPoint.dark = 0;
+    dev.cv.cp->settings.workPoint.attenuation = 100.0;
+    {
+        ReportCapture reports;
+        ResetWorstOutcome();
+        dev.cv.cp->settings.workPoint.generationFile = GenerationFile(dir, "whole.gen", 101, 2.0);
+        ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
+        EXPECT_TRUE(reports.texts.empty()) << ::testing::PrintToString(reports.texts);
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
+    }
+    ReportCapture reports;
+    dev.cv.cp->settings.workPoint.generationFile = GenerationFile(dir, "cut.gen", 101, 0.5);
+    ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);   // the reading is as ever
+    ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
+    ASSERT_EQ(reports.texts.size(), 1u) << ::testing::PrintToString(reports.texts);
+    EXPECT_TRUE(reports.Contains("cut.gen' gives G(x) from 0 um to 0.5 um, and the cell reaches from 0 um to 2 um: "
+                                 "from 0.5 um to 2 um the calculation takes no generation (0)"))
+        << reports.texts[0];
+    EXPECT_GE(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+    EXPECT_EQ(dev.gp.totalGeneration[dev.N - 1], 0.0);
+    dev.cv.cp->settings.workPoint = WorkPoint{};
+}
+
 TEST(GenerationFromFile, ThousandPointsAcceptedOneMoreRefused)
 {
     ReportCapture reports;
@@ -263,7 +294,8 @@ TEST(GenerationFromFile, ThousandPointsAcceptedOneMoreRefused)
     EXPECT_TRUE(reports.Contains("Error trying to read the generation file G(x)"));
     p.generationFile = GenerationFile(dir, "huge.gen", 2500, 2.0);
     EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
-    EXPECT_TRUE(reports.Contains("too many 2000(>1000) points."));
+    // The number the file holds, not what a reader would take of it.
+    EXPECT_TRUE(reports.Contains("too many 2500(>1000) points."));
 }
 
 // Every re-mesh reads the file again: a file whose bytes changed since is read as it now stands

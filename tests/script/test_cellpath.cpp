@@ -437,8 +437,9 @@ TEST_F(CellPathTest, PathsThatDoNotExistAreRefused)
 }
 
 // A set path with parts past those its setting takes sets that setting and says what it passed
-// over (the run ends with 1); a get of it returns nothing; a graded quantity's "file" and "uniform"
-// are parts it takes.
+// over (the run ends with 1); a get of it returns the setting's value and says the same; a graded
+// quantity's "file" and "uniform", written whole, are parts it takes, and one that only begins with
+// either is passed over as any other.
 TEST_F(CellPathTest, PartsPastASettingArePassedOverWithAReport)
 {
     struct Case {
@@ -451,6 +452,9 @@ TEST_F(CellPathTest, PartsPastASettingArePassedOverWithAReport)
         {"layer1.Eg.foo", 2.5, "layer1.Eg", "foo"},
         {"layer1.NA.uniform", 5e14, "layer1.NA", ""},
         {"layer1.NA.uniform.x", 6e14, "layer1.NA", "x"},
+        {"layer1.NA.uniformx", 7e14, "layer1.NA", "uniformx"},
+        {"layer1.NA.unif", 8e14, "layer1.NA", "unif"},
+        {"layer1.NA.UNIFORM", 9e14, "layer1.NA", ""},
         {"layer1.thickness.foo.bar", 1.5, "layer1.thickness", "foo.bar"},
         {"contactleft.work.foo", 4.9, "contactleft.work", "foo"},
         {"layer1.defect1.capture.electron.foo", 2e-15, "layer1.defect1.capture.electron", "foo"},
@@ -475,9 +479,14 @@ TEST_F(CellPathTest, PartsPastASettingArePassedOverWithAReport)
             EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
         }
     }
-    reports.clear();
-    EXPECT_EQ(get("layer1.Eg.foo"), -12345.0);
-    EXPECT_TRUE(reported("Argument not recognised: foo (no setting has this path)")) << allReports();
+    for (const char* path : {"layer1.Eg.foo", "layer1.Eg.uniformx"}) {
+        SCOPED_TRACE(path);
+        reports.clear();
+        ResetWorstOutcome();
+        EXPECT_DOUBLE_EQ(get(path), 2.5);
+        EXPECT_TRUE(reported("follows the path of a setting (layer1.Eg) and is passed over")) << allReports();
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+    }
 }
 
 // A value refused by its quantity's range leaves the switches it would have turned as they were:

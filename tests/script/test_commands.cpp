@@ -48,6 +48,26 @@ TEST_F(ScriptTest, SetModesAndQuitRequest)
     EXPECT_EQ(QuitScriptMode, 0);
 }
 
+// A shunt given as a resistance is the shunt of its inverse conductance, within the whole range a script
+// may give (below the Action Panel's smallest typed resistance too), and nothing is said.
+TEST_F(ScriptTest, ShuntResistanceAndConductanceOfOneShuntGiveOneDevice)
+{
+    const struct {
+        const char* rsh;
+        const char* gsh;
+    } shunts[] = {{"1e-7", "1e7"}, {"1e-6", "1e6"}, {"2.5", "0.4"}, {"1e-100", "1e100"}, {"1e90", "1e-90"}};
+    for (const auto& s : shunts) {
+        SCOPED_TRACE(s.rsh);
+        reports.clear();
+        run(std::string("set external.Gsh ") + s.gsh + "\n");
+        const double byConductance = wp.shuntConductance;
+        run(std::string("set external.Rsh ") + s.rsh + "\n");
+        EXPECT_TRUE(reports.empty()) << allReports();
+        EXPECT_EQ(wp.shuntOn, 1);
+        EXPECT_NEAR(wp.shuntConductance, byConductance, 1e-12 * byConductance);
+    }
+}
+
 TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
 {
     const int a = PanelHandle(PanelId::actie);

@@ -72,8 +72,8 @@ TEST_F(ScriptTest, PlotAppendsCopiesAndChecksOnlyTheFirstCurve)
     GetLabelFromIndex(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 2, &label);
     EXPECT_EQ(label, "wvector vs. index");
     EXPECT_EQ(theScript.plotlist[2].x, (std::vector<double>{0, 1}));
-    EXPECT_TRUE(Checked(0));
-    for (int k = 1; k < 4; ++k) EXPECT_FALSE(Checked(k)) << k;
+    // Each curve drawn is checked: the graph shows every one.
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(Checked(k)) << k;
     EXPECT_EQ(Dimmed(PANEL_ACTIE_SCRIPTGRAPH), 0);
     EXPECT_EQ(Dimmed(PANEL_ACTIE_SCRIPTVARIABLES), 0);
 
@@ -124,6 +124,10 @@ TEST_F(ScriptTest, ScriptGraphDrawsCheckedCurvesInTheirColours)
     const int p = PanelHandle(PanelId::scriptplot), g = PANEL_SCRIPTPLOT_RESULTSGRAPH;
     Refresh();
     std::vector<int> plots;
+    GetGraphPlots(p, g, &plots);
+    EXPECT_EQ(plots.size(), 16u);   // every curve the script drew
+    for (int k = 1; k < 16; ++k) CheckListItem(p, PANEL_SCRIPTPLOT_CURVES, k, 0);
+    Refresh();
     GetGraphPlots(p, g, &plots);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(AxisName(Axis::X), std::string("a very long name of the abscissa vector").substr(0, 30));
@@ -185,7 +189,7 @@ TEST_F(ScriptTest, ScriptResultsFileHoldsTheCheckedCurvesInListOrder)
     Set(2, {1, 2, 3, 4, 5});
     Set(3, {9, 8, 7, 6, 5});
     run("plot xy\nplot zu\nplot xy\n");
-    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 0, 0);
+    for (int k = 0; k < 3; ++k) CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, k, 0);
     reports.clear();
     scriptresults_naar_file(0, -1);
     EXPECT_TRUE(reported("No script plots checked: nothing to save or to show !"));
