@@ -322,6 +322,36 @@ TEST_F(Guide, TheJobArrayScriptRunsTasksSideBySide)
     }
 }
 
+// The measured curve the fit recipe types in point by point is the curve of the file it quotes as its
+// source: every V and J typed is a row of that file, and every row is typed.
+TEST(GuideText, TheFitRecipeTypesInTheCurveOfItsSourceFile)
+{
+    std::string source, typed;
+    for (const Block& b : Blocks(ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "guide.md"))) {
+        if (b.kind == "output" && b.name == "results/guide_fit_measured.xls") source = b.body;
+        if (b.kind == "script" && b.name == "guide_fit_typed.script") typed = b.body;
+    }
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(typed.empty());
+    std::vector<std::pair<std::string, std::string>> rows, points;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string f; cells >> f;) fields.push_back(f);
+        if (fields.size() == 7) rows.push_back({fields[4], fields[5]});
+    }
+    std::istringstream script(typed);
+    std::string v;
+    for (std::string line; std::getline(script, line);) {
+        const std::string u = "set scriptvariable.uvector[-1] ", j = "set scriptvariable.vvector[-1] ";
+        if (line.rfind(u, 0) == 0) v = line.substr(u.size());
+        if (line.rfind(j, 0) == 0) points.push_back({v, line.substr(j.size())});
+    }
+    EXPECT_GE(rows.size(), 9u);
+    EXPECT_EQ(points, rows);
+}
+
 // The guide's fit recipe passes over a candidate that got no curve of its own. Its third candidate made a
 // density below the range, the set is refused and the calculation repeats the second candidate's: the check
 // the guide ships puts 1e99 onto that score, the others keep their chi-square, and the best is still the
