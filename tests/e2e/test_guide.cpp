@@ -178,7 +178,7 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
     ASSERT_FALSE(guide.empty());
     const std::vector<Block> blocks = Blocks(guide);
     int scripts = 0, outputs = 0;
-    std::string lastReported;   // the reported script that ran last
+    std::string lastReported;   // the script that ran last whose log the guide shows
     // The recipes of docs/recipes are laid out where the program looks for them first: the guide's
     // own scripts may load their cells too.
     const fs::path recipeFolder = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes";
@@ -191,7 +191,8 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
         if (extension == ".script") recipeScripts.push_back(name);
         EXPECT_NE(guide.find("](recipes/" + name + ")"), std::string::npos) << "the guide does not link " << name;
     }
-    for (const Block& b : blocks) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block& b = blocks[k];
         if (b.kind == "file") {
             // A file the program folder ships is shown as it ships.
             const fs::path shipped = fs::path(VORNA_SOURCE_DIR) / "data" / b.name;
@@ -206,7 +207,11 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
             }
             std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
             EXPECT_EQ(Run(b.name), 0) << b.name << "\n" << Log() << ReadFile(program / "work" / "out.txt");
-            EXPECT_EQ(Log(), "") << b.name;
+            // A script that runs to 0 logs nothing, unless the guide shows its notices (a full mesh) in
+            // the log block that follows it.
+            const bool logShown = k + 1 < blocks.size() && blocks[k + 1].kind == "log" && blocks[k + 1].name == b.name;
+            if (logShown) lastReported = b.name;
+            else EXPECT_EQ(Log(), "") << b.name;
         } else if (b.kind == "reported") {
             // A script that shows what the program reports: it runs to its end, reports, and ends with 1.
             std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
