@@ -475,6 +475,7 @@ const std::vector<Meaning>& Meanings()
         {"set.contact.optical.trans", "the filter is a transmission filter (and on)", "", ""},
         {"set.contact.optical.refl", "the filter is a reflection filter (and on)", "", ""},
         {"set.contact.optical.file", "the filter's file (the filter on, wavelength dependent)", "", ""},
+        {"get.contact.optical.value", "the filter's value: the transmission or reflection of a filter independent of the wavelength", "", "-"},
         {"get.contact.optical", "1 when the contact has a filter", "", "-"},
         {"set.contact", "set a quantity of the left or right contact", "", ""},
         {"get.contact", "read a quantity of the left or right contact", "", ""},

@@ -491,6 +491,20 @@ std::string RowRefusals(int r)
     return lines;
 }
 
+// The fewest file names a row of file names steps through, as the list panel's Close asks.
+constexpr int MIN_BATCH_FILE_NAMES = 2;
+
+// Why the file list of row r cannot be run: a row of file names steps through two of them at least.
+std::string FileListRefusal(int r)
+{
+    const BatchParameter& row = theBatch.bp[r];
+    if (row.fromList != 1 || row.valuesAreFileNames != 1) return "";
+    const int n = static_cast<int>(row.valuelistChartype.size());
+    if (n >= MIN_BATCH_FILE_NAMES) return "";
+    return Fmt("%s<Batch parameter %i: its list holds %i file names; choose at least two with its list button.\n",
+               r + 1, n);
+}
+
 // Row r has just been made or given another target: a start or stop value its target cannot take
 // becomes the target's present value, which it can, and, when `tell`, the user is told so. A list
 // the target cannot take is told of (Done refuses it until it is mended).
@@ -532,6 +546,18 @@ void StartRowAtPresentValue(BatchParameter& row)
     row.startvalue = row.stopvalue = present;
 }
 
+// The name of a number field of a row, as the set-up's other refusals name it.
+const char* RowFieldName(BatchField field)
+{
+    switch (field) {
+    case BatchField::Start: return "start value";
+    case BatchField::Stop: return "stop value";
+    case BatchField::Steps: return "number of steps";
+    case BatchField::ListEntries: return "number of list entries";
+    }
+    return "value";
+}
+
 // A number typed into a row is judged as it is typed. The panel may be loaded after the batch's
 // services are installed: showing it installs the checks again.
 void InstallBatchNumberChecks()
@@ -543,6 +569,10 @@ void InstallBatchNumberChecks()
                 const BatchField field = *FieldOfColumn(column);
                 SetUserNumberCheck(BatchPanel(), Ctrl(r, column),
                                    [field, r](double v) { return RowValueRefusal(theBatch.bp[r], field, v); });
+                // A misspelt number is refused naming its row and field: the captions "start:" and
+                // "steps:" stand over nine rows alike.
+                SetCtrlAttribute(BatchPanel(), Ctrl(r, column), CtrlAttr::ValueName,
+                                 Fmt("%s<Batch parameter %i, %s", r + 1, RowFieldName(field)));
             }
     }, "batch set-up checks");
 }
@@ -683,7 +713,10 @@ int HideBatchInput(int, int, int event, void*, int, int)
     // The set-up is left only holding values its targets can take: the run would refuse the others
     // one step after the other.
     std::string refused;
-    for (int r = 0; r < theBatch.nbp && r < MAX_BATCH_PARAMETERS; ++r) refused += RowRefusals(r);
+    for (int r = 0; r < theBatch.nbp && r < MAX_BATCH_PARAMETERS; ++r) {
+        refused += RowRefusals(r);
+        refused += FileListRefusal(r);
+    }
     if (!refused.empty()) {
         ReportInputRefused("Batch set-up", refused + "Mend these values before the set-up is done.");
         return 0;
@@ -829,7 +862,14 @@ int SelectBatchFile(int, int control, int event, void*, int, int)
     SetCtrlVal(panel, names ? PANEL_BATCHFILELIST_ROW : PANEL_BATCHFILETABLE_ROW, r);
 
     if (directTake) {
-        if (names)
+        int listed = 0;
+        if (names) GetNumListItems(panel, PANEL_BATCHFILELIST_FILES, &listed);
+        // A kind with no default list and fewer than two files in its folder (no material file ships)
+        // leaves nothing to take yet: the row says so and its list button opens the list to fill; a
+        // refusal here would come before the user saw any list.
+        if (names && listed < MIN_BATCH_FILE_NAMES)
+            SetCtrlVal(BatchPanel(), Ctrl(r, BC_LISTTEXT), ListDescription(row));
+        else if (names)
             CloseBatchFilePanel(panel, PANEL_BATCHFILELIST_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
         else
             CloseBatchParameterInputPanel(panel, PANEL_BATCHFILETABLE_CLOSE, EVENT_COMMIT, nullptr, 0, 0);

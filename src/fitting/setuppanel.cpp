@@ -63,6 +63,8 @@ int GroupColour(int g)
 
 // Parameter columns.
 enum { P_KEY1 = 0, P_MIN = 4, P_MAX = 5, P_LINLOG = 6, P_START = 7, P_ACTUAL = 8 };
+// The width of the column of a parameter's batch row, up to its minimum.
+constexpr int kKeyColumnWidth = 455;
 // Measurement columns.
 enum {
     M_ADD = 0, M_SELECT = 1, M_FILE = 2, M_TYPE = 3, M_LIGHT = 4, M_SHOW = 5, M_FIXED = 6, M_VALUE = 7, M_RING1 = 8,
@@ -529,10 +531,15 @@ void UpdateCurveFitting(const Batch& batch)
         f.key[p] = {row.label1, row.label2, row.label3, row.label4};
         std::string texts[4], shortLabel;
         MakeSeperateBatchParasStrings(texts[0], texts[1], texts[2], texts[3], row, zonnecel, shortLabel);
-        for (int k = 0; k < 4; ++k) {
-            SetCtrlVal(Panel(), c[P_KEY1 + k], DisplayText(texts[k]));
-            SetShown(c[P_KEY1 + k], texts[k].empty() ? 0 : 1);
-        }
+        // The row's levels in one text across the whole column ("where and what"): in four fields of
+        // their own a long level ("total defect density [1/cm3]" in the third) was cut by its narrow field.
+        std::string where;
+        for (const std::string& t : texts)
+            if (!t.empty()) where += (where.empty() ? "" : ", ") + t;
+        SetCtrlAttribute(Panel(), c[P_KEY1], CtrlAttr::Width, kKeyColumnWidth);
+        SetCtrlVal(Panel(), c[P_KEY1], DisplayText(where));
+        SetShown(c[P_KEY1], 1);
+        for (int k = 1; k < 4; ++k) SetShown(c[P_KEY1 + k], 0);
         for (int k = P_MIN; k <= P_ACTUAL; ++k) SetShown(c[k], 1);
         f.logarithmic[p] = row.logarithmic ? 1 : 0;
         SetCtrlAttribute(Panel(), c[P_LINLOG], CtrlAttr::LabelText, f.logarithmic[p] ? "Log." : "Linear");

@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -902,20 +903,44 @@ PopupAnswer AskUser(const PopupRequest& r) {
     switch (r.kind) {
     case PopupKind::Message: {
         // A long message (the reports of a batch gathered at its end) would grow past the screen: its
-        // first lines show, the whole text in the box's details, which scroll.
-        constexpr int kShownLines = 24;
+        // first lines show, the whole text in the box's details, which scroll. Shown, the details stay on
+        // the screen too: they take a scrolling box of ten lines, and the box keeps as many of the first
+        // lines above them as leave it, details and all, on the screen (a 1366 x 768 screen is no taller
+        // than that). Lines too long for the box wrap, so the box is measured as it shows, not its lines
+        // counted.
         const QString message = Q(r.message);
         const QStringList lines = message.split('\n');
-        if (lines.size() <= kShownLines) {
+        constexpr int kMostLines = 24, kFewestLines = 4, kDetailLines = 10;
+        if (lines.size() <= kMostLines) {
             QMessageBox::information(parent, Q(r.title), message);
             break;
         }
-        QMessageBox box(QMessageBox::Information, Q(r.title),
-                        lines.mid(0, kShownLines).join('\n') +
-                            QStringLiteral("\n...\n(%1 more lines: Show Details... shows the whole text)")
-                                .arg(lines.size() - kShownLines),
-                        QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Information, Q(r.title), QString(), QMessageBox::Ok, parent);
+        int shown = kMostLines;
+        auto showLines = [&box, &lines, &shown](int n) {
+            shown = n;
+            box.setText(lines.mid(0, n).join('\n') +
+                        QStringLiteral("\n...\n(%1 more lines: Show Details... shows the whole text)")
+                            .arg(lines.size() - n));
+        };
+        showLines(kMostLines);
         box.setDetailedText(message);
+        if (auto* details = box.findChild<QTextEdit*>())
+            details->setFixedHeight(kDetailLines * details->fontMetrics().lineSpacing() + 2 * details->frameWidth() + 8);
+        auto keepOnScreen = [&box, &shown, &showLines] {
+            const QScreen* screen = box.screen();
+            if (!screen) return;
+            const QRect room = screen->availableGeometry();
+            while (box.frameGeometry().height() > room.height() && shown > kFewestLines) showLines(shown - 1);
+            const QRect frame = box.frameGeometry();
+            if (frame.bottom() > room.bottom() || frame.top() < room.top())
+                box.move(box.x(), std::max(room.top(), room.bottom() - frame.height()));
+        };
+        for (QAbstractButton* button : box.buttons())
+            if (box.buttonRole(button) == QMessageBox::ActionRole)
+                QObject::connect(button, &QAbstractButton::clicked, &box,
+                                 [&box, keepOnScreen] { QTimer::singleShot(0, &box, keepOnScreen); });
+        QTimer::singleShot(0, &box, keepOnScreen);
         box.exec();
         break;
     }

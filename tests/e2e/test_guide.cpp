@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <filesystem>
@@ -177,7 +178,7 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
     ASSERT_FALSE(guide.empty());
     const std::vector<Block> blocks = Blocks(guide);
     int scripts = 0, outputs = 0;
-    std::string lastReported;   // the reported script that ran last
+    std::string lastReported;   // the script that ran last whose log the guide shows
     // The recipes of docs/recipes are laid out where the program looks for them first: the guide's
     // own scripts may load their cells too.
     const fs::path recipeFolder = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes";
@@ -190,7 +191,8 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
         if (extension == ".script") recipeScripts.push_back(name);
         EXPECT_NE(guide.find("](recipes/" + name + ")"), std::string::npos) << "the guide does not link " << name;
     }
-    for (const Block& b : blocks) {
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block& b = blocks[k];
         if (b.kind == "file") {
             // A file the program folder ships is shown as it ships.
             const fs::path shipped = fs::path(VORNA_SOURCE_DIR) / "data" / b.name;
@@ -205,7 +207,11 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
             }
             std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
             EXPECT_EQ(Run(b.name), 0) << b.name << "\n" << Log() << ReadFile(program / "work" / "out.txt");
-            EXPECT_EQ(Log(), "") << b.name;
+            // A script that runs to 0 logs nothing, unless the guide shows its notices (a full mesh) in
+            // the log block that follows it.
+            const bool logShown = k + 1 < blocks.size() && blocks[k + 1].kind == "log" && blocks[k + 1].name == b.name;
+            if (logShown) lastReported = b.name;
+            else EXPECT_EQ(Log(), "") << b.name;
         } else if (b.kind == "reported") {
             // A script that shows what the program reports: it runs to its end, reports, and ends with 1.
             std::ofstream(program / "script" / b.name, std::ios::binary) << b.body;
@@ -321,6 +327,36 @@ TEST_F(Guide, TheJobArrayScriptRunsTasksSideBySide)
     }
 }
 
+// The measured curve the fit recipe types in point by point is the curve of the file it quotes as its
+// source: every V and J typed is a row of that file, and every row is typed.
+TEST(GuideText, TheFitRecipeTypesInTheCurveOfItsSourceFile)
+{
+    std::string source, typed;
+    for (const Block& b : Blocks(ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "guide.md"))) {
+        if (b.kind == "output" && b.name == "results/guide_fit_measured.xls") source = b.body;
+        if (b.kind == "script" && b.name == "guide_fit_typed.script") typed = b.body;
+    }
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(typed.empty());
+    std::vector<std::pair<std::string, std::string>> rows, points;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string f; cells >> f;) fields.push_back(f);
+        if (fields.size() == 7) rows.push_back({fields[4], fields[5]});
+    }
+    std::istringstream script(typed);
+    std::string v;
+    for (std::string line; std::getline(script, line);) {
+        const std::string u = "set scriptvariable.uvector[-1] ", j = "set scriptvariable.vvector[-1] ";
+        if (line.rfind(u, 0) == 0) v = line.substr(u.size());
+        if (line.rfind(j, 0) == 0) points.push_back({v, line.substr(j.size())});
+    }
+    EXPECT_GE(rows.size(), 9u);
+    EXPECT_EQ(points, rows);
+}
+
 // The guide's fit recipe passes over a candidate that got no curve of its own. Its third candidate made a
 // density below the range, the set is refused and the calculation repeats the second candidate's: the check
 // the guide ships puts 1e99 onto that score, the others keep their chi-square, and the best is still the
@@ -362,6 +398,82 @@ TEST_F(Guide, TheFitRecipePassesOverACandidateWithoutACurveOfItsOwn)
             EXPECT_LT(scores[k], 1.0) << "candidate " << k << " is passed over";
         }
     }
+}
+
+// The C-f curves of a result file: (f, C) of each curve, in the order calculated.
+std::vector<std::vector<std::pair<double, double>>> CfCurves(const std::string& file)
+{
+    std::vector<std::vector<std::pair<double, double>>> curves;
+    std::istringstream in(file);
+    bool inCurve = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!StartsNumeric(line) || line.find('\t') == std::string::npos) {
+            inCurve = false;
+            continue;
+        }
+        std::istringstream fields(line);
+        double f = 0, c = 0;
+        if (!(fields >> f >> c)) continue;
+        if (!inCurve || (!curves.back().empty() && f <= curves.back().back().first)) curves.emplace_back();
+        inCurve = true;
+        curves.back().push_back({f, c});
+    }
+    return curves;
+}
+
+// E_a (eV) of the least-squares line through ln(f/T^2) against 1/T.
+double ArrheniusEnergy(const std::vector<double>& t, const std::vector<double>& f)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = static_cast<double>(t.size());
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const double x = 1.0 / t[k], y = std::log(f[k] / (t[k] * t[k]));
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    return -(n * sxy - sx * sy) / (n * sxx - sx * sx) * 8.617333e-5;
+}
+
+// The admittance recipe reads the step of its one deep level, not the end of its sweep. By hand: at each
+// temperature the largest maximum of -dC/d(ln f) inside the sweep, placed between the grid points by the
+// parabola through it and its neighbours, and the Arrhenius line through them. The hand fit reads the hole
+// trap 0.45 eV above EV to 0.01 eV, the recipe the hand fit to 0.01 eV; the sweep's largest slope, which
+// lies at its last point at 260 K, would read nothing like it.
+TEST_F(Guide, TheAdmittanceRecipeReadsTheStepOfItsLevelNotTheEndOfItsSweep)
+{
+    const fs::path recipe = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes" / "recipe_admittance.script";
+    fs::copy_file(recipe, program / "script" / "recipe_admittance.script", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(Run("recipe_admittance.script"), 0) << Log() << ReadFile(program / "work" / "out.txt");
+    const auto curves = CfCurves(ReadFile(program / "results" / "recipe_admittance.cf"));
+    const std::vector<double> t = {260, 280, 300, 320, 340};
+    ASSERT_EQ(curves.size(), t.size());
+    std::vector<double> byHand, steepest;
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        const auto& c = curves[k];
+        ASSERT_GE(c.size(), 5u);
+        const std::size_t n = c.size();
+        std::vector<double> w(n), z(n);
+        for (std::size_t i = 0; i < n; ++i) w[i] = std::log(c[i].first);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t a = i == 0 ? 0 : i - 1, b = i + 1 == n ? i : i + 1;
+            z[i] = -(c[b].second - c[a].second) / (w[b] - w[a]);
+        }
+        std::size_t peak = 0;
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            if (z[i] > z[i - 1] && z[i] > z[i + 1] && (peak == 0 || z[i] > z[peak])) peak = i;
+        ASSERT_GT(peak, 0u) << t[k] << " K: no step inside the sweep";
+        const double shift = 0.5 * (z[peak - 1] - z[peak + 1]) / (z[peak - 1] - 2 * z[peak] + z[peak + 1]);
+        byHand.push_back(std::exp(w[peak] + shift * (w[1] - w[0])));
+        steepest.push_back(c[std::max_element(z.begin(), z.end()) - z.begin()].first);
+    }
+    EXPECT_EQ(steepest.front(), curves.front().back().first) << "at 260 K the sweep's end is steeper than the step";
+    const double hand = ArrheniusEnergy(t, byHand);
+    EXPECT_NEAR(hand, 0.45, 0.01);
+    EXPECT_GT(std::abs(ArrheniusEnergy(t, steepest) - hand), 0.1);
+
+    const std::string saved = ReadFile(program / "results" / "recipe_admittance_variables.xls");
+    const std::size_t at = saved.find("\nwvalue\t");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NEAR(std::stod(saved.substr(at + 8)), hand, 0.01) << saved;
 }
 
 // The figures of the guide are what the program draws: docs/figures.script, run in a copy of the

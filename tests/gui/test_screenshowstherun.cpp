@@ -1,18 +1,23 @@
 // What the desktop shows is what it runs, worked by hand on Qt's offscreen platform: a loaded lit working
 // point shows the power of its spectrum; a batch row moved to another quantity starts at that quantity's
 // present value; the batch set-up closed by its window frame is checked as Done checks it; a batch whose
-// step fails runs to its end without a click and then names the failed step.
+// step fails runs to its end without a click and then names the failed step; a misspelt number in a batch
+// row names the row and field; a material-file row asks nothing before its list was shown; the fit set-up
+// shows a parameter's row whole; the end popup's details stay on the screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -253,6 +258,121 @@ TEST_F(ScreenShowsTheRun, AMisspeltNumberInASweepNamesTheSweep)
         SCOPED_TRACE(typed[k]);
         ExpectRefused(a, cases[k].control, typed[k], cases[k].named);
     }
+}
+
+// A misspelt number in a batch row is refused naming the row and the field: the captions "start:" and
+// "steps:" stand over all nine rows alike.
+TEST_F(ScreenShowsTheRun, AMisspeltNumberInABatchRowNamesTheRowAndTheField)
+{
+    const int a = PanelHandle(PanelId::actie), b = PanelHandle(PanelId::batch);
+    Click(a, PANEL_ACTIE_PARAMETERBATCH);
+    Click(b, PANEL_BATCH_ADD1);
+    Click(b, PANEL_BATCH_ADD2);
+    ASSERT_EQ(theBatch.nbp, 2);
+    const struct {
+        int control;
+        const char* typed;
+        const char* named;
+    } cases[] = {{PANEL_BATCH_START2, "1,5", "Batch parameter 2, start value: \"1,5\""},
+                 {PANEL_BATCH_STOP1, "9OO", "Batch parameter 1, stop value: \"9OO\""},
+                 {PANEL_BATCH_STEPS1, "2l", "Batch parameter 1, number of steps: \"2l\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ExpectRefused(b, c.control, c.typed, c.named);
+    }
+}
+
+// A row moved to the material file, of which no list ships and no file lies in the program folder, asks
+// nothing before the user saw a list: the row says its list is empty, and Done names the row until it has
+// a list of two files at least.
+TEST_F(ScreenShowsTheRun, AMaterialFileRowAsksNothingBeforeItsListWasShown)
+{
+    const int a = PanelHandle(PanelId::actie), b = PanelHandle(PanelId::batch);
+    Click(a, PANEL_ACTIE_PARAMETERBATCH);
+    Click(b, PANEL_BATCH_ADD1);
+    ASSERT_EQ(theBatch.nbp, 1);
+    seen.clear();
+    Choose(b, PANEL_BATCH_LEVEL2_1, "material file");
+    EXPECT_TRUE(seen.empty()) << All();
+    EXPECT_EQ(theBatch.bp[0].valuesAreFileNames, 1);
+    std::string text;
+    GetCtrlVal(b, PANEL_BATCH_VALUES1, &text);
+    EXPECT_NE(text.find("Empty file list"), std::string::npos) << text;
+
+    seen.clear();
+    Click(b, PANEL_BATCH_CLOSE);
+    EXPECT_TRUE(::Shown(b));
+    ASSERT_NO_FATAL_FAILURE(ExpectOnePopupSaying("Batch parameter 1: its list holds 0 file names"));
+}
+
+// The fit set-up shows a parameter's batch row whole, at the width the panel has: a row varying the total
+// density of the CdTe's defect names its layer, its defect and its quantity with the unit.
+TEST_F(ScreenShowsTheRun, TheFitSetUpShowsAParametersRowWhole)
+{
+    const int a = PanelHandle(PanelId::actie), b = PanelHandle(PanelId::batch);
+    chosenFile = Write("bdf/defect.sbf", "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : defect 1\nLabel 3 : Nt total\n"
+                                         "Label 4 : nihil\nsimultaneous :  0\nvalues from a list :  0\n"
+                                         "logarithmic variation :  1\nstartvalue : 1e13\nstopvalue : 1e15\n"
+                                         "number of steps : 3\n");
+    Click(a, PANEL_ACTIE_PARAMETERBATCH);
+    Click(b, PANEL_BATCH_LOADSETTINGS);
+    ASSERT_EQ(theBatch.nbp, 1) << All();
+    Click(b, PANEL_BATCH_CLOSE);
+    Click(a, PANEL_ACTIE_SETUPFIT);
+    const int f = PanelHandle(PanelId::curvefitting);
+    ASSERT_TRUE(::Shown(f));
+    const auto* label = Field<QLabel>(f, PANEL_CURVEFITTING_P0_KEY1);
+    ASSERT_NE(label, nullptr);
+    const QString text = label->text();
+    EXPECT_TRUE(text.contains("defect 1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("total defect density [1/cm")) << text.toStdString();
+    for (int control : {PANEL_CURVEFITTING_P0_KEY1, PANEL_CURVEFITTING_P0_KEY2, PANEL_CURVEFITTING_P0_KEY3,
+                        PANEL_CURVEFITTING_P0_KEY4}) {
+        const auto* field = Field<QLabel>(f, control);
+        if (!field || !field->isVisible()) continue;
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width())
+            << "\"" << field->text().toStdString() << "\" is cut";
+    }
+}
+
+// The end popup of a run with many errors, on the screen: its first lines, and with "Show Details..."
+// pressed the whole text in a box that scrolls; the box stays on the screen either way.
+TEST_F(ScreenShowsTheRun, TheEndPopupsDetailsStayOnTheScreen)
+{
+    std::string message;
+    for (int k = 1; k <= 120; ++k)
+        message += "batch step " + std::to_string(k) + " of 120: the C-V sweep was cut by a convergence failure\n";
+    PopupRequest r;
+    r.kind = PopupKind::Message;
+    r.title = "Errors of the run";
+    r.message = message;
+    QRect screen, before, after;
+    bool detailsShown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        if (!box) return;
+        look.stop();
+        for (int k = 0; k < 5; ++k) QApplication::processEvents();
+        screen = box->screen()->availableGeometry();
+        before = box->frameGeometry();
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole) QTest::mouseClick(button, Qt::LeftButton);
+        for (int k = 0; k < 5; ++k) QApplication::processEvents();
+        for (QWidget* w : box->findChildren<QWidget*>())
+            if (w->inherits("QTextEdit") && w->isVisible()) detailsShown = true;
+        after = box->frameGeometry();
+        box->accept();
+    });
+    look.start(20);
+    gui::AskUserOnScreen(r);
+    ASSERT_FALSE(screen.isEmpty()) << "the box never came up";
+    EXPECT_TRUE(detailsShown);
+    EXPECT_TRUE(screen.contains(before)) << before.height() << " px tall on a screen of " << screen.height();
+    EXPECT_TRUE(screen.contains(after)) << after.height() << " px tall with its details on a screen of "
+                                        << screen.height();
 }
 
 }  // namespace
