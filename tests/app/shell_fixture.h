@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/working_folder.h"
 #include "app/panels.h"
 #include "app/runcontrol.h"
 #include "app/startup.h"
@@ -30,10 +31,7 @@ protected:
             popups.push_back(r);
             return PopupAnswer{};
         });
-        dir = std::filesystem::temp_directory_path() /
-              ("vorna_app2_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = OwnTestPath("a");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);

@@ -3,8 +3,13 @@
 // of each step; settings files written and read back. The calculation of a step is replaced by a
 // model that notes what the step saw.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -495,6 +500,66 @@ TEST_F(BatchLoop, SettingsFilesRoundTripAndBoundWhatTheyRead)
     EXPECT_EQ(theBatch.nbp, rowsBefore);
     EXPECT_GE(ErrorMessageNumber - reportsBefore, 4);
     for (const BatchParameter& r : theBatch.bp) EXPECT_LE(r.numberOfSteps, MAX_DATA_LINES);
+}
+
+// Values that need all 17 significant digits to be themselves (a sum such as 0.1 + 0.2, a number one
+// unit of the last place above a round one) are saved in the form the batch file writes and read back to
+// the bit, as a row's start and stop values and as values of a list; the file saved from what was read
+// is the file read.
+TEST_F(BatchLoop, ValuesOfSeventeenDigitsReadBackToTheBit)
+{
+    const double sum = 0.1 + 0.2;
+    const double t = std::nextafter(300.0, 400.0), t2 = std::nextafter(290.0, 0.0);
+    for (const double v : {sum, t, t2}) {
+        char sixteen[64];
+        std::snprintf(sixteen, sizeof sixteen, "%.16g", v);
+        ASSERT_NE(std::strtod(sixteen, nullptr), v) << sixteen << ": 16 digits already hold it";
+    }
+    AddRow(10, t, t2, 3);
+    BatchParameter& list = AddRow(17, 0, 0, 3);
+    list.fromList = 1;
+    list.valuelist = {sum, -sum, std::nextafter(0.5, 1.0)};
+    const Batch before = theBatch;
+    const std::string path = (dir / "digits.sbf").string();
+    int f = OpenFile(path, FileAccess::Write);
+    SaveBatchSettingsInFile(f, 0);
+    ASSERT_EQ(CloseFile(f), 0);
+    const std::string saved = ReadFile(path);
+    ASSERT_NE(saved.find("startvalue : "), std::string::npos) << saved;
+    // Each value stands in the file's exponent form (the form of the file's other values, "2.90000000e+02",
+    // carried on to the digits this one needs).
+    int values = 0;
+    for (std::size_t at = 0; at < saved.size();) {
+        const std::size_t end = std::min(saved.find('\n', at), saved.size());
+        const std::string line = saved.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("startvalue", 0) != 0 && line.rfind("stopvalue", 0) != 0 && line.rfind("parameter", 0) != 0)
+            continue;
+        ++values;
+        std::string text = line.substr(line.find(':') + 1);
+        text.erase(0, text.find_first_not_of(' '));
+        EXPECT_TRUE(std::regex_match(text, std::regex("-?[0-9]\\.[0-9]{8,16}e[+-][0-9]{2,3}"))) << line;
+    }
+    EXPECT_EQ(values, 5) << saved;
+
+    InitialiseBatch(theBatch);
+    const int reports = ErrorMessageNumber;
+    ASSERT_EQ(SetBatchFromFile(path), 0);
+    EXPECT_EQ(ErrorMessageNumber, reports);
+    ASSERT_EQ(theBatch.nbp, 2);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(theBatch.bp[0].startvalue), std::bit_cast<std::uint64_t>(t)) << saved;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(theBatch.bp[0].stopvalue), std::bit_cast<std::uint64_t>(t2)) << saved;
+    ASSERT_EQ(theBatch.bp[1].valuelist.size(), before.bp[1].valuelist.size());
+    for (std::size_t i = 0; i < before.bp[1].valuelist.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(theBatch.bp[1].valuelist[i]),
+                  std::bit_cast<std::uint64_t>(before.bp[1].valuelist[i]))
+            << i << "\n" << saved;
+
+    const std::string again = (dir / "again.sbf").string();
+    f = OpenFile(again, FileAccess::Write);
+    SaveBatchSettingsInFile(f, 0);
+    ASSERT_EQ(CloseFile(f), 0);
+    EXPECT_EQ(ReadFile(again), saved);
 }
 
 // Every quantity of a layer the batch can vary is described by its own row: the batch row's

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,13 +22,27 @@ inline std::string FlatFolderName(std::string name)
     return name;
 }
 
-// The path, under the temporary folder, of a folder or file named for the running test and this
-// process: runs of the same test from other build trees on this machine never meet in it.
-inline std::filesystem::path OwnTestPath(const std::string& prefix)
+// A short name of a folder or file of the running test in this process: `tag`, the process and a
+// digest of the test's full name (suite, test and parameter). Runs of the same test from other build
+// trees on this machine never meet in it, and tests running side by side never share one. It is short
+// whatever the test is called, so that a path under a long temporary folder still fits a script line
+// (which the program takes up to 119 characters).
+inline std::string OwnFolderName(const std::string& tag)
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::temp_directory_path() /
-           FlatFolderName(prefix + std::to_string(::getpid()) + "_" + test->name());
+    std::string full = std::string(test->test_suite_name()) + "." + test->name();
+    if (test->value_param() != nullptr) full += std::string("/") + test->value_param();
+    std::uint32_t digest = 2166136261u;  // FNV-1a
+    for (const unsigned char c : full) digest = (digest ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(digest));
+    return tag + std::to_string(::getpid()) + "_" + hex;
+}
+
+// The path, under the temporary folder, of a folder or file of the running test and this process.
+inline std::filesystem::path OwnTestPath(const std::string& prefix)
+{
+    return std::filesystem::temp_directory_path() / OwnFolderName(prefix);
 }
 
 class WorkingFolderTest : public ::testing::Test {
@@ -35,10 +51,7 @@ protected:
 
     void SetUp() override
     {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              FlatFolderName("vorna_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) +
-                             "_" + test->name());
+        dir = OwnTestPath("v");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

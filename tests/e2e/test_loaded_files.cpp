@@ -64,7 +64,7 @@ TEST_F(LoadedFiles, ALoadThenASaveWritesTheKeptFile)
     for (const auto& c : cases) {
         lines += "load definition " + c.source + "\n";
         if (c.brokenLoadBetween) lines += "load definition " + broken + "\n";
-        lines += "save setting.definition " + (dir / ("saved_" + c.keptName)).string() + "\n";
+        lines += "save setting.definition ./saved_" + c.keptName + "\n";
     }
     const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
     const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +

@@ -185,10 +185,11 @@ protected:
                                  const std::string& extension, const std::string& prelude)
     {
         const std::string save = "save setting." + kind + " ";
-        const std::string first = (folder / ("first." + extension)).string();
-        const std::string second = (folder / ("second." + extension)).string();
+        // The run works in the folder: the script names its files relative to it.
+        const std::string first = "./first." + extension;
+        const std::string second = "./second." + extension;
         std::ofstream(folder / "run.script")
-            << "set errorhandling.overwritefile\n" << prelude << "load " << kind << " " << (folder / ("typed." + extension)).string()
+            << "set errorhandling.overwritefile\n" << prelude << "load " << kind << " ./typed." << extension
             << "\n" << save << first << "\nload " << kind << " " << first << "\n" << save << second
             << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" + program +
@@ -197,8 +198,8 @@ protected:
         Outcome o;
         o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         o.log = ReadFile(folder / "VORNAErrorLogFile.log");
-        o.first = ReadFile(first);
-        o.second = ReadFile(second);
+        o.first = ReadFile(folder / first);
+        o.second = ReadFile(folder / second);
         return o;
     }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../common/read_file.h"
+#include "../common/working_folder.h"
 #include "app/panels.h"
 #include "app/problem_commands.h"
 #include "app/startup.h"
@@ -49,9 +50,7 @@ public:
             }
             return a;
         });
-        dir = std::filesystem::temp_directory_path() /
-              ("vorna_editors_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = OwnTestPath("e");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);

@@ -8,10 +8,19 @@
 #include <initializer_list>
 
 #include "../common/working_folder.h"
+#include "app/runstate.h"
+#include "app/solvestage.h"
+#include "batch/recorder.h"
 #include "gui/frontend.h"
 #include "gui_support.h"
 #include "platform/ui.h"
+#include "model/actionsweeps.h"
+#include "model/datalist.h"
+#include "model/globals.h"
+#include "model/nwsettings.h"
+#include "model/workpoint.h"
 #include "platform/util.h"
+#include "problemfile/problem_globals.h"
 #include "script/scripteditor.h"
 
 class FrontEndTest : public WorkingFolderTest {
@@ -23,6 +32,7 @@ protected:
         UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
+        StartAsANewProcess();
         namespace fs = std::filesystem;
         fs::current_path(dir);
         const fs::path build = VORNA_BINARY_DIR;
@@ -35,6 +45,31 @@ protected:
         SetPanelFilePath((build / "vorna.panels").string());
         SetTestsPlayTheUser(playTheUser);
         ASSERT_EQ(StartTestFrontEnd(), 0);
+    }
+
+    // The records a program's start-up takes as a new process holds them (its results, the recorder and
+    // recording, the batch, the working points and sweeps, the modes of the light): each test starts the
+    // program as a person does, whatever a test before it in this process left there.
+    static void StartAsANewProcess()
+    {
+        ClearDataList();
+        theRecorder = Recorder{};
+        resultsofrecording = RecordResults{};
+        InitialiseBatch(theBatch);
+        wp = WorkPoint{};
+        secondwp = WorkPoint{};
+        wp_vorig = WorkPoint{};
+        actie = ActionSweeps{};
+        NW = NWSettings{};
+        zonnecel = CellParameters{};
+        current_cell = CellParameters{};
+        cell_for_batch = CellParameters{};
+        IPV_Mode = Generation_Mode = secondGeneration_Mode = MIS_mode = META_Mode = 0;
+        Calculationmode = workpointFromPreviousBatch = pausestatus = cvbezig = ipmode = CalculationInProgress = 0;
+        versieschatting = 0;
+        runOutcome = RunOutcome{};
+        Rfront = 0.0;
+        Tfront = 1.0;
     }
 
     void TearDown() override

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "model/errors.h"
 #include "model/workpoint.h"
@@ -469,6 +471,100 @@ TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
     CalculateGnpMax(dev.cv, 1, 0, rd);
     EXPECT_EQ(rd.g_n_max[3], 0.0);
     dev.cv.rdata[0][0][0].clear();
+}
+
+namespace {
+
+// What the boxes of a 1 um slab generate under one wavelength below the gap, lit from `side` (-1: the
+// left) with F photons per m^2 s entering, the far contact returning R of what reaches it, and
+// nothing returned at the entrance: the photons each box turns into pairs (its band-to-band
+// absorption is 1 per slab thickness), and the flux at the far contact. With `defects` a level
+// absorbs besides, at every point but the layer's last (its occupation 0.3).
+struct SubGapBoxes {
+    std::vector<double> pairs;
+    double far = 0.0;
+};
+
+SubGapBoxes SubGapLight(int side, double F, double R, bool defects)
+{
+    SlabDevice dev(1e-6, 51);
+    dev.SetSpectrum({1500.0}, {1.0});
+    dev.gp.incomingFlux_us = {F};
+    dev.gp.illuminationSide = side;
+    dev.gp.leftFilter = {side == -1 ? 1.0 : R};
+    dev.gp.rightFilter = {side == -1 ? R : 1.0};
+    dev.cv.cp->settings.frontReflection = 0.0;
+    for (int k = 0; k < dev.N; ++k) dev.gp.alfa[k] = {1.0};
+    OpticalCaptureProperties electrons, holes;
+    if (defects) {
+        CalculationParameters& cp = parameterset3;
+        cp.srhteller[0] = 1;
+        cp.srh[0][0][0].numberOfLevels = 1;
+        AllocateOpticalCaptureProperties(electrons, 1);
+        electrons.sigmas = {2.0};
+        AllocateOpticalCaptureProperties(holes, 1);
+        holes.sigmas = {5.0};
+        std::vector<RecData>& rds = dev.cv.rdata[0][0][0];
+        rds.assign(1, RecData{});
+        RecData& rd = rds[0];
+        rd.layer = 0;
+        rd.Nt.assign(dev.N, 0.5);
+        rd.f_t.assign(dev.N, 0.3);
+        rd.een_min_f_t.assign(dev.N, 0.7);
+        rd.optcapt_n = &electrons;
+        rd.optcapt_p = &holes;
+    }
+    dev.cv.cp->settings.subgapLight = 1;
+    CalculateFluxes(dev.cv, dev.gp, 0);
+    CalculateGeneration(dev.cv, dev.gp);
+    SubGapBoxes out;
+    EXPECT_EQ(dev.gp.boxGenerationPoints, dev.N);
+    for (int k = 0; k < dev.N; ++k) out.pairs.push_back(dev.gp.boxGeneration[k] * optics_rows::BoxWidth(dev.cv, k));
+    out.far = dev.gp.flux[side == -1 ? dev.N - 1 : 0];
+    dev.cv.rdata[0][0][0].clear();
+    return out;
+}
+
+double Sum(const std::vector<double>& v)
+{
+    double s = 0.0;
+    for (const double x : v) s += x;
+    return s;
+}
+
+} // namespace
+
+// Sub-gap light that the far contact returns is absorbed a second time on its way back: the boxes
+// generate what the same cell generates with nothing returned, plus what the cell lit from the far
+// side by the returned light generates, box by box, from either side. Absorbed band-to-band alone
+// (no defects), the two passes lose F0 (1 - T) (1 + R T) of the slab's transmission T = exp(-1);
+// beside a defect's absorption, only the band-to-band share of what each box absorbs generates.
+TEST(SubGap, LightReturnedFromTheFarContactGeneratesOnItsWayBack)
+{
+    const double F = 1e20, R = 0.6;
+    const double h = F * 1e-6; // normalised with D = N = 1 and the slab's thickness
+    for (const bool defects : {false, true}) {
+        for (const int side : {-1, 1}) {
+            SCOPED_TRACE(std::string(defects ? "with a defect" : "band-to-band alone") + (side == -1 ? ", from the left" : ", from the right"));
+            const SubGapBoxes returned = SubGapLight(side, F, R, defects);
+            const SubGapBoxes once = SubGapLight(side, F, 0.0, defects);
+            // The light the far contact returns enters there: the flux that reached it, R of it.
+            const SubGapBoxes back = SubGapLight(-side, R * once.far / 1e-6, 0.0, defects);
+            ASSERT_EQ(returned.pairs.size(), once.pairs.size());
+            EXPECT_GT(Sum(returned.pairs), Sum(once.pairs));
+            for (std::size_t k = 0; k < once.pairs.size(); ++k)
+                EXPECT_NEAR(returned.pairs[k], once.pairs[k] + back.pairs[k], 1e-12 * h) << k;
+            if (defects) {
+                // What the defect absorbs generates nothing: less than the photons the passes lose.
+                EXPECT_LT(Sum(once.pairs), h - once.far);
+                continue;
+            }
+            const double T = std::exp(-1.0);
+            EXPECT_NEAR(once.far, h * T, 1e-12 * h);
+            EXPECT_NEAR(Sum(once.pairs), h * (1.0 - T), 1e-12 * h);
+            EXPECT_NEAR(Sum(returned.pairs), h * (1.0 - T) * (1.0 + R * T), 1e-12 * h);
+        }
+    }
 }
 
 // The rates a generation file holds are those whose boxes, taken as the continuity rows take a file's

@@ -333,9 +333,7 @@ inline void SetGradedFixtureGlobals() {
 class DefFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               FlatFolderName("vorna_deffile_" + std::to_string(::getpid()) + "_" +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = OwnTestPath("d");
         std::filesystem::create_directories(dir_ / "filter");
         std::filesystem::create_directories(dir_ / "absorption");
         std::filesystem::create_directories(dir_ / "grading");

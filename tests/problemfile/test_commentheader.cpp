@@ -39,6 +39,9 @@ protected:
         SetSystemClock([when] { return when; });
         VERSION = "VORNA 3.3.03 BRENNIX: Version /opt/vorna/vorna, dated 05-06-2021, 09:07:02";
         path_ = OwnTestPath("vorna_header_").string();
+        // The header names the problem loaded: none, unless the test loads one (a test run before
+        // this one in the same process may have left its problem's name).
+        wp.problemname.clear();
     }
     void TearDown() override {
         DiscardPanel(PanelHandle(PanelId::AddComment));

@@ -177,6 +177,64 @@ TEST_F(DefinitionWords, AWordNotOnItsListIsReportedWithItsLineAndTheFileReadOn)
     }
 }
 
+// A level type is one whole word of its list: a word with letters after a listed one ("+/0x") names no
+// level type, whichever listed word it begins with, and every reader of the line says so (the whole
+// problem, the cell part a batch over files reads, a material file); the listed word alone, followed by
+// the tab the writer puts after it, is read silently.
+TEST_F(DefinitionWords, ALevelTypeWithLettersAfterAListedWordIsReportedByEveryReader)
+{
+    const std::string level = "leveltype : +/0\t";
+    const std::string material = "material name : absorber\n"
+                                 "Eg :\t1.15\t1.15\t1.15\t1\t1\t1.15\t1.15\t0\t2\t[eV]\n\n"
+                                 "srhrecombination\n\n"
+                                 "type : donor ( 1 level(s) )\n"
+                                 "energy distribution : single\n"
+                                 "leveltype : +/0\t\n"
+                                 "sigma_n : 5.000e-17\t[m^2]\n"
+                                 "sigma_p : 1.000e-19\t[m^2]\n";
+    for (const char* word : deflevTypeStringsSaveAndLoad) {
+        for (const std::string after : {"", "x", "X0"}) {
+            const std::string given = std::string(word) + after;
+            SCOPED_TRACE(given);
+            const std::string line = "leveltype : " + given + "\t";
+            const std::string text = Replaced(kProblem, level, line);
+            const std::string path = Create("level.def", text);
+            const std::string fault = "the line gives \"" + given + "\"";
+            const auto judged = [&](const char* reader) {
+                SCOPED_TRACE(reader);
+                if (after.empty()) {
+                    EXPECT_TRUE(popups_.empty()) << popups_[0].message;
+                    return;
+                }
+                ASSERT_EQ(popups_.size(), 1u);
+                EXPECT_NE(popups_[0].message.find(fault), std::string::npos) << popups_[0].message;
+            };
+
+            popups_.clear();
+            ResetWorstOutcome();
+            InputParameters loaded = Fresh();
+            EXPECT_EQ(LoadProblemDefinition(path, loaded), 1);
+            judged("the whole problem");
+            if (!after.empty() && popups_.size() == 1) {
+                const std::string where = "File: " + path + ", line " + std::to_string(LineNumberOf(text, line)) + "\n";
+                EXPECT_NE(popups_[0].message.find(where), std::string::npos) << popups_[0].message;
+            }
+            EXPECT_EQ(WorstOutcome(), after.empty() ? VORNA_EXIT_SUCCESS : VORNA_EXIT_COMMAND_FAILED);
+
+            popups_.clear();
+            CellParameters cell;
+            EXPECT_EQ(ReadCeldefVariableFromDefFile(path, cell), 1);
+            judged("the cell part");
+
+            popups_.clear();
+            LayerParameters layer;
+            InitialiseLayerParameters(layer, 0, 0);
+            EXPECT_GE(ReadMaterialFromFile(Create("absorber.mat", Replaced(material, level, line)), 0, layer, 0, 0, 1), 0);
+            judged("a material file");
+        }
+    }
+}
+
 // A material file's defect lines are judged as a definition file's.
 TEST_F(DefinitionWords, AMaterialFileReportsAWordNotOnItsList)
 {

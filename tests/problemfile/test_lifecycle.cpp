@@ -69,6 +69,9 @@ protected:
         InitialiseWorkPoint(secondwp);
         wp.spectrumFile = secondwp.spectrumFile = STANDARD_SPECTRUM_FILE;
         wp.generationFromFile = secondwp.generationFromFile = 0;
+        // The batch's definition files are seeded from the problem set only while it holds fewer
+        // than two: a batch another test left would keep its own list.
+        InitialiseBatch(theBatch);
         SetCellUnderFileCheck(nullptr);
         AllFilesFound = 1;
         NumberOfFilesNotFound = 0;

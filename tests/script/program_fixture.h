@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/read_file.h"
+#include "../common/working_folder.h"
 
 namespace programtest {
 
@@ -52,8 +53,7 @@ protected:
     fs::path dir;
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("vorna_script_run_" + std::to_string(::getpid()) + "_" + info->name());
+        dir = OwnTestPath("r");
         fs::remove_all(dir);
         fs::create_directories(dir / "work");
         const fs::path build = VORNA_BINARY_DIR;

@@ -41,9 +41,7 @@ protected:
     {
         namespace fs = std::filesystem;
         savedCwd_ = fs::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / FlatFolderName("vorna_script_" + std::to_string(::getpid()) + "_" +
-                                                           info->test_suite_name() + "_" + info->name());
+        root_ = OwnTestPath("s");
         fs::remove_all(root_);
         for (const char* sub : {"def", "spectrum", "generation", "bdf", "script", "results"})
             fs::create_directories(root_ / sub);

@@ -684,3 +684,76 @@ TEST(SolveReport, ASolveWhoseCurrentsCycleSaysSo)
     j.set3().settings.dcIterationHooks.RecalculateIntervals = remesh_nothing;
     EXPECT_TRUE(los_totaal_dc_stelsel_op_Gummel(j.cv()).converged());
 }
+
+// The potential correction is a law of its own: a state whose Poisson rows each balance within their
+// tolerance but whose potential must still move by more than the loops' termination leaves (here the
+// potential of a solved junction in equilibrium moved at one point by a hundredth of kT) is no
+// solution, and the verdict says how far the potential lies from solving; moved by a thousandth of kT,
+// within the termination, it is one.
+TEST(SolutionCheck, APotentialFarFromItsCorrectionAloneIsNoSolution)
+{
+    Junction j(kP, kN, 300.0, 0.0);
+    CalculationVariables& cv = j.cv();
+    ASSERT_TRUE(j.equilibrium_report.converged());
+    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
+    const double psi = cv.psi[k];
+    const SolutionCheck solved = CheckSolution(cv, nullptr);
+    ASSERT_TRUE(solved.holds()) << SolutionVerdict(solved, 1.0);
+    for (const double moved : {1e-3, 1e-2}) {
+        SCOPED_TRACE(moved);
+        cv.psi[k] = psi + moved;
+        update_psivar(cv);
+        const SolutionCheck check = CheckSolution(cv, nullptr);
+        // The rows alone would pass it.
+        EXPECT_LE(check.rows[0].departure, EquationTolerance(0));
+        const bool far = moved > kPotentialCorrectionTolerance;
+        EXPECT_EQ(check.potentialCorrection > kPotentialCorrectionTolerance, far) << check.potentialCorrection;
+        EXPECT_EQ(check.holds(), !far);
+        const std::string verdict = SolutionVerdict(check, 1.0);
+        if (far) {
+            EXPECT_NE(verdict.find("the potential lies up to"), std::string::npos) << verdict;
+        } else {
+            EXPECT_EQ(verdict, "");
+        }
+    }
+    cv.psi[k] = psi;
+    update_psivar(cv);
+}
+
+// An outer iteration whose potential loop took exactly one step moved the state: the loop goes on,
+// and only the next iteration, in which no loop moves, ends the solve. (A junction in equilibrium
+// with its potential moved at one point: the carriers, flat, take no step, so the potential's one
+// step is all that the first iteration moves.)
+TEST(SolveReport, AnIterationWhosePotentialLoopTookOneStepIsNotTheLast)
+{
+    Junction j(kP, kN, 300.0, 0.0);
+    CalculationVariables& cv = j.cv();
+    ASSERT_TRUE(onder_belichting(cv).converged());
+    ConvergenceParameters& conv = j.set3().convergence;
+    conv.recalculateMesh = 0;  // the same mesh throughout
+    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
+    const double psi = cv.psi[k];
+    auto kept = std::make_unique<CalculationVariables>();
+    const auto spoil = [&] {
+        cv.psi[k] = psi + 0.05;
+        update_psivar(cv);
+    };
+    spoil();
+    CopyCalculationVariables(*kept, cv);
+
+    // What the first iteration does: one potential step, none of the carriers.
+    const int maxiter = conv.maxiter;
+    conv.maxiter = 1;
+    los_totaal_dc_stelsel_op_Gummel(cv);
+    ASSERT_EQ(cv.iter_psi, 1);
+    ASSERT_EQ(cv.iter_u, 0);
+    ASSERT_EQ(cv.iter_v, 0);
+    conv.maxiter = maxiter;
+
+    CopyCalculationVariables(cv, *kept);
+    const SolveReport report = los_totaal_dc_stelsel_op_Gummel(cv);
+    ASSERT_TRUE(report.converged()) << SolveOutcomeText(report.outcome);
+    EXPECT_EQ(report.iterations, 2);
+    EXPECT_EQ(cv.iter_psi, 0);  // the last iteration moved nothing
+    EXPECT_NEAR(cv.psi[k], psi, conv.termination_psi);
+}
