@@ -176,11 +176,13 @@ TEST(StepLadder, EachWayAloneTakesTheStepToTheOneSolution)
     }
 }
 
-// A step whose first solve cannot end within the loops' limit is taken further in the ladder's
+// A step whose first solve settles within the outer limit (on its last allowed iteration included) is
+// reached by the settings' scheme alone. One whose first solve cannot is taken further in the ladder's
 // order: the ways that apply are tried until one reaches the state, and the report names it (a
 // coupled way that reached a state the settings' scheme did not teaches the calculation so). Where
-// none does, the report is the first solve's failure with every way that applied tried, and the
-// state is marked failed. The step of 0.3 V is longer than the last (0.1 V): no carried estimate.
+// none does (every loop held to one step), the report is the first solve's failure with every way
+// that applied tried, and the state is marked failed. The step of 0.3 V is longer than the last
+// (0.1 V): no carried estimate.
 TEST(StepLadder, AFailedFirstSolveIsTakenFurtherInOrder)
 {
     const unsigned firstThenCoupled = bit(SolveWay::Settings) | bit(SolveWay::CoupledFromBefore);
@@ -190,16 +192,20 @@ TEST(StepLadder, AFailedFirstSolveIsTakenFurtherInOrder)
                               bit(SolveWay::SubSteps) | bit(SolveWay::CoupledSubSteps);
     struct Case {
         int maxiter;
-        SolveWay reached;  // None: no way reached the state
+        int subLoopMaxiter;  // each loop's own limit
+        SolveWay reached;    // None: no way reached the state
         unsigned tried;
     };
-    for (const Case& c : {Case{3, SolveWay::CoupledFromBefore, firstThenCoupled}, Case{1, SolveWay::None, everyWay}}) {
-        SCOPED_TRACE(c.maxiter);
+    for (const Case& c : {Case{3, 1000, SolveWay::Settings, bit(SolveWay::Settings)},
+                          Case{1, 1000, SolveWay::CoupledFromBefore, firstThenCoupled},
+                          Case{1, 1, SolveWay::None, everyWay}}) {
+        SCOPED_TRACE(testing::Message() << c.maxiter << " / " << c.subLoopMaxiter);
         LitJunction j;
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
         ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
         ASSERT_FALSE(j.cv().coupledReaches);
         j.set3().convergence.maxiter = c.maxiter;
+        j.set3().convergence.subLoopMaxiter.fill(c.subLoopMaxiter);
         const SolveReport r = volgende_iv_punt(j.cv(), 0.2, 0.5, 2);
         EXPECT_EQ(r.converged(), c.reached != SolveWay::None) << SolveOutcomeText(r.outcome);
         EXPECT_EQ(r.way, c.reached);
