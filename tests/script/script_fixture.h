@@ -16,6 +16,9 @@
 
 #include "app/panels.h"
 #include "app/workpoint_panels.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "fitting/curvefitter.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -75,6 +78,12 @@ protected:
         InitialiseScriptVariables(theScript);
         theScript.plotlist.clear();   // the script graph outlives a reset of the variables
         ClearDataList();
+        // The settings a new process starts with: a batch, recording, fit or N(W) window that a test
+        // before this one in the same process left would be read and saved with this test's.
+        NW = NWSettings{};
+        InitialiseBatch(theBatch);
+        theRecorder = Recorder{};
+        theCurveFitter = CurveFitter{};
         MakeTwoLayerCell();
         reports.clear();
     }
