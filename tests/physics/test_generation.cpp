@@ -425,18 +425,16 @@ TEST(GenerationFromFile, TheBoxesOfAStraightProfileHoldItsIntegral)
     dev.cv.cp->settings.workPoint = WorkPoint{};
 }
 
-TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
+namespace {
+
+// One level in the slab's layer that absorbs light below the gap (optical cross sections 2 for
+// electrons and 5 for holes, per slab thickness at Nt 0.5), occupied by `ft` everywhere.
+RecData& OneOpticalLevel(SlabDevice& dev, OpticalCaptureProperties& electrons, OpticalCaptureProperties& holes,
+                         double ft)
 {
-    SlabDevice dev(1e-6, 11);
-    dev.SetSpectrum({1500.0}, {1.0});
-    dev.gp.incomingFlux_us = {1e20};
-    dev.gp.leftFilter = {0.0};
-    dev.gp.rightFilter = {1.0};
-    for (int k = 0; k < dev.N; ++k) dev.gp.alfa[k] = {0.0}; // below the gap
     CalculationParameters& cp = parameterset3;
     cp.srhteller[0] = 1;
     cp.srh[0][0][0].numberOfLevels = 1;
-    OpticalCaptureProperties electrons, holes;
     AllocateOpticalCaptureProperties(electrons, 1);
     electrons.sigmas = {2.0};
     AllocateOpticalCaptureProperties(holes, 1);
@@ -446,8 +444,25 @@ TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
     RecData& rd = rds[0];
     rd.layer = 0;
     rd.Nt.assign(dev.N, 0.5);
+    rd.f_t.assign(dev.N, ft);
+    rd.een_min_f_t.assign(dev.N, 1.0 - ft);
     rd.optcapt_n = &electrons;
     rd.optcapt_p = &holes;
+    return rd;
+}
+
+} // namespace
+
+TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
+{
+    SlabDevice dev(1e-6, 11);
+    dev.SetSpectrum({1500.0}, {1.0});
+    dev.gp.incomingFlux_us = {1e20};
+    dev.gp.leftFilter = {0.0};
+    dev.gp.rightFilter = {1.0};
+    for (int k = 0; k < dev.N; ++k) dev.gp.alfa[k] = {0.0}; // below the gap
+    OpticalCaptureProperties electrons, holes;
+    RecData& rd = OneOpticalLevel(dev, electrons, holes, 0.0);
     const double h = 1e20 * dev.d; // normalised with D = N = 1
 
     dev.cv.cp->settings.subgapLight = 1;
@@ -496,24 +511,7 @@ SubGapBoxes SubGapLight(int side, double F, double R, bool defects)
     dev.cv.cp->settings.frontReflection = 0.0;
     for (int k = 0; k < dev.N; ++k) dev.gp.alfa[k] = {1.0};
     OpticalCaptureProperties electrons, holes;
-    if (defects) {
-        CalculationParameters& cp = parameterset3;
-        cp.srhteller[0] = 1;
-        cp.srh[0][0][0].numberOfLevels = 1;
-        AllocateOpticalCaptureProperties(electrons, 1);
-        electrons.sigmas = {2.0};
-        AllocateOpticalCaptureProperties(holes, 1);
-        holes.sigmas = {5.0};
-        std::vector<RecData>& rds = dev.cv.rdata[0][0][0];
-        rds.assign(1, RecData{});
-        RecData& rd = rds[0];
-        rd.layer = 0;
-        rd.Nt.assign(dev.N, 0.5);
-        rd.f_t.assign(dev.N, 0.3);
-        rd.een_min_f_t.assign(dev.N, 0.7);
-        rd.optcapt_n = &electrons;
-        rd.optcapt_p = &holes;
-    }
+    if (defects) OneOpticalLevel(dev, electrons, holes, 0.3);
     dev.cv.cp->settings.subgapLight = 1;
     CalculateFluxes(dev.cv, dev.gp, 0);
     CalculateGeneration(dev.cv, dev.gp);
