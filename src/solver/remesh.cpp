@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -395,6 +396,22 @@ double RateToCurrent(const CalculationVariables& cv, int layer)
 
 
 
+// True when a tunnelling switch of the device is on (a layer's, a contact's or an interface's): a
+// tunnelling path is summed over the band's steps from point to point, so a junction carriers tunnel
+// through keeps the potential's own measure, depleted or not.
+bool device_tunnels(const CalculationVariables& cv)
+{
+    const CellParameters* d = cv.cp ? cv.cp->settings.device : nullptr;
+    if (d == nullptr) return false;
+    if (d->leftContact.tunnelingToContact || d->rightContact.tunnelingToContact) return true;
+    const int layers = layer_count(cv);
+    for (int l = 0; l < layers; ++l)
+        if (d->layer[l].material.tunnelingInLayer) return true;
+    for (int b = 0; b + 1 < layers; ++b)
+        if (d->interface[b].intrabandTunneling) return true;
+    return false;
+}
+
 }  // namespace
 
 int coerce(double* value, double lower, double upper)
@@ -463,6 +480,14 @@ RemeshSettings ReadRemeshSettings(const CalculationVariables& cv)
     return s;
 }
 
+bool DepletedByDensities(const CalculationVariables& cv, const RemeshSettings& s)
+{
+    const int n = cv.mesh.n_points;
+    if (n < 2 || int(cv.psi.size()) < n) return false;
+    const double fall = std::fabs(cv.psi[n - 1] - cv.psi[0]);
+    return fall > kDepletedShareOfMesh * MAX_MESH_POINTS * std::log(s.maxRatio) && !device_tunnels(cv);
+}
+
 double pairRatio(double a, double b, double minRatio)
 {
     const bool same_sign = (a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0);
@@ -520,23 +545,35 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     // h^3 |R''| below this leaves the measure at 1 (told by products, the cube root and exponential
     // taken only for the intervals that count).
     const double counted = bends ? 12.0 * kLeastCountedShare * s.bendLimit / rateToCurrent : 0.0;
-    double bendBefore = 0.0;   // at the layer's first point: no second difference there
-    for (int i = first + 1; i <= last; ++i) {
-        double m = pairRatio(E[i], E[i - 1], minRatio);
-        m = std::max(m, pairRatio(U[i] + u0, U[i - 1] + u0, minRatio));
-        m = std::max(m, pairRatio(V[i] + v0, V[i - 1] + v0, minRatio));
-        if (G && (G[i] * rateToCurrent > generationLimit || G[i - 1] * rateToCurrent > generationLimit))
-            m = std::max(m, ResolvedGenerationMeasure(pairRatio(G[i], G[i - 1], minRatio), mesh.x[i] - mesh.x[i - 1], s));
-        if (std::fabs(R[i]) * rateToCurrent > recombinationLimit || std::fabs(R[i - 1]) * rateToCurrent > recombinationLimit)
-            m = std::max(m, pairRatio(R[i], R[i - 1], minRatio));
-        if (bends) {
-            const double bendHere = RecombinationBend(mesh, G, R, i, first, last);
-            const double h = mesh.x[i] - mesh.x[i - 1], bend = std::max(bendBefore, bendHere);
-            if (h * h * h * bend >= counted) m = std::max(m, MissedRecombinationMeasure(h, bend, rateToCurrent, s));
-            bendBefore = bendHere;
+    // The loop is made twice, so that the measure of a state that is not measured by its densities
+    // costs what it did before that rule.
+    const auto measure = [&](auto byDensities) {
+        double bendBefore = 0.0;   // at the layer's first point: no second difference there
+        for (int i = first + 1; i <= last; ++i) {
+            double m;
+            if (decltype(byDensities)::value && DepletedPoint(cv, i) && DepletedPoint(cv, i - 1)) {
+                m = pairRatio(ElectronDensity(cv, i), ElectronDensity(cv, i - 1), minRatio);
+                m = std::max(m, pairRatio(HoleDensity(cv, i), HoleDensity(cv, i - 1), minRatio));
+            } else {
+                m = pairRatio(E[i], E[i - 1], minRatio);
+                m = std::max(m, pairRatio(U[i] + u0, U[i - 1] + u0, minRatio));
+                m = std::max(m, pairRatio(V[i] + v0, V[i - 1] + v0, minRatio));
+            }
+            if (G && (G[i] * rateToCurrent > generationLimit || G[i - 1] * rateToCurrent > generationLimit))
+                m = std::max(m, ResolvedGenerationMeasure(pairRatio(G[i], G[i - 1], minRatio), mesh.x[i] - mesh.x[i - 1], s));
+            if (std::fabs(R[i]) * rateToCurrent > recombinationLimit || std::fabs(R[i - 1]) * rateToCurrent > recombinationLimit)
+                m = std::max(m, pairRatio(R[i], R[i - 1], minRatio));
+            if (bends) {
+                const double bendHere = RecombinationBend(mesh, G, R, i, first, last);
+                const double h = mesh.x[i] - mesh.x[i - 1], bend = std::max(bendBefore, bendHere);
+                if (h * h * h * bend >= counted) m = std::max(m, MissedRecombinationMeasure(h, bend, rateToCurrent, s));
+                bendBefore = bendHere;
+            }
+            ratio[i] = m;
         }
-        ratio[i] = m;
-    }
+    };
+    if (s.depletedByDensities) measure(std::true_type{});
+    else measure(std::false_type{});
 }
 
 int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const RemeshSettings& s, double* ratio,
@@ -644,6 +681,7 @@ int place_points(CalculationVariables& cv, bool* full, PointRemovals removals, M
     if (!finite_state(cv, n)) return 0;
 
     RemeshSettings s = ReadRemeshSettings(cv);
+    s.depletedByDensities = DepletedByDensities(cv, s);
     // The measures fill every entry the placing reads (each layer's points, from its first).
     MeshArray intervalRatio;
     start_mesh(placed, cv.mesh.n_layers);

@@ -7,7 +7,9 @@
 // at its two ends of e^psi, u + u0 (= e^phi_n) and v + v0 (= e^-phi_p), and, where they matter
 // as current densities, of the optical generation and of the net recombination rate; under
 // light, where the carriers recombine slower than they are generated, also a measure of the
-// recombined current the interval misses (see MissedRecombinationMeasure). Intervals
+// recombined current the interval misses (see MissedRecombinationMeasure). Where the potential
+// falling across the device would fill much of the mesh, a depleted interval takes the ratios of its
+// electron and hole densities in place of the first three (DepletedByDensities). Intervals
 // whose measure reaches the maximum ratio are cut into equal parts (at most 6 per call); an
 // interior point whose two intervals together stay at or below the minimum ratio is removed
 // (at most four in a row, never a point of the mesh the generator built). When anything
@@ -52,8 +54,22 @@ struct RemeshSettings {
     // a file lists a resolution apart keeps its ratio however often it is cut, and would draw points
     // without end; 0 sets no floor.
     double leastInterval = 0.0;
+    // An interval whose both ends are depleted (DepletedPoint) is measured by the carrier densities
+    // its potential and quasi-Fermi levels form, not by each of them apart (MeasureLayerIntervals);
+    // set for the state where DepletedByDensities says so.
+    bool depletedByDensities = false;
 };
 RemeshSettings ReadRemeshSettings(const CalculationVariables& cv);
+
+// A point is depleted where its electrons and holes together are at most this share of its net
+// doping: Poisson's equation there is that of the fixed charge, whose potential is a parabola the
+// box scheme solves exactly on any mesh.
+inline constexpr double kDepletedShare = 1e-2;
+
+// The share of the mesh's points the potential falling across the device may take before its
+// depleted intervals are measured by their densities: the rest is left for the depletion edges, the
+// junctions and the neutral regions, where the charge and the currents change.
+inline constexpr double kDepletedShareOfMesh = 0.25;
 
 // The least share of its limit at which an interval's missed recombination counts in its measure:
 // below it, the interval merged with its neighbour would miss less than the limit (twice the
@@ -94,11 +110,43 @@ double MissedRecombinationMeasure(double h, double bend, double rateToCurrent, c
 // shorter than two of them.
 double ResolvedGenerationMeasure(double ratio, double h, const RemeshSettings& settings);
 
+// The electron and hole densities at point k (scaled), as the state's variables form them.
+inline double ElectronDensity(const CalculationVariables& cv, int k)
+{
+    return cv.mat.n_coef_x[k] * cv.exp_psi[k] * (cv.u[k] + cv.u0);
+}
+inline double HoleDensity(const CalculationVariables& cv, int k)
+{
+    return cv.mat.p_coef_x[k] * cv.exp_min_psi[k] * (cv.v[k] + cv.v0);
+}
+
+// True where point k is depleted: its electrons and holes together at most kDepletedShare of its net
+// doping.
+inline bool DepletedPoint(const CalculationVariables& cv, int k)
+{
+    return ElectronDensity(cv, k) + HoleDensity(cv, k) <= kDepletedShare * std::fabs(cv.mat.doping_x[k]);
+}
+
+// Whether depleted intervals are measured by their densities (settings.depletedByDensities): where
+// the potential that falls from one contact to the other (Vbi - V, in kT/q), cut at the largest
+// neighbour ratio, would take more than kDepletedShareOfMesh of the mesh's points, and no carriers
+// tunnel. Judged on the state alone, not on the mesh it lies on, so that the mesh the measures lead
+// to is measured as the one they came from.
+bool DepletedByDensities(const CalculationVariables& cv, const RemeshSettings& settings);
+
 // Ratio of two values of one sign (at least 1); minRatio when they differ in sign or one is 0.
 double pairRatio(double a, double b, double minRatio);
 
 // The measures of the intervals of one layer of the record's present mesh: intervalRatio[i] for
-// the interval from point i - 1 to point i, 1.0 at the layer's first point.
+// the interval from point i - 1 to point i, 1.0 at the layer's first point. With
+// settings.depletedByDensities, an interval depleted at both ends takes the ratios of the electron
+// and hole densities in place of those of e^psi, u + u0 and v + v0: across a depletion region the
+// potential and both quasi-Fermi levels fall by Vbi - V together while the densities they form hardly
+// change: the fixed charge's parabola and the Scharfetter-Gummel fluxes of such flat densities need no
+// finer cut of the potential there (generation and recombination keep their own measures). Far into reverse
+// bias the potential's ratio alone asks for (Vbi - V) / (kT ln maxRatio) intervals, more than a mesh
+// holds, and would leave the moving depletion edge, where the charge and the capacitance are, on the
+// coarse intervals of the neutral region.
 void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const RemeshSettings& settings,
                            double* intervalRatio);
 

@@ -1,10 +1,11 @@
 // VORNA - one-dimensional thin-film device simulator
 // A sweep whose adaptive mesh runs full says so, once, and still ends well: the shipped silicon cell
-// in the dark, far into reverse, where the depletion region would need more than the mesh's 1000
-// points (the potential may change by ln 1.6 kT/q from one point to the next, and across the
-// junction it changes by Vbi + |V|). Each such sweep leaves exactly one notice in the log naming
-// the sweep and a voltage of its own where the mesh first was full, every point is computed, and
-// the run ends 0. The same sweeps over a range whose mesh fits leave no notice at all.
+// in the dark, far into reverse, on the mesh of the largest neighbour ratio 1.2. Its depletion region
+// is measured by its carrier densities there, and the densities across its two depletion edges (the
+// holes fall by some 35 decades into the base) alone need more than the mesh's 1000 points from some
+// 1.5 V into reverse. Each such sweep leaves exactly one notice in the log naming the sweep and a
+// voltage of its own where the mesh first was full, every point is computed, and the run ends 0. The
+// same sweeps over a range whose mesh fits leave no notice at all.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -40,12 +41,15 @@ struct Case {
     bool full;   // the depletion region outgrows the mesh within the sweeps
 };
 
-// The mesh fits at -3 V (some (0.8 + 3) / (0.026 ln 1.6) = 310 intervals across the junction) and
-// no longer at -12 V (1050). The two sweeps run in one calculation, each told apart by its name.
+// The mesh fits at -1 V and no longer at -12 V. The two sweeps run in one calculation, each told apart
+// by its name.
 const Case kCases[] = {
     {"far_reverse", {-12.0, 0.5}, {-13.0, 1.0}, true},
-    {"near_zero", {-3.0, 0.5}, {-3.0, 1.0}, false},
+    {"near_zero", {-1.0, 0.5}, {-1.0, 1.0}, false},
 };
+
+// The voltage beyond which the mesh of the ratio the runs use is full.
+constexpr double kFitsTo = -1.0;
 
 // The notices of a full mesh in the log: the sweep each names and the voltage it gives.
 struct Notice {
@@ -80,14 +84,15 @@ int Count(const std::string& text, const std::string& word)
 
 }  // namespace
 
-// Runs the shipped silicon cell in the dark at 300 K with the script lines given; the exit status,
-// and the log in `log`.
+// Runs the shipped silicon cell in the dark at 300 K, on the mesh of the largest neighbour ratio given,
+// with the script lines given; the exit status, and the log in `log`.
 class FullMeshRun : public WorkingFolderTest {
 protected:
-    int Run(const std::string& lines, std::string& log)
+    int Run(const std::string& lines, std::string& log, const char* ratio = "1.2")
     {
         std::ofstream(dir / "run.script") << "set errorhandling.overwritefile\nload definition Si_pn_homojunction.def\n"
                                           << "action workingpoint.temperature 300\naction dark\n"
+                                          << "set numerical.recalculate_mesh.max_ratio " << ratio << "\n"
                                           << lines << "set quitscript.quitvorna\n";
         const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
                                     OwnProgram(dir / "program") + "' '" + (dir / "run.script").string() +
@@ -132,7 +137,7 @@ TEST_P(FullMesh, EachSweepSaysSoOnceAndEndsWell)
         const Notice& n = notices[k];
         EXPECT_EQ(n.sweep, names[k]);
         // Beyond the voltages whose mesh fits and within the sweep, on its grid of voltages.
-        EXPECT_LT(n.voltage, -3.0);
+        EXPECT_LT(n.voltage, kFitsTo);
         EXPECT_GT(n.voltage, sweeps[k]->to);
         EXPECT_NEAR(n.voltage / sweeps[k]->step, std::round(n.voltage / sweeps[k]->step), 1e-6);
     }
@@ -143,22 +148,23 @@ INSTANTIATE_TEST_SUITE_P(ShippedSilicon, FullMesh, ::testing::ValuesIn(kCases),
 
 // A C-f at a working point far into reverse: the working point's walk there and the C-f's walk that
 // meshes it as a C-V sweep would each say once where the mesh was first full, on the way to the
-// working point. At -5.8 V the mesh still fits (it is first full near -6.2 V); the C-f's walk goes on
-// 0.5 V beyond the working point and finds it full there, but a full mesh keeps the mesh it had and
-// adds nothing to the working point's: neither says anything.
+// working point (with the ratio 1.15, whose mesh is full there from some 1 V into reverse). Near 0 V
+// the mesh fits and neither says anything.
 TEST_F(FullMeshRun, ACfFarIntoReverseSaysSoForTheWorkingPointAndForItself)
 {
-    for (const double V : {-13.0, -5.8}) {
+    // At -0.5 V the mesh of 1.15 fits.
+    const double fitsTo = -0.5;
+    for (const double V : {-13.0, fitsTo}) {
         SCOPED_TRACE(V);
         std::string log;
         EXPECT_EQ(Run("action workingpoint.voltage " + std::to_string(V) +
                           "\naction iv.doiv 0\naction cv.docv 0\naction qe.doqe 0\naction cf.docf 1\ncalculate\n",
-                      log),
+                      log, "1.15"),
                   0)
             << log;
         const std::vector<Notice> notices = MeshFullNotices(log);
         EXPECT_EQ(Count(log, "VORNA error message #"), int(notices.size())) << log;
-        if (V > -6.0) {
+        if (V >= fitsTo) {
             EXPECT_TRUE(notices.empty()) << log;
             continue;
         }
@@ -166,15 +172,15 @@ TEST_F(FullMeshRun, ACfFarIntoReverseSaysSoForTheWorkingPointAndForItself)
         EXPECT_EQ(notices[0].sweep, "working point");
         EXPECT_EQ(notices[1].sweep, "C(f)");
         for (const Notice& n : notices) {
-            EXPECT_LT(n.voltage, -3.0);
+            EXPECT_LT(n.voltage, fitsTo);
             EXPECT_GT(n.voltage, V);
         }
     }
 }
 
-// A QE at a lit working point far into reverse: the working point says where its walk found the
-// mesh full, and the QE that its reference (the working point under the bias light) is on a full
-// mesh from the first wavelength on; at 0 V neither says anything.
+// A QE at a lit working point far into reverse, with the ratio 1.1: the working point says where its
+// walk found the mesh full, and the QE that its reference (the working point under the bias light) is
+// on a full mesh from the first wavelength on; at 0 V neither says anything.
 TEST_F(FullMeshRun, AQeFarIntoReverseSaysSoFromItsFirstWavelength)
 {
     for (const double V : {-13.0, 0.0}) {
@@ -184,7 +190,7 @@ TEST_F(FullMeshRun, AQeFarIntoReverseSaysSoFromItsFirstWavelength)
                           "\naction light\naction spectrumfile AM1_5G 1 sun.spe\naction iv.doiv 0\naction cv.docv 0"
                           "\naction cf.docf 0\naction qe.doqe 1\naction qe.startlambda 400\naction qe.stoplambda 1000"
                           "\naction qe.points 4\ncalculate\n",
-                      log),
+                      log, "1.1"),
                   0)
             << log;
         EXPECT_EQ(Count(log, "VORNA error message #"), Count(log, "\nMesh full\n")) << log;

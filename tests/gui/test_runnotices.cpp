@@ -63,15 +63,17 @@ protected:
     }
 };
 
-// The shipped silicon cell in the dark with its working point far into reverse: the adaptive mesh runs full
-// on the way there at every step of a batch over the temperature. No popup comes while the batch runs;
+// The shipped silicon cell in the dark with its working point far into reverse, on the mesh of the largest
+// neighbour ratio 1.15, whose depletion edges alone fill it from some 1.3 V into reverse: the adaptive mesh
+// runs full on the way there at every step of a batch over the temperature. No popup comes while the batch runs;
 // when it has ended, one notice tells of the full mesh, naming each step, and every step was calculated.
 TEST_F(BatchByHand, AFullMeshOfEveryStepIsToldOnceWhenTheBatchHasEnded)
 {
     const std::string batch = Write("bdf/temperatures.sbf",
                                     "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
                                     "startvalue : 300\nstopvalue : 310\nnumber of steps : 3\n");
-    RunScript("load definition Si_pn_homojunction.def\naction dark\naction workingpoint.voltage -13\n"
+    RunScript("load definition Si_pn_homojunction.def\nset numerical.recalculate_mesh.max_ratio 1.15\n"
+              "action dark\naction workingpoint.voltage -13\n"
               "action iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\nload batch " + batch + "\n");
     ASSERT_EQ(theBatch.nbp, 1);
     const int a = PanelHandle(PanelId::actie);

@@ -4,7 +4,7 @@
 // above the back contact, where the hole rows' factor e^psi / p_coef of that wide-gap layer is
 // beyond the largest double: formed plainly, its products with the layer's rates (none: infinity
 // times zero) lost those rows, and the last point did not converge. Each state is the device's:
-// the same currents on the fine mesh of -15 V, kept fixed, at terminations of 1e-7 kT.
+// the same currents on the finest mesh at terminations of 1e-7 kT.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +26,6 @@
 #include "solver/psivar.h"
 #include "solver/currents.h"
 #include "solver/solver.h"
-#include "solver/sweep_mesh.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ protected:
     Cell cell;
 };
 
-TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFineFixedMesh)
+TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfTheFinestMesh)
 {
     CalculationVariables& cv = *cell.cv;
     std::vector<double> current(kPoints);
@@ -127,12 +126,14 @@ TEST_P(FarReverseCdTe, ReachesMinus15VoltsWithEveryRowANumberAndTheCurrentsOfAFi
             for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(c.coef[k]));
     }
 
-    // Back from -15 V to 0 V on the mesh of -15 V (fine where the field is, and the mesh of the
-    // sweep from where it filled up), kept fixed, at terminations of 1e-7 kT: the same currents,
-    // within 1e-4 of the largest current of the sweep. Under light back to -10 V only (each point
-    // takes some 0.4 s at those terminations).
-    FixedMeshScope fixed(cell.set3.get());
+    // Back from -15 V to 0 V on the finest mesh (the largest neighbour ratio 1.1), refined for each
+    // voltage, at terminations of 1e-7 kT: the same currents, within 1e-4 of the largest current of
+    // the sweep. A mesh held from -15 V is no such reference: there the depletion region is measured
+    // by its carrier densities, and a voltage whose depletion edge lies inside it finds coarse
+    // intervals at the edge. Under light back to -10 V only (each point takes some 0.4 s at those
+    // terminations).
     ConvergenceParameters& c = cell.set3->convergence;
+    c.maxNeighbourRatio = 1.1;
     c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-7;
     const int lowest = GetParam() ? 20 : 1;
     ASSERT_TRUE(volgende_iv_punt(cv, kLast, kLast, 2).converged());

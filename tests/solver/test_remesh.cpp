@@ -272,6 +272,86 @@ TEST(RemeshMeasures, CarrierTermsAndRatesTakePartByTheirRules)
     }
 }
 
+// Across a depletion region the potential and both quasi-Fermi levels fall together while the
+// densities they form stay flat. Where depleted intervals are measured by their densities, such an
+// interval asks for no cut however far the potential falls; an interval with a carrier density above
+// the depleted share at one end, or whose densities themselves change, keeps its measure.
+TEST(RemeshMeasures, DepletedIntervalsByTheirDensities)
+{
+    struct Case {
+        const char* what;
+        double n0, n1, p0, p1;   // densities at the ends, / doping
+        double byPotential, byDensities;
+    };
+    const double fall = 4.0;   // kT/q across the interval
+    const double e = std::exp(fall);
+    for (const Case& c : {
+             Case{"flat densities in a depleted interval", 1e-6, 1e-6, 2e-7, 2e-7, e, 1.0},
+             Case{"a density that changes in a depleted interval", 1e-6, 8e-6, 2e-7, 2e-7, e, 8.0},
+             Case{"holes changing towards the edge", 1e-9, 1e-9, 1e-3, 5e-3, 5.0 * e, 5.0},
+             Case{"one end beyond the depleted share", 1e-6, 1e-6, 0.05, 0.05, e, e},
+         }) {
+        MeasureRecord r(2);
+        r.cv->u0 = r.cv->v0 = 0.0;
+        for (int i = 0; i < 2; ++i) {
+            const double psi = fall * i;
+            r.cv->psi[i] = psi;
+            r.cv->exp_psi[i] = std::exp(psi);
+            r.cv->exp_min_psi[i] = std::exp(-psi);
+            r.cv->mat.n_coef_x[i] = r.cv->mat.p_coef_x[i] = 1.0;
+            r.cv->mat.doping_x[i] = -1.0;   // acceptors
+            r.cv->u[i] = (i == 0 ? c.n0 : c.n1) / r.cv->exp_psi[i];
+            r.cv->v[i] = (i == 0 ? c.p0 : c.p1) / r.cv->exp_min_psi[i];
+        }
+        RemeshSettings s;
+        s.bendLimit = 0.0;
+        EXPECT_NEAR(r.measure(s, 1), c.byPotential, 1e-9 * c.byPotential) << c.what;
+        s.depletedByDensities = true;
+        EXPECT_NEAR(r.measure(s, 1), c.byDensities, 1e-9 * c.byDensities) << c.what;
+    }
+}
+
+// Depleted intervals are measured by their densities only where the potential falling from one
+// contact to the other, cut at the largest neighbour ratio, would take more than the share of the
+// mesh set aside for it, and only where no carriers tunnel (their paths follow the potential's cut).
+TEST(RemeshMeasures, DensitiesWhereThePotentialsFallWouldFillTheMesh)
+{
+    auto cv = std::make_unique<CalculationVariables>();
+    auto cp = std::make_unique<CalculationParameters>();
+    auto device = std::make_unique<CellParameters>();
+    cv->cp = cp.get();
+    cp->number_of_layers = 1;
+    cp->settings.device = device.get();
+    cv->mesh = make_mesh({evenly(0.0, 1.0, 3)});
+    SizeToMesh(*cv);
+    enum Tunnel { None, Layer, Contact };
+    struct Case {
+        double ratio, fall;   // kT/q from one contact to the other
+        Tunnel tunnel;
+        bool expected;
+    };
+    const double limit16 = kDepletedShareOfMesh * MAX_MESH_POINTS * std::log(1.6);
+    const double limit11 = kDepletedShareOfMesh * MAX_MESH_POINTS * std::log(1.1);
+    for (const Case& c : {
+             Case{1.6, 0.9 * limit16, None, false},
+             Case{1.6, 1.1 * limit16, None, true},
+             Case{1.6, -1.1 * limit16, None, true},
+             Case{1.1, 1.1 * limit11, None, true},
+             Case{1.1, 0.9 * limit11, None, false},
+             Case{1.6, 1.1 * limit16, Layer, false},
+             Case{1.6, 1.1 * limit16, Contact, false},
+         }) {
+        device->layer[0].material.tunnelingInLayer = c.tunnel == Layer;
+        device->rightContact.tunnelingToContact = c.tunnel == Contact;
+        cp->convergence.maxNeighbourRatio = c.ratio;
+        cv->psi[0] = 3.0;
+        cv->psi[1] = 3.0 + 2.0 * c.fall;   // the fall, not the way there, counts
+        cv->psi[2] = 3.0 + c.fall;
+        EXPECT_EQ(DepletedByDensities(*cv, ReadRemeshSettings(*cv)), c.expected)
+            << "ratio " << c.ratio << ", fall " << c.fall << ", tunnelling " << int(c.tunnel);
+    }
+}
+
 TEST(RemeshMeasures, SettingsComeFromTheCalculationsRecord)
 {
     // The record's check holds the ratios in range and in order wherever they enter; the re-mesher
