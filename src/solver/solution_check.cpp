@@ -12,6 +12,7 @@
 #include "solver/continuity.h"
 #include "solver/currents.h"
 #include "solver/iteration_scratch.h"
+#include "solver/nearest_row.h"
 #include "solver/poisson_iteration.h"
 
 namespace {
@@ -172,4 +173,32 @@ std::string SolutionVerdict(const SolutionCheck& check, double voltageSign)
         text += fmt::format(" (terminal current {:.6g} mA/cm2, j_total_rec {:.6g} mA/cm2, j_total_gen {:.6g} mA/cm2)",
                             b.terminal, b.recombination, b.generation);
     return text + ".";
+}
+
+std::string NearestToBreaking(const SolutionCheck& check)
+{
+    int nearest = -1;
+    double part = -1.0;
+    for (int e = 0; e < 3; ++e) {
+        const RowDeparture& r = check.rows[e];
+        if (r.point < 0) continue;
+        const double p = r.departure / EquationTolerance(e);
+        if (!(p <= part)) {
+            nearest = e;
+            part = p;
+        }
+    }
+    if (nearest < 0) return {};
+    const RowDeparture& r = check.rows[nearest];
+    std::string text =
+        fmt::format("no equation departs beyond its tolerance; nearest is {}, which departs by {:.3g} of the size of "
+                    "its terms at x = {:.4g} um ({}), where at most {:g} is allowed",
+                    equation_name(nearest), r.departure, r.at, where(r), EquationTolerance(nearest));
+    // The potential's Newton correction is judged beside the rows: a small departure in a steep
+    // potential can still be a large correction.
+    if (check.potentialCorrection / kPotentialCorrectionTolerance > part)
+        text += fmt::format(", and the potential lies up to {:.3g} kT from solving Poisson's equation, where at most "
+                            "{:g} kT is allowed",
+                            check.potentialCorrection, kPotentialCorrectionTolerance);
+    return text;
 }

@@ -3,6 +3,8 @@
 
 #include <fmt/core.h>
 
+#include "solver/nearest_row.h"
+
 const char* SolveOutcomeText(SolveOutcome outcome)
 {
     switch (outcome) {
@@ -53,9 +55,13 @@ std::string FailureReport(const SolveReport& report, double voltageSign)
 {
     if (report.converged()) return {};
     std::string text = SolutionVerdict(report.check, voltageSign);
-    if (text.empty())
+    if (text.empty()) {
         text = fmt::format("The solve at V = {:.4f} Volt ended without a solution: {}", report.voltage * voltageSign,
                            SolveOutcomeText(report.outcome));
+        // A state that breaks no law still tells which equation and place came nearest.
+        const std::string nearest = NearestToBreaking(report.check);
+        if (!nearest.empty()) text += "; " + nearest;
+    }
     const std::string ways = WaysTriedText(report.waysTried);
     if (!ways.empty()) text += ". " + ways;
     return text;

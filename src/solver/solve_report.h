@@ -90,6 +90,7 @@ const char* SolveWayText(SolveWay way);
 // empty where none was.
 std::string WaysTriedText(unsigned tried);
 // Why a solve that failed has no solution, on every road it can fail by: the equation that does
-// not hold and where (SolutionVerdict), or, where the state it ended on breaks none, how it ended;
-// then the ways of the ladder tried. Empty for a converged report. voltageSign: as SolutionVerdict.
+// not hold and where (SolutionVerdict), or, where the state it ended on breaks none, how it ended
+// and the equation and place that came nearest to breaking (NearestToBreaking); then the ways of
+// the ladder tried. Empty for a converged report. voltageSign: as SolutionVerdict.
 std::string FailureReport(const SolveReport& report, double voltageSign);

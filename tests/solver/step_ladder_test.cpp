@@ -2,6 +2,8 @@
 // The ladder of ways that solves a DC step: when each way applies (both ways), the order they are
 // asked in, each way alone taking a step to the one solution there is, and the ladder in order
 // taking a step whose first solve fails further, naming the way that reached it or the ways tried.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -241,4 +243,73 @@ TEST(StepLadder, AFailureReportNamesWhyAndTheWaysTried)
     EXPECT_EQ(text.rfind(SolutionVerdict(broken.check, 1.0), 0), 0u) << text;
     EXPECT_NE(text.find("x = 0.25 um"), std::string::npos) << text;
     EXPECT_NE(text.find(WaysTriedText(broken.waysTried)), std::string::npos) << text;
+}
+
+// A solve that stopped (at its iteration limit, in a cycle) on a state whose rows all hold still
+// names the equation and place where it came nearest to breaking: the largest departure as a part
+// of its equation's tolerance, not the largest departure as such (Poisson's rows are allowed ten
+// times more than the carriers'). A state whose rows were never judged names none.
+TEST(StepLadder, AFailureOnAStateThatBreaksNoLawNamesTheEquationNearestToBreaking)
+{
+    struct Row {
+        double departure;
+        int point;  // -1: not judged
+        double at;
+    };
+    struct Case {
+        const char* what;
+        std::array<Row, 3> rows;  // Poisson, electrons, holes
+        const char* named;        // nullptr: no equation named
+        const char* place;
+    };
+    const Case cases[] = {
+        {"no row judged", {{{0.0, -1, 0.0}, {0.0, -1, 0.0}, {0.0, -1, 0.0}}}, nullptr, nullptr},
+        {"the electrons nearest, the potential's departure larger",
+         {{{4e-3, 10, 0.1}, {5e-4, 20, 0.2}, {1e-4, 30, 0.3}}},
+         "nearest is the electron continuity equation, which departs by 0.0005",
+         "x = 0.2 um (mesh point 21)"},
+        {"the potential nearest", {{{9e-3, 10, 0.1}, {1e-4, 20, 0.2}, {2e-4, 30, 0.3}}},
+         "nearest is Poisson's equation, which departs by 0.009", "x = 0.1 um (mesh point 11)"},
+        {"only the potential judged", {{{1e-3, 4, 0.05}, {0.0, -1, 0.0}, {0.0, -1, 0.0}}},
+         "nearest is Poisson's equation", "x = 0.05 um (mesh point 5)"},
+    };
+    // The potential's correction is named beside the rows where it comes nearer to its tolerance
+    // than they do to theirs, and only there.
+    const double corrections[] = {0.0, 0.5 * kPotentialCorrectionTolerance, 0.95 * kPotentialCorrectionTolerance};
+    for (const Case& c : cases) {
+        for (const double correction : corrections) {
+            SCOPED_TRACE(std::string(c.what) + ", potential correction " + std::to_string(correction));
+            SolveReport r;
+            r.check.potentialCorrection = correction;
+            r.outcome = SolveOutcome::IterationLimit;
+            r.voltage = 0.0;
+            r.check.voltage = 0.0;
+            for (int e = 0; e < 3; ++e) {
+                r.check.rows[e].departure = c.rows[e].departure;
+                r.check.rows[e].point = c.rows[e].point;
+                r.check.rows[e].at = c.rows[e].at;
+            }
+            r.waysTried = bit(SolveWay::Settings);
+            ASSERT_TRUE(r.check.holds());
+            const std::string text = FailureReport(r, 1.0);
+            const std::string ended = std::string("The solve at V = 0.0000 Volt ended without a solution: ") +
+                                      SolveOutcomeText(SolveOutcome::IterationLimit);
+            EXPECT_EQ(text.rfind(ended, 0), 0u) << text;
+            EXPECT_NE(text.find(WaysTriedText(r.waysTried)), std::string::npos) << text;
+            if (c.named == nullptr) {
+                EXPECT_EQ(text.find("nearest"), std::string::npos) << text;
+                continue;
+            }
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+            EXPECT_NE(text.find(c.place), std::string::npos) << text;
+            double part = 0.0;
+            for (int e = 0; e < 3; ++e)
+                if (c.rows[e].point >= 0) part = std::max(part, c.rows[e].departure / EquationTolerance(e));
+            EXPECT_EQ(text.find("from solving Poisson's equation") != std::string::npos,
+                      correction / kPotentialCorrectionTolerance > part)
+                << text;
+            // The clause stands between how the solve ended and the ways tried.
+            EXPECT_LT(text.find("nearest"), text.find(WaysTriedText(r.waysTried))) << text;
+        }
+    }
 }
