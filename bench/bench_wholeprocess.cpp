@@ -30,6 +30,11 @@
 //                  the bends of the minority density under light
 //   window_first_cv the CdTe cell written window-first (tests/data/def), dark C-V 0 .. 1.5 V in 16
 //                  points: the re-mesh follows the space charge far into reverse bias
+//   tunnel_back_barrier a CdTe cell (1e17 cm-3) whose back contact blocks holes by 0.8 eV and lets them
+//                  tunnel to it (tests/data/def), lit I-V -1 .. 1 V in 101 points: past the open-circuit
+//                  voltage the current through the barrier ties the holes at the contact to the
+//                  potential across it, and each step there asks the most of the loops; a user waits
+//                  for it under a minute
 // No panel is drawn.
 #include <benchmark/benchmark.h>
 
@@ -150,7 +155,7 @@ std::vector<std::pair<std::string, std::string>> GenerationFiles()
         {"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
         {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}};
     if (std::string def = ThickSiliconDefinition(); !def.empty()) files.emplace_back("def/thick_silicon.def", def);
-    for (const char* name : {"back_barrier_cdte.def", "window_left.def"})
+    for (const char* name : {"back_barrier_cdte.def", "window_left.def", "back_barrier_tunnel_cdte_1e17.def"})
         if (std::string def = TestDefinition(name); !def.empty()) files.emplace_back(std::string("def/") + name, def);
     return files;
 }
@@ -289,6 +294,11 @@ BENCHMARK_CAPTURE(BM_WholeProcess, window_first_cv,
                   Case{"window_first_cv", "", DarkCVScript("window_first_cv", "window_left.def", 0.0, 1.5, 16),
                        "def/window_left.def"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WholeProcess, tunnel_back_barrier,
+                  Case{"tunnel_back_barrier", "",
+                       LitSweepScript("tunnel_back_barrier", "back_barrier_tunnel_cdte_1e17.def", -1.0, 1.0, 101),
+                       "def/back_barrier_tunnel_cdte_1e17.def"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "solver/remesh.h"
 #include "solver/solution_check.h"
 #include "solver/steady_state.h"
+#include "solver/step_ladder.h"
 #include "solver/tunnelling.h"
 #include "solver/unknowns.h"
 #include "solver/sweep_mesh.h"
@@ -281,6 +282,19 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
         first = false;
         t = std::max(Tighter(t), kFinestTermination);
     }
+}
+
+// A probe's state solved under its light from the state cv holds; where the loops lose it (fail,
+// cycle or reach their limit), the ways of the stepping take it further from where they set out. A
+// state the loops ended on that is no solution is left to the tighter terminations (SolveToCurrent).
+SolveReport SolveProbeState(CalculationVariables& cv)
+{
+    StateUnknowns start;
+    KeepUnknowns(cv, start);
+    const SolveReport report = onder_belichting(cv);
+    if (report.converged() || report.outcome == SolveOutcome::NotASolution) return report;
+    RestoreUnknowns(cv, start);
+    return SolveTakenFurther(cv);
 }
 
 // The reference on a mesh: the state under the bias light alone, solved on that mesh until its
@@ -567,7 +581,7 @@ public:
           MeshFull& meshFull)
         : cv_(cv), bias_(bias), probe_(probe), total_(total),
           incoming_(EntriesByWavelength(probe), EntriesByWavelength(bias), total),
-          solve_(setup.solve ? setup.solve : onder_belichting), fromFile_(setup.generationFromFile),
+          solve_(setup.solve ? setup.solve : SolveProbeState), fromFile_(setup.generationFromFile),
           adapt_(RemeshOn(*cv.cp)), meshChanges_(std::max(1, cv.cp->convergence.maxMeshChanges)),
           byDifference_(setup.solve == nullptr), finest_(finest), firstLambda_(firstLambda), meshFull_(meshFull)
     {

@@ -44,7 +44,9 @@ struct QESweepSetup {
     const CalculationVariables* workPoint = nullptr;    // the working point, solved on its own mesh
     InputParameters* set1 = nullptr;                    // the device in SI units: filters, optical capture
     int generationFromFile = 0;                         // 1: the bias generation comes from a file
-    SolveReport (*solve)(CalculationVariables& cv) = nullptr;   // the DC solve (onder_belichting by default)
+    // The DC solve; by default under light, taken further by the stepping's ways where the loops lose
+    // the state.
+    SolveReport (*solve)(CalculationVariables& cv) = nullptr;
 };
 
 // What the sweep hands back for storing and drawing: n entries each, zero beyond the computed ones.

@@ -59,7 +59,9 @@ std::string WavelengthFailure(const std::vector<double>& lambda, int i, const Pr
                                  : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
                                        lambda[i])) +
                           why;
-    if (report.outcome == SolveOutcome::NotASolution) failure += "\n" + SolutionVerdict(report.check, voltageSign);
+    // A probe whose solve failed says why, on every road it fails by: the equation that does not hold
+    // and where, else how the solve ended, and the ways of the stepping tried.
+    if (!report.converged()) failure += "\n" + FailureReport(report, voltageSign);
     return failure;
 }
 

@@ -55,10 +55,11 @@ class QETerminations : public WorkingFolderTest {
 protected:
     // The cell with the convergence lines given, its working point at short circuit under AM1.5G (or
     // in the dark) and the QE at 400, 600 and 800 nm (or the wavelengths `qe` gives) with the guide's
-    // probe (0.1 mW/cm2), run in the folder `name`.
+    // probe (0.1 mW/cm2, or `power`), run in the folder `name`.
     Answer Run(const std::string& program, const std::string& cell, const std::string& name, const std::string& lines,
                const char* light = "light",
-               const char* qe = "action qe.startlambda 400\naction qe.stoplambda 800\naction qe.increment 200\n") const
+               const char* qe = "action qe.startlambda 400\naction qe.stoplambda 800\naction qe.increment 200\n",
+               const char* power = "0.1") const
     {
         const fs::path folder = dir / name;
         fs::create_directories(folder);
@@ -80,7 +81,7 @@ protected:
                               << "\naction spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
                                  "action illumination.fromright\naction iv.doiv 0\naction cv.docv 0\naction cf.docf 0\n"
                                  "action qe.doqe 1\n"
-                              << qe << "set qe.photonpower 0.1\ncalculate\nsave result.qe "
+                              << qe << "set qe.photonpower " << power << "\ncalculate\nsave result.qe "
                               << result.string() << "\nset quitscript.quitvorna\n";
         const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" + program +
                                     "' '" + script.string() + "' >/dev/null 2>&1";
@@ -178,5 +179,34 @@ TEST_F(QETerminations, DarkProbeOnTailsGoesTighter)
         EXPECT_GT(a.qe[w], 0.0);
         EXPECT_LE(a.qe[w], 100.0);
         EXPECT_NEAR(a.qe[w], reference.qe[w], 0.01 * reference.qe[w]) << (300 + 25 * w) << " nm";
+    }
+}
+
+// The same dark absorber probed ten times stronger (1 mW/cm2) from 450 to 550 nm: at 500 nm the
+// loops lost the probe's state from the dark state they set out from (they ended with Poisson's
+// equation departing by 0.66 of its terms in the absorber) and the sweep was cut there (exit 2),
+// saying only where. A probe whose solve fails is taken further by the ways of the stepping from
+// where it set out: every point is given (exit 0), each within 1 % of the QE of a mesh refined to a
+// neighbour ratio of 1.1 at terminations of 1e-7 kT, and a QE, never above 100 %.
+TEST_F(QETerminations, DarkStrongerProbeOnTailsIsTakenFurther)
+{
+    const char* wavelengths = "action qe.startlambda 450\naction qe.stoplambda 550\naction qe.increment 25\n";
+    const std::string program = OwnProgram(dir / "program");
+    const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/czts_tails.def");
+    ASSERT_FALSE(cell.empty());
+    const std::string fine = "termination_psi : 1e-7 units kT\ntermination_Fn : 1e-7 units kT\n"
+                             "termination_Fp : 1e-7 units kT\nmaximum ratio between neighbouring points : 1.1";
+    auto given =
+        std::async(std::launch::async, [&] { return Run(program, cell, "dark", "", "dark", wavelengths, "1"); });
+    const Answer reference = Run(program, cell, "fine", fine, "dark", wavelengths, "1");
+    const Answer a = given.get();
+    ASSERT_EQ(reference.status, 0) << reference.log;
+    ASSERT_EQ(reference.qe.size(), 5u) << reference.log;
+    EXPECT_EQ(a.status, 0) << a.log;
+    ASSERT_EQ(a.qe.size(), 5u) << a.log;
+    for (std::size_t w = 0; w < a.qe.size(); ++w) {
+        EXPECT_GT(a.qe[w], 0.0);
+        EXPECT_LE(a.qe[w], 100.0);
+        EXPECT_NEAR(a.qe[w], reference.qe[w], 0.01 * reference.qe[w]) << (450 + 25 * w) << " nm";
     }
 }

@@ -561,7 +561,11 @@ TEST(QEOnCdTe, AConvergenceFailureKeepsThePointsBeforeItAndNamesTheWavelengths)
         for (int i = 0; i < c.computed; ++i) EXPECT_EQ(r.lambda[i], 400.0 + 100.0 * i);
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_EQ(popups[0].title, "While calculating QE...");
-        EXPECT_EQ(popups[0].message, c.text);
+        // Where the sweep is cut, then (a probe's failure) how its solve ended.
+        EXPECT_EQ(popups[0].message.rfind(c.text, 0), 0u) << popups[0].message;
+        if (c.failFrom > 0.0)
+            EXPECT_NE(popups[0].message.find(SolveOutcomeText(SolveOutcome::IterationLimit)), std::string::npos)
+                << popups[0].message;
         EXPECT_EQ(cell.cv->gp, cell.gp.get());
         EXPECT_EQ(cell.cv->gp_qe, nullptr);
     }

@@ -120,6 +120,40 @@ TEST(SweepStops, EachFailedPointEndsTheSweepAndSaysWhereItIsCut)
     }
 }
 
+// A probe whose solve failed says why, whatever way it failed: the equation that does not hold and
+// where (a dark QE probe on a cell with strong band tails failed with its loops, and said only where
+// the sweep was cut), else how the solve ended; and the ways of the stepping tried. A probe solved
+// but not known well enough says nothing of a failed solve.
+TEST(SweepStops, AFailedProbeSaysWhichEquationFailsWhere)
+{
+    using O = SolveOutcome;
+    const std::vector<double> lambda{475.0, 500.0};
+    ProbeSolved departs = Probe(O::LoopFailed, true, 1e-4);
+    departs.report.check.rows[int(SolutionEquation::Holes)] = RowDeparture{2.5e-2, 120, 0.75, 2};
+    departs.report.waysTried = 1u << int(SolveWay::Settings);
+    const ProbeSolved limit = Probe(O::IterationLimit, true, 1e-4);
+    const ProbeSolved unresolved = Probe(O::Converged, true, 2e-3);
+    const struct {
+        const char* what;
+        ProbeSolved probe;
+        std::vector<std::string> says, saysNot;
+    } cases[] = {
+        {"loops failed where the hole equation departs", departs,
+         {"QE calculation cut at lambda = 475.00 nm.", "hole continuity equation", "x = 0.75 um", "Ways tried"},
+         {"ended without a solution"}},
+        {"the iteration limit on a state that breaks no law", limit,
+         {"ended without a solution", SolveOutcomeText(O::IterationLimit)}, {"continuity equation"}},
+        {"a probe solved, known too coarsely", unresolved, {"known only to"}, {"ended without", "Ways tried"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string failure;
+        ASSERT_TRUE(WavelengthFailed(c.probe, lambda, 1, 1.0, 1.0, failure));
+        for (const std::string& w : c.says) EXPECT_NE(failure.find(w), std::string::npos) << w << "\n" << failure;
+        for (const std::string& w : c.saysNot) EXPECT_EQ(failure.find(w), std::string::npos) << w << "\n" << failure;
+    }
+}
+
 // The stop after Voc ends a leg where the current changes sign within it: the first of two legs
 // (points 0..3, the second from 4), or the sweep. A change between the two legs is none.
 TEST(SweepStops, TheStopAfterVocEndsTheLegWhereTheCurrentChangesSign)
