@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
+
 #include "model/actionsweeps.h"
 #include "app/sweep_record.h"
 #include "app/panels.h"
@@ -131,6 +133,134 @@ double RampShare(int k, int n)
     return 1e-10 * std::pow(1e-10, -static_cast<double>(k) / (n - 1));
 }
 
+namespace {
+
+// How often running a step of the light ramp is cut in half (of its logarithm) where it fails, each
+// retry from the last state solved. A state whose middle no contact holds (the junction between the
+// sub-cells of a tandem) follows the light only in steps short enough for Newton's linearisation of
+// that junction's recombination: the guide's silicon tandem with a 0.2 um top absorber fails the
+// step from 0.1 to 0.32 of the light and takes steps of 10^0.25. Four cuts make a decade 16 steps.
+constexpr int kMostRampCuts = 4;
+
+// The terminations (kT) at which a state along the ramp short of the full light is taken where the
+// settings' fail: such a state is only where the next step starts. In weak light the middle of a
+// tandem is held by currents so small that the rounding of the large densities of its junction
+// layers moves its level by some 1e-3 kT at every step, and no step falls below 1e-3 kT; the full
+// light ties it tightly again, and the short circuit is solved at the settings' terminations.
+constexpr double kRampStoneTermination = 1e-2;
+
+// Solves the present light at terminations no tighter than kRampStoneTermination (and no looser
+// than the settings'), as an attempt: its failure is not told. A state the loops solved at those
+// terminations is taken though the judge of a solution refuses it: in weak light the rows of the
+// junction layers hold their balance only to some 1e-3 of their terms (the rounding of their large
+// densities), and the state is no answer, only where the next step starts.
+MeshFull SolveAsStone(CalculationVariables& cv)
+{
+    ConvergenceParameters& c = cv.cp->convergence;
+    const ConvergenceParameters given = c;
+    c.termination_psi = std::max(c.termination_psi, kRampStoneTermination);
+    c.termination_Fn = std::max(c.termination_Fn, kRampStoneTermination);
+    c.termination_Fp = std::max(c.termination_Fp, kRampStoneTermination);
+    const SolveAttempt attempt(true);
+    MeshFull full;
+    if (calculationServices.onder_belichting) {
+        const SolveReport report = calculationServices.onder_belichting(cv);
+        full = report.meshFull;
+        if (report.outcome == SolveOutcome::NotASolution) {
+            runOutcome.CONVERGENTIEFALING = 0;
+            cv.iter_total = std::max(report.iterations, 1);
+        }
+    } else {
+        full = SolveUnderLight(cv);
+    }
+    c.termination_psi = given.termination_psi;
+    c.termination_Fn = given.termination_Fn;
+    c.termination_Fp = given.termination_Fp;
+    return full;
+}
+
+// A ramp that failed says how far the light it solved went: a device that solves in weak light and
+// not in more is told apart from one that solves under no light at all. The stage's failure message
+// carries it, with the solve's own report where no message told that already. solved: the share of
+// the last state solved (0: none), failed: the share that failed.
+void NoteRampFailure(double solved, double failed)
+{
+    std::string text = solved == 0.0
+                           ? fmt::format("The light ramp failed at its first share of the light, {:.2e}.", failed)
+                           : fmt::format("The light ramp solved the device up to {:.2e} of the light and failed at "
+                                         "{:.2e}.",
+                                         solved, failed);
+    if (!runOutcome.lastFailureTold && !runOutcome.lastFailure.empty()) text += "\n" + runOutcome.lastFailure;
+    runOutcome.lastFailure = text;
+    runOutcome.lastFailureTold = false;
+}
+
+// The walk of a light ramp of n steps: each step's share of the light set by shine(f) and solved.
+// A share short of the full light that fails is solved again from the last state solved (restored
+// by restore(kept)) as a stepping stone (SolveAsStone); where that fails too, the step is taken in
+// halves of its logarithm, at most kMostRampCuts times running and twice that in one step of the
+// ramp, the tries solved as attempts whose failure is not told. The first step, from the dark
+// state, is not cut, and the full light is solved at the settings' terminations.
+template <class Shine, class Restore>
+MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, const Restore& restore)
+{
+    MeshFull full;
+    std::unique_ptr<CalculationVariables> kept;
+    double solved = 0.0;
+    // Once a share short of the full light took a stepping stone, the shares after it short of the
+    // full light are taken so at once: the settings' terminations failed where the light was weak,
+    // and each failure costs the loops' whole count of iterations.
+    bool stones = false;
+    for (int k = 0; k < n; ++k) {
+        const double target = RampShare(k, n);
+        double share = target;
+        // cuts: running since the last state solved; failures: in this step, which they bound.
+        for (int cuts = 0, failures = 0;;) {
+            const bool may_cut = solved > 0.0 && cuts < kMostRampCuts && failures < 2 * kMostRampCuts;
+            shine(share);
+            const bool stone = stones && share < 1.0;
+            if (stone) {
+                full.note(SolveAsStone(cv));
+            } else {
+                const SolveAttempt attempt(may_cut);
+                full.note(SolveUnderLight(cv));
+            }
+            // A share short of the full light, failed at the settings' terminations, is taken at looser
+            // ones from the same start.
+            if (runOutcome.CONVERGENTIEFALING != 0 && share < 1.0 && kept && !stone) {
+                restore(*kept);
+                shine(share);
+                full.note(SolveAsStone(cv));
+                stones = runOutcome.CONVERGENTIEFALING == 0;
+            }
+            if (runOutcome.CONVERGENTIEFALING == 0) {
+                solved = share;
+                cuts = 0;
+                if (share == target) break;
+                share = target;
+            } else if (may_cut) {
+                restore(*kept);
+                share = std::sqrt(solved * share);
+                ++cuts;
+                ++failures;
+                continue;
+            } else {
+                NoteRampFailure(solved, share);
+                return full;
+            }
+            if (!kept) kept = std::make_unique<CalculationVariables>();
+            CopyCalculationVariables(*kept, cv);
+        }
+        if (k + 1 < n) {
+            if (!kept) kept = std::make_unique<CalculationVariables>();
+            CopyCalculationVariables(*kept, cv);
+        }
+    }
+    return full;
+}
+
+}  // namespace
+
 // The light ramp of a short circuit on a fixed mesh: from 1e-10 of the light to all of it in n - 1
 // equal steps of the logarithm. Fewer than two steps make no ramp: two are taken.
 MeshFull LightRamp(CalculationVariables& cv, int n)
@@ -141,15 +271,14 @@ MeshFull LightRamp(CalculationVariables& cv, int n)
     const int points = cv.mesh.n_points;
     std::vector<double> g0(gp.totalGeneration.begin(), gp.totalGeneration.begin() + points);
     std::vector<double> box0(gp.boxGeneration.begin(), gp.boxGeneration.begin() + points);
-    for (int k = 0; k < n; ++k) {
-        const double f = RampShare(k, n);
+    const auto shine = [&](double f) {
         for (int i = 0; i < points; ++i) {
             gp.totalGeneration[i] = f * g0[i];
             gp.boxGeneration[i] = f * box0[i];
         }
-        full.note(SolveUnderLight(cv));
-        if (runOutcome.CONVERGENTIEFALING != 0) break;
-    }
+    };
+    // The mesh is fixed: the state kept has the mesh of the generation.
+    full = WalkLightRamp(cv, n, shine, [&](const CalculationVariables& kept) { CopyCalculationVariables(cv, kept); });
     // The device's generation is the full light again, also after a ramp that failed on the way:
     // the results and the files written after the pass must not show a fraction of it.
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
@@ -183,14 +312,14 @@ MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariabl
         CalculateFluxes(cv, gp, 0);
         CalculateGeneration(cv, gp);
     };
-    CopyCalculationVariables(cv, start);
-    Full_x_Dependence(cv);
-    bepaal_alfa(cv, gp);
-    for (int k = 0; k < n; ++k) {
-        shine(RampShare(k, n));
-        full.note(SolveUnderLight(cv));
-        if (runOutcome.CONVERGENTIEFALING != 0) break;
-    }
+    // A state taken back has the mesh it was solved on, whose optics are formed again.
+    const auto restore = [&](const CalculationVariables& kept) {
+        CopyCalculationVariables(cv, kept);
+        Full_x_Dependence(cv);
+        bepaal_alfa(cv, gp);
+    };
+    restore(start);
+    full.note(WalkLightRamp(cv, n, shine, restore));
     gp.incomingFlux_us = incoming;
     shine(1.0);
     return full;

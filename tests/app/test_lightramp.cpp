@@ -1,5 +1,6 @@
-// The short circuit on a fixed mesh walks the light up from a tiny fraction; a ramp that fails on
-// the way must not leave the device's generation at that fraction. A spectrum the program refuses
+// The short circuit on a fixed mesh walks the light up from a tiny fraction; a step that fails is
+// taken again from the last state solved in halves of its logarithm, a few times at most; a ramp
+// that fails on the way must not leave the device's generation at that fraction. A spectrum the program refuses
 // ends the pass before any solve. The snapshot of the working problem is a deep copy.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,7 +38,9 @@ namespace {
 
 // What the stand-in solver saw: the generation at the middle of the mesh, one entry per solve.
 std::vector<double> seenGeneration;
+std::vector<double> seenTermination;  // of the potential, kT
 int failAtSolve = -1;   // 1-based; -1 never
+int failFromSolve = -1; // this solve and every one after it fail; -1 none
 
 class LightRampTest : public StartedShell {
 protected:
@@ -49,9 +52,12 @@ protected:
         SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         seenGeneration.clear();
         failAtSolve = -1;
+        failFromSolve = -1;
         calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
             seenGeneration.push_back(cv.gp->totalGeneration[cv.mesh.n_points / 2]);
-            const bool fail = int(seenGeneration.size()) == failAtSolve;
+            seenTermination.push_back(cv.cp->convergence.termination_psi);
+            const int solve = int(seenGeneration.size());
+            const bool fail = solve == failAtSolve || (failFromSolve > 0 && solve >= failFromSolve);
             runOutcome.CONVERGENTIEFALING = fail ? 1 : 0;
             cv.iter_total = fail ? -1 : 1;
             return {};
@@ -67,35 +73,69 @@ protected:
 TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresIt)
 {
     struct Case {
-        int steps;        // asked on the panel
-        int fail;         // solve that fails, -1 none
-        int solves;       // solves made
-        int result;       // of the pass
+        int steps;             // asked on the panel
+        int fail;              // the one solve that fails, -1 none
+        int failFrom;          // every solve from this one on fails, -1 none
+        std::vector<double> shares;  // log10 of the share of the light of each solve
+        std::string loose;     // per solve: 1 where it is solved at the looser terminations
+        int result;            // of the pass
     };
-    for (const Case c : {Case{0, -1, 2, 0}, Case{1, -1, 2, 0}, Case{2, -1, 2, 0}, Case{3, -1, 3, 0},
-                         Case{5, -1, 5, 0}, Case{5, 3, 3, -1}, Case{3, 1, 1, -1}}) {
+    // A failed step short of the full light is taken again at terminations of 1e-2 kT (a state only
+    // the next step starts from), and the shares after it short of the full light at once so; where
+    // that fails too, halfway (in the logarithm) between the last share solved and the one that
+    // failed, four times running at most. The step from the dark state is not cut, nor is the full
+    // light loosened.
+    const std::vector<Case> cases{
+        {0, -1, -1, {-10, 0}, "00", 0},
+        {1, -1, -1, {-10, 0}, "00", 0},
+        {2, -1, -1, {-10, 0}, "00", 0},
+        {3, -1, -1, {-10, -5, 0}, "000", 0},
+        {5, -1, -1, {-10, -7.5, -5, -2.5, 0}, "00000", 0},
+        {5, 3, -1, {-10, -7.5, -5, -5, -2.5, 0}, "000110", 0},
+        {5, 5, -1, {-10, -7.5, -5, -2.5, 0, -1.25, 0}, "0000000", 0},
+        {5, -1, 3,
+         {-10, -7.5, -5, -5, -6.25, -6.25, -6.875, -6.875, -7.1875, -7.1875, -7.34375, -7.34375},
+         "000101010101", -1},
+        {3, 1, -1, {-10}, "0", -1},
+    };
+    for (const Case& c : cases) {
         seenGeneration.clear();
+        seenTermination.clear();
         failAtSolve = c.fail;
+        failFromSolve = c.failFrom;
         wp.steps = c.steps;   // below 2 only from code: the panel and scripts refuse it
         workpointFromPreviousBatch = 0;   // a new single shot, as the dispatcher starts it
         const int result = calculate(nullptr, nullptr, 0);
-        std::string what = "steps " + std::to_string(c.steps) + " fail " + std::to_string(c.fail);
-        for (auto& p : popups) what += "\n" + p.title + ": " + p.message;
+        std::string what = "steps " + std::to_string(c.steps) + " fail " + std::to_string(c.fail) + " from " +
+                           std::to_string(c.failFrom);
+        std::string told;
+        for (auto& p : popups) told += "\n" + p.title + ": " + p.message;
+        what += told;
         popups.clear();
         EXPECT_EQ(result, c.result) << what;
-        ASSERT_EQ(int(seenGeneration.size()), c.solves) << what;
-        // The full generation of the device, computed before the ramp, is where the ramp ends; its
-        // first step is 1e-10 of it, and each step multiplies the light by one factor.
+        ASSERT_EQ(seenGeneration.size(), c.shares.size()) << what;
+        // The full generation of the device, computed before the ramp, is where the ramp ends.
         const double full = generatieparameters.totalGeneration[currentCalcVars.mesh.n_points / 2];
         ASSERT_GT(full, 0.0) << what;
-        EXPECT_NEAR(seenGeneration[0] / full, 1e-10, 1e-22) << what;
-        const int n = c.steps < 2 ? 2 : c.steps;
-        for (std::size_t k = 1; k < seenGeneration.size(); ++k)
-            EXPECT_NEAR(std::log10(seenGeneration[k] / seenGeneration[k - 1]), 10.0 / (n - 1), 1e-9) << what;
-        if (c.fail < 0) {
-            EXPECT_NEAR(seenGeneration.back() / full, 1.0, 1e-12) << what;
-        }
-        else EXPECT_EQ(runOutcome.ShortCircuitConvergenceFailure, 1) << what;
+        for (std::size_t k = 0; k < seenGeneration.size(); ++k)
+            EXPECT_NEAR(std::log10(seenGeneration[k] / full), c.shares[k], 1e-9) << what << "\nsolve " << k + 1;
+        const double given = parameterset3.convergence.termination_psi;
+        ASSERT_EQ(seenTermination.size(), c.loose.size()) << what;
+        for (std::size_t k = 0; k < c.loose.size(); ++k)
+            EXPECT_EQ(seenTermination[k], c.loose[k] == '1' ? std::max(given, 1e-2) : given) << what << "\nsolve " << k + 1;
+        EXPECT_EQ(parameterset3.convergence.termination_psi, given) << what;
+        if (c.result == 0) continue;
+        EXPECT_EQ(runOutcome.ShortCircuitConvergenceFailure, 1) << what;
+        // The failure the stage tells says how far the light went: from the second step on, the last
+        // share solved.
+        const std::string& failure = runOutcome.lastFailure;
+        if (c.shares.size() > 1)
+            EXPECT_NE(failure.find("The light ramp solved the device up to 3.16e-08 of the light and failed at 4.53e-08"),
+                      std::string::npos)
+                << what;
+        else
+            EXPECT_NE(failure.find("The light ramp failed at its first share of the light, 1.00e-10."), std::string::npos)
+                << what;
     }
 }
 

@@ -221,3 +221,96 @@ TEST_F(WorkingFolderTest, TandemRecombinationJunctionShortCircuitUnderWeakLight)
     EXPECT_LT(-sc[1], sc[3]);
     EXPECT_GT(sc[2], 0.0);
 }
+
+namespace {
+
+// A tandem whose recombination junction holds a dense mid-gap defect (1e20 cm-3, a lifetime of 1 ps),
+// at short circuit under AM1.5G.
+struct Tandem {
+    const char* label;
+    const char* def;     // the definition in the tests' data, without ".def"
+    const char* set;     // script lines that make the device of the definition
+    double bottomEnd;    // um, where the bottom cell's layers end
+    double topStart;     // um, where the top cell's layers begin
+};
+
+struct BandRun {
+    int status = -1;
+    std::vector<std::vector<double>> rows;  // i, x (um), ..., jtot (17), ..., cumulative generation (20)
+    std::string log;
+};
+
+constexpr int kX = 1, kJtot = 17, kGenerated = 20;  // columns of the band file
+
+}  // namespace
+
+class TandemShortCircuit : public WorkingFolderTest, public ::testing::WithParamInterface<Tandem> {
+protected:
+    BandRun Solve(const std::string& program, const std::string& name, const std::string& cell) const
+    {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        const fs::path script = folder / "run.script";
+        std::ofstream(dir / "program" / "def" / (name + ".def")) << cell;
+        std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << name << ".def\n"
+                              << GetParam().set
+                              << "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+                                 "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
+                                 "action intensity.ND 0\naction illumination.fromright\naction iv.doiv 0\n"
+                                 "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\ncalculate\nsave result.eb "
+                              << name << ".eb\nset quitscript.quitvorna\n";
+        BandRun r;
+        r.status = RunProgramIn(folder, program, script);
+        r.log = ReadFile(folder / "VORNAErrorLogFile.log");
+        for (const std::vector<double>& row : Table(ReadFile(dir / "program" / "results" / (name + ".eb")), "x(um)"))
+            if (row.size() > kGenerated) r.rows.push_back(row);
+        return r;
+    }
+};
+
+// The short circuit is reached on the default settings, and it is the device's: the same total current
+// at both contacts (current continuity through the stack, whose middle, held by no contact, carries it
+// by its junction's recombination), limited by the weaker sub-cell (below the current
+// either sub-cell's layers generate, and most of the weaker one's), and the current of a mesh refined
+// to a neighbour ratio of 1.1 at terminations of 1e-7 kT within 1e-3.
+TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughTheStack)
+{
+    const Tandem& t = GetParam();
+    const std::string program = OwnProgram(dir / "program");
+    const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/" + t.def + ".def");
+    ASSERT_FALSE(cell.empty());
+    auto given = std::async(std::launch::async, [&] { return Solve(program, "given", cell); });
+    auto fine = std::async(std::launch::async, [&] { return Solve(program, "fine", Refined(cell)); });
+    const BandRun g = given.get(), f = fine.get();
+    ASSERT_EQ(g.status, 0) << g.log;
+    ASSERT_EQ(f.status, 0) << f.log;
+    for (const BandRun* run : {&g, &f}) {
+        ASSERT_GT(run->rows.size(), 100u) << run->log;
+        // The current that enters at the back contact leaves at the front one. Inside, the heavily doped
+        // layers' majority fluxes are differences of densities far larger than the current, which the
+        // band file's columns do not resolve; the contacts' rows do.
+        const double j = run->rows.front()[kJtot];
+        EXPECT_LT(j, 0.0);
+        EXPECT_NEAR(run->rows.back()[kJtot], j, 1e-4 * std::fabs(j));
+        // The cumulative generation runs from the lit (right) side: what each sub-cell's layers generate.
+        const auto generatedFrom = [&](double x) {
+            const auto at = std::min_element(run->rows.begin(), run->rows.end(), [&](const auto& a, const auto& b) {
+                return std::fabs(a[kX] - x) < std::fabs(b[kX] - x);
+            });
+            return (*at)[kGenerated];
+        };
+        const double bottom = run->rows.front()[kGenerated] - generatedFrom(t.bottomEnd);
+        const double top = generatedFrom(t.topStart) - run->rows.back()[kGenerated];
+        const double weaker = std::min(bottom, top);
+        EXPECT_LT(-j, weaker) << "bottom " << bottom << ", top " << top << " mA/cm2";
+        EXPECT_GT(-j, 0.8 * weaker) << "bottom " << bottom << ", top " << top << " mA/cm2";
+    }
+    EXPECT_NEAR(g.rows.front()[kJtot], f.rows.front()[kJtot], 1e-3 * std::fabs(f.rows.front()[kJtot]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tandems, TandemShortCircuit,
+    ::testing::Values(Tandem{"si_top_0_2", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
+                                                                  "1e20\nset layer5.thickness 0.2\n",
+                             3.2, 3.26}),
+    [](const ::testing::TestParamInfo<Tandem>& i) { return std::string(i.param.label); });
