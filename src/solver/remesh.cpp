@@ -576,6 +576,25 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     else measure(std::false_type{});
 }
 
+double SpanMeasure(const CalculationVariables& cv, int layer, const RemeshSettings& s, int a, int b, double bend)
+{
+    const Mesh& mesh = cv.mesh;
+    const double rateToCurrent = RateToCurrent(cv, layer);
+    const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
+    const double* R = cv.rec_total.R.data();
+    const double minRatio = s.minRatio;
+    double m = pairRatio(cv.exp_psi[b], cv.exp_psi[a], minRatio);
+    m = std::max(m, pairRatio(cv.u[b] + cv.u0, cv.u[a] + cv.u0, minRatio));
+    m = std::max(m, pairRatio(cv.v[b] + cv.v0, cv.v[a] + cv.v0, minRatio));
+    const double h = mesh.x[b] - mesh.x[a];
+    if (G && (G[b] * rateToCurrent > s.generationLimit || G[a] * rateToCurrent > s.generationLimit))
+        m = std::max(m, ResolvedGenerationMeasure(pairRatio(G[b], G[a], minRatio), h, s));
+    if (std::fabs(R[b]) * rateToCurrent > s.recombinationLimit || std::fabs(R[a]) * rateToCurrent > s.recombinationLimit)
+        m = std::max(m, pairRatio(R[b], R[a], minRatio));
+    if (G && s.bendLimit > 0.0) m = std::max(m, MissedRecombinationMeasure(h, bend, rateToCurrent, s));
+    return m;
+}
+
 int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const RemeshSettings& s, double* ratio,
                    Mesh& nm, std::vector<double>* listed)
 {
@@ -666,6 +685,43 @@ double ratio_that_fits(const Mesh& mesh, int layers, const MeshArray& measured, 
     return std::exp(high);
 }
 
+// Keeps in `listed` (positions of cv's mesh in its order, as the placing lists them) only the points
+// whose removal leaves an interval that measures at most the minimum ratio on cv's state
+// (SpanMeasure). The placing judges a removal by the product of the two intervals' measures, which
+// the measures that grow faster than the length of an interval (the recombination's bend, the
+// generation profile cut no finer than written positions) do not bound: a point listed so would be
+// put back by the first re-mesh of the next solve, and each of the two mesh changes forms the optics
+// anew.
+void keep_spans_within(const CalculationVariables& cv, const RemeshSettings& s, std::vector<double>& listed)
+{
+    if (listed.empty()) return;
+    const Mesh& mesh = cv.mesh;
+    const int layers = layer_count(cv);
+    const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
+    const double* R = cv.rec_total.R.data();
+    std::size_t next = 0, kept = 0;
+    for (int L = 0; L < layers && next < listed.size(); ++L) {
+        const int first = mesh.first_point[L], last = mesh.last_point[L];
+        const auto bendAt = [&](int i) { return G && s.bendLimit > 0.0 ? RecombinationBend(mesh, G, R, i, first, last) : 0.0; };
+        int left = first;
+        double bendSpan = bendAt(first);
+        for (int i = first + 1; i < last && next < listed.size(); ++i) {
+            if (mesh.x[i] == listed[next]) {
+                ++next;
+                const double bend = std::max({bendSpan, bendAt(i), bendAt(i + 1)});
+                if (SpanMeasure(cv, L, s, left, i + 1, bend) <= s.minRatio) {
+                    listed[kept++] = mesh.x[i];
+                    bendSpan = std::max(bendSpan, bendAt(i));
+                    continue;
+                }
+            }
+            left = i;
+            bendSpan = bendAt(i);
+        }
+    }
+    listed.resize(kept);
+}
+
 // The points the measures of cv's state place, into `placed`: 1 they differ from the present
 // ones, 0 not, -1 they would not fit. With `full` given, a refinement that would not fit is placed
 // at the smallest ratio that fits and *full is set. The removals are listed where `removals` says
@@ -706,6 +762,7 @@ int place_points(CalculationVariables& cv, bool* full, PointRemovals removals, M
     // The removals are listed for the mesh as it stands: a mesh the cuts change, or would change,
     // is one they were not found on.
     if (result != 0) cv.listedRemovals.clear();
+    else if (listed != nullptr) keep_spans_within(cv, s, *listed);
     cv.listedOnPoints = n;
     return result;
 }

@@ -150,6 +150,13 @@ double pairRatio(double a, double b, double minRatio);
 void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const RemeshSettings& settings,
                            double* intervalRatio);
 
+// The measure of the interval from point a to point b (a < b, both of `layer`) of cv's present mesh,
+// as MeasureLayerIntervals measures an interval, the points between left out: what a re-mesh would
+// find there once they were removed. `bend` is the recombination's bend the interval takes
+// (RecombinationBend; 0 where none counts).
+double SpanMeasure(const CalculationVariables& cv, int layer, const RemeshSettings& settings, int a, int b,
+                   double bend);
+
 // Builds the points (first_point, last_point, x) of newMesh from oldMesh and the measures:
 // cuts, removals and points that stay, layer by layer. intervalRatio is changed where points
 // are removed. With `listed`, a point the removals would take stays, and its position is appended

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -865,6 +866,48 @@ TEST(RemeshCdTeRecord, ListedRemovalsAreMadeOnTheirOwnMeshOnly)
     other.listedOnPoints = before.n_points;
     EXPECT_EQ(RemoveListedPoints(other), 0);
     EXPECT_EQ(other.mesh, coarse);
+}
+
+// A point is listed for removal only where the re-mesh of the same state without it cuts nothing: a
+// step of the generation profile that a file lists a resolution apart sits in an interval the
+// profile's measure leaves alone (it asks for no parts shorter than the resolution), so the product
+// of the measures of that interval and of its neighbour is 1, yet the interval their removal leaves
+// holds the whole step. Listed so, the points went at the start of each solve of a sweep and came
+// back at its first re-mesh: two meshes' optics at every voltage. The flat state of the record above
+// with a step of 100 in the generation across an interval 1.5 resolutions long inside the CdTe, the
+// generation flat on either side: neither end of that interval is listed, while points of the flat
+// state elsewhere still are.
+TEST(RemeshCdTeRecord, NoPointIsListedWhoseRemovalLeavesAnIntervalTheRemeshCuts)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    ASSERT_LT(cell.refine_until_settled(), 20);
+    for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] *= 0.01;
+    update_psivar(cv);
+    std::fill(cv.rec_total.R.begin(), cv.rec_total.R.end(), 0.0);
+    // A point 1.5 resolutions past a point in the middle of the CdTe.
+    const int p = (cv.mesh.first_point[0] + cv.mesh.last_point[0]) / 2;
+    const double least = ReadRemeshSettings(cv).leastInterval;
+    ASSERT_GT(least, 0.0);
+    Mesh stepped = cv.mesh;
+    stepped.x.insert(stepped.x.begin() + p + 1, cv.mesh.x[p] + 1.5 * least);
+    stepped.n_points = cv.mesh.n_points + 1;
+    for (int L = 0; L < cv.mesh.n_layers; ++L) {
+        if (L > 0) stepped.first_point[L] += 1;
+        stepped.last_point[L] += 1;
+    }
+    ASSERT_EQ(CarryStateToMesh(cv, stepped), 1);
+    double* G = cv.gp->totalGeneration.data();
+    const double rate = *std::max_element(G, G + cv.mesh.n_points);
+    for (int i = 0; i < cv.mesh.n_points; ++i) G[i] = i <= p ? rate : 100.0 * rate;
+
+    const Mesh before = cv.mesh;
+    ASSERT_EQ(RecalculateIntervals(cv, PointRemovals::Listed), 0);
+    ASSERT_EQ(cv.mesh, before);
+    for (const double x : {before.x[p], before.x[p + 1]})
+        EXPECT_EQ(std::count(cv.listedRemovals.begin(), cv.listedRemovals.end(), x), 0) << x;
+    EXPECT_FALSE(cv.listedRemovals.empty());
 }
 
 // A generation file with two equal positions: reported through the error reporter (here to the
