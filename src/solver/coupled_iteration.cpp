@@ -733,6 +733,12 @@ bool hold_in_resolving_offsets(CalculationVariables& cv)
     return true;
 }
 
+bool finite_levels(const CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    return all_finite(cv.psi.data(), n) && all_finite(cv.phi_n.data(), n) && all_finite(cv.phi_p.data(), n);
+}
+
 }  // namespace
 
 bool BandToBandRates(const CalculationVariables& cv)
@@ -806,7 +812,10 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     bool held_anew = false;
     for (;;) {
         const int moved = coupled_step(cv, *work, count, nullptr, part);
-        if (moved == -1) {
+        // A carrier step that took a density to zero or below (its offset rounding away what the
+        // density held) leaves a level that is no number: no later step is formed from it, and a
+        // potential clamped at each pass would walk on to the limit.
+        if (moved == -1 || !finite_levels(cv)) {
             count = -1;
             result = -1;
             break;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "definition_file.h"
 #include "device_fixture.h"
@@ -84,6 +85,60 @@ TEST(CoupledReverse, EachStepSettlesWithinTheNewtonPassesItNeeds)
         const double J = testdevice::currents_of(cv)->current;
         const double reference = testdevice::currents_of(*scalar.cv)->current;
         EXPECT_NEAR(J, reference, 1e-3 * std::fabs(reference) + cv.cp->convergence.currentTolAbs);
+        V = next;
+    }
+}
+
+namespace {
+
+// The CdTe cell written window-first (SnO2 / CdS / CdTe, the SnO2 contact on the left), dark, on its
+// fixed initial mesh.
+bool load_window_first(Diode& d)
+{
+    if (!testdevice::read_definition_file(std::string(VORNA_TEST_DATA) + "/def/window_left.def", *d.set1))
+        return false;
+    testdevice::update_contacts(*d.set1);
+    d.set1->conv.recalculateMesh = 0;
+    parameterset1_to_3(*d.set1, *d.set3, 300.0, nullptr, 0);
+    testdevice::dark_settings(*d.set3, d.set1->cellParas, 300.0);
+    CreateCalculationVariables(*d.cv, d.gp.get(), d.set3.get(), 1, 0);
+    d.cv->gp = d.gp.get();
+    return equilibrium(*d.cv).converged();
+}
+
+}  // namespace
+
+// Under about 1 V of reverse bias, with the offsets in their exponential form (u0 = 6e16), a Newton
+// step of the carriers from the spread estimate takes a density of the window-first cell to zero,
+// whose level is then no number. No step formed from there means anything: the loop fails at once,
+// even set to go on past its limit as if converged (message mode 4), where it used to walk the
+// potential on by its clamp and hand the state back as solved.
+TEST(CoupledReverse, ALevelThatIsNoNumberFailsTheLoop)
+{
+    Diode d;
+    ASSERT_TRUE(load_window_first(d));
+    CalculationVariables& cv = *d.cv;
+    const ConvergenceParameters settings = d.set3->convergence;
+    double V = 0.0;
+    for (int k = 1; k <= 25; ++k) {
+        const double next = 0.04 * k;
+        SCOPED_TRACE(testing::Message() << next << " V");
+        StateUnknowns before;
+        KeepUnknowns(cv, before);
+        volgende_schatting(cv, next, next - V);
+        d.set3->convergence.subLoopMessageMode[MESSAGE_PSI] = 4;
+        d.set3->convergence.subLoopMaxiter[LOOP_PSI] = 200;
+        const int result = fully_coupled_iteration(cv);
+        bool finite = true;
+        for (int i = 0; i < cv.mesh.n_points; ++i)
+            finite = finite && std::isfinite(cv.psi[i]) && std::isfinite(cv.phi_n[i]) && std::isfinite(cv.phi_p[i]);
+        if (result == 0) EXPECT_TRUE(finite) << "a state with levels that are no number passed as solved";
+        d.set3->convergence = settings;
+        SetVoltage(cv, V);
+        cv.u0 = before.u0;
+        cv.v0 = before.v0;
+        TakeBackUnknowns(cv, before);
+        ASSERT_TRUE(volgende_iv_punt(cv, V, next, 2).converged());
         V = next;
     }
 }
