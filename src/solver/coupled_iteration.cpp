@@ -766,20 +766,17 @@ bool CoupledStall::stalled(const double* psi, const double* phi_n, const double*
                            bool counts, const Steps* steps)
 {
     const bool compared = counts && known_ == n;
-    // The largest moves of the potential and of each carrier's level since the pass before.
-    double moved[3] = {0.0, 0.0, 0.0};
+    const double share[3] = {kStalledShare * t.psi, kStalledShare * t.Fn, kStalledShare * t.Fp};
+    // Whether the levels of the potential and each carrier stayed within their shares.
+    bool within[3] = {compared, compared, compared};
     for (int i = 0; compared && i < n; ++i) {
-        moved[0] = std::max(moved[0], std::fabs(psi[i] - levels_[3 * i]));
-        moved[1] = std::max(moved[1], std::fabs(phi_n[i] - levels_[3 * i + 1]));
-        moved[2] = std::max(moved[2], std::fabs(phi_p[i] - levels_[3 * i + 2]));
+        within[0] = within[0] && std::fabs(psi[i] - levels_[3 * i]) <= share[0];
+        within[1] = within[1] && std::fabs(phi_n[i] - levels_[3 * i + 1]) <= share[1];
+        within[2] = within[2] && std::fabs(phi_p[i] - levels_[3 * i + 2]) <= share[2];
     }
-    const double termination[3] = {t.psi, t.Fn, t.Fp};
-    bool unmoved = compared;
-    for (int k = 0; k < 3; ++k) unmoved = unmoved && moved[k] <= kStalledShare * termination[k];
-    const auto rounded_away = [&](double step, int k) {
-        return std::fabs(step) > termination[k] && moved[k] < kRoundedPart * std::fabs(step);
-    };
-    if (compared && steps != nullptr) unmoved = unmoved || rounded_away(steps->u, 1) || rounded_away(steps->v, 2);
+    const bool rounded_away = steps != nullptr && ((within[1] && std::fabs(steps->u) > t.Fn) ||
+                                                   (within[2] && std::fabs(steps->v) > t.Fp));
+    const bool unmoved = (within[0] && within[1] && within[2]) || rounded_away;
     for (int i = 0; i < n; ++i) {
         levels_[3 * i] = psi[i];
         levels_[3 * i + 1] = phi_n[i];

@@ -45,15 +45,14 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // kStalledShare of its termination have stalled: the next pass would ask for the same step again.
 // The level of a carrier that a point hardly holds is itself rounding there (in the n side of a
 // diode under 0.9 V of reverse bias the holes' level wandered by 1e-5 kT from pass to pass, behind
-// a lit window by up to 0.3 kT, the potential with it by 1e-4 kT), so the levels alone need not
-// tell the stall. A carrier's step is the largest move it makes of its level at any point: a pass
-// in which a carrier took a step beyond its termination and none of its levels moved by
-// kRoundedPart of that step lost the rest to rounding, and counts as unmoved too (under light at
-// 0.84 V of reverse bias a step of 7e-3 kT moved the electrons' levels by 1e-5 kT at most).
+// a window by up to 0.4 kT), and a potential clamped at each pass may walk on while the carriers
+// stay (under 0.98 V of reverse bias, u0 = 6e16, a step of 0.5 kT asked of both carriers moved
+// neither level at all): so a pass also counts as unmoved where a carrier took a step beyond its
+// termination (its largest change as the loop measures it) and none of its levels moved beyond its
+// share: the step was rounded away. A carrier on its way moves its level by the step it takes.
 class CoupledStall {
 public:
     static constexpr double kStalledShare = 1e-3;
-    static constexpr double kRoundedPart = 0.1;
     // The terminations (kT) of the potential and the two quasi-Fermi levels.
     struct Terminations {
         double psi = 0.0, Fn = 0.0, Fp = 0.0;
@@ -64,8 +63,8 @@ public:
     };
     // Takes in the levels after a pass (n points) and whether the pass counts; true where this pass
     // and the one before counted and each moved no level beyond its share of its termination, or
-    // took a step of a carrier beyond its termination and moved none of its levels by kRoundedPart
-    // of that step (`steps`, where given).
+    // moved none of a carrier's levels so while that carrier took a step beyond its termination
+    // (`steps`, where given).
     bool stalled(const double* psi, const double* phi_n, const double* phi_p, int n, const Terminations& t,
                  bool counts, const Steps* steps = nullptr);
     // The levels a loop starts from, for its first pass to be compared with.

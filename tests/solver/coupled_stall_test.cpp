@@ -1,7 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // The stall of the fully coupled loop, decided both ways: it fires only on two passes in a row that
 // count and move no level (potential, quasi-Fermi levels) beyond its share of its termination, or
-// none of a carrier's levels by a tenth of the step beyond its termination that carrier took.
+// none of a carrier's levels so while that carrier took a step beyond its termination.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -54,22 +54,16 @@ TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelOrRoundACarriersSte
         {"the mesh changed its count between", {{}, {0.0, 0.0, 0.0, true, -1, 5}, {0.0, 0.0, 0.0, true, -1, 5}}, false},
         {"held anew between", {{}, {0.0, 0.0, 0.0, true, -1, 0, true}}, false},
         {"held anew, then two that move nothing", {{}, {0.0, 0.0, 0.0, true, -1, 0, true}, {}}, true},
-        // A carrier's step rounded away: it took a step beyond its termination, and none of its levels
-        // moved by a tenth of it, while the other carrier's level or the potential moved.
+        // A carrier's step rounded away: it took a step beyond its termination, and its level
+        // stayed within its share, while the other carrier's level or the potential moved.
         {"electrons' steps rounded away, the holes' level wandering",
          {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.03, 0.04}, {0.0, 0.0, -1e-5, true, 3, 0, false, 0.03, 0.04}}, true},
         {"both carriers' steps rounded away, the potential clamped",
          {{0.5, 0.0, 0.0, true, 1, 0, false, 0.5, 0.5}, {0.5, 0.0, 0.0, true, 1, 0, false, 0.5, 0.5}}, true},
         {"holes' steps rounded away, the electrons' level moving",
          {{0.0, 1e-3, 0.0, true, -1, 0, false, 2e-3, 2e-3}, {0.0, 1e-3, 0.0, true, -1, 0, false, 2e-3, 2e-3}}, true},
-        {"most of a step rounded away, the potential wobbling",
-         {{1e-4, 1e-5, 5e-3, true, 3, 0, false, 7e-3, 6.6e-3}, {-1e-4, -1e-5, 5e-3, true, 3, 0, false, 7e-3, 6.6e-3}},
-         true},
-        {"a tenth of each step taken at one point",
-         {{1e-4, 7e-4, 6.6e-4, true, 3, 0, false, 7e-3, 6.6e-3}, {1e-4, 7e-4, 6.6e-4, true, 3, 0, false, 7e-3, 6.6e-3}},
-         false},
-        {"steps rounded away once only",
-         {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.03, 0.04}, {0.0, 0.03, -0.04, true, 3, 0, false, 0.03, 0.04}}, false},
+        {"electrons' steps rounded away once only",
+         {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.03, 0.04}, {0.0, 1e-3, 1e-5, true, 3, 0, false, 0.03, 0.04}}, false},
         {"steps within the terminations, the levels wandering",
          {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.9e-7, 0.9e-7}, {0.0, 0.0, 1e-5, true, 3, 0, false, 0.9e-7, 0.9e-7}},
          false},
