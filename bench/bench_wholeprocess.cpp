@@ -123,6 +123,22 @@ std::string DarkCVScript(const char* name, const char* definition, double start,
     return s.str();
 }
 
+// The shipped silicon cell as a plain n+/p diode (0.3 um at 5e18 cm-3 on 20 um at 5e16 cm-3, flat-band
+// contacts): its dark C-V to 1 V of reverse bias, where the offsets of the carrier variables round
+// away the steps a coupled solve asks of them.
+std::string NpDiodeReverseCVScript(const char* name)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\nload definition Si_pn_homojunction.def\n"
+      << "set layer1.thickness 0.3\nset layer1.ND 5e+18\nset layer1.NA 0\n"
+      << "set layer2.thickness 20\nset layer2.ND 0\nset layer2.NA 5e+16\n"
+      << "set contactleft.flat.on\nset contactright.flat.on\nclear action\naction dark\n"
+      << "action iv.doiv 0\naction cv.docv 1\naction cv.startV 0\naction cv.stopV 1\naction cv.points 21\n"
+      << "action workingpoint.frequency 10000\naction cf.docf 0\naction qe.doqe 0\n"
+      << "calculate\nsave result.cv " << name << ".cv\nset quitscript.quitvorna\n";
+    return s.str();
+}
+
 // The shipped silicon diode with its base 300 um thick and doped 1e14 cm-3 (1e20 m-3) in place of
 // 100 um and 1e16 cm-3; empty where the shipped file no longer holds those values.
 std::string ThickSiliconDefinition()
@@ -299,6 +315,9 @@ BENCHMARK_CAPTURE(BM_WholeProcess, tunnel_back_barrier,
                        LitSweepScript("tunnel_back_barrier", "back_barrier_tunnel_cdte_1e17.def", -1.0, 1.0, 101),
                        "def/back_barrier_tunnel_cdte_1e17.def"})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WholeProcess, np_diode_reverse_cv,
+                  Case{"np_diode_reverse_cv", "", NpDiodeReverseCVScript("np_diode_reverse_cv")})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -733,6 +733,12 @@ bool hold_in_resolving_offsets(CalculationVariables& cv)
     return true;
 }
 
+bool finite_levels(const CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    return all_finite(cv.psi.data(), n) && all_finite(cv.phi_n.data(), n) && all_finite(cv.phi_p.data(), n);
+}
+
 }  // namespace
 
 bool BandToBandRates(const CalculationVariables& cv)
@@ -757,14 +763,20 @@ double NextStepPart(double part, const double* now, const double* before, int n)
 }
 
 bool CoupledStall::stalled(const double* psi, const double* phi_n, const double* phi_p, int n, const Terminations& t,
-                           bool counts)
+                           bool counts, const Steps* steps)
 {
-    bool unmoved = counts && known_ == n;
+    const bool compared = counts && known_ == n;
     const double share[3] = {kStalledShare * t.psi, kStalledShare * t.Fn, kStalledShare * t.Fp};
-    for (int i = 0; unmoved && i < n; ++i)
-        unmoved = std::fabs(psi[i] - levels_[3 * i]) <= share[0] &&
-                  std::fabs(phi_n[i] - levels_[3 * i + 1]) <= share[1] &&
-                  std::fabs(phi_p[i] - levels_[3 * i + 2]) <= share[2];
+    // Whether the levels of the potential and each carrier stayed within their shares.
+    bool within[3] = {compared, compared, compared};
+    for (int i = 0; compared && i < n; ++i) {
+        within[0] = within[0] && std::fabs(psi[i] - levels_[3 * i]) <= share[0];
+        within[1] = within[1] && std::fabs(phi_n[i] - levels_[3 * i + 1]) <= share[1];
+        within[2] = within[2] && std::fabs(phi_p[i] - levels_[3 * i + 2]) <= share[2];
+    }
+    const bool rounded_away = steps != nullptr && ((within[1] && std::fabs(steps->u) > t.Fn) ||
+                                                   (within[2] && std::fabs(steps->v) > t.Fp));
+    const bool unmoved = (within[0] && within[1] && within[2]) || rounded_away;
     for (int i = 0; i < n; ++i) {
         levels_[3 * i] = psi[i];
         levels_[3 * i + 1] = phi_n[i];
@@ -800,7 +812,10 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     bool held_anew = false;
     for (;;) {
         const int moved = coupled_step(cv, *work, count, nullptr, part);
-        if (moved == -1) {
+        // A carrier step that took a density to zero or below (its offset rounding away what the
+        // density held) leaves a level that is no number: no later step is formed from it, and a
+        // potential clamped at each pass would walk on to the limit.
+        if (moved == -1 || !finite_levels(cv)) {
             count = -1;
             result = -1;
             break;
@@ -819,8 +834,9 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         cv.iter_psi = count;
         const bool remeshed = remesh != 0 && RunRemeshStage(cv, full, true, PointRemovals::Listed) == 1;
         RunOccupationStage(cv);
+        const CoupledStall::Steps steps{cv.maxstep_u, cv.maxstep_v};
         bool stalled = stall.stalled(cv.psi.data(), cv.phi_n.data(), cv.phi_p.data(), cv.mesh.n_points, terminations,
-                                     !remeshed && cv.iter_Ft <= 1);
+                                     !remeshed && cv.iter_Ft <= 1, &steps);
         // A stall on the rounding of the offsets goes on in offsets that resolve the step; a stall
         // there, or in the offsets the state was held in before, ends the loop as at its limit.
         if (stalled && !held_anew && hold_in_resolving_offsets(cv)) {

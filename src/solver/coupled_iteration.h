@@ -43,6 +43,13 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // that count (each asked for a step beyond the terminations and left the mesh and the occupations
 // as they were) and moved no level (the potential, the quasi-Fermi levels) by more than
 // kStalledShare of its termination have stalled: the next pass would ask for the same step again.
+// The level of a carrier that a point hardly holds is itself rounding there (in the n side of a
+// diode under 0.9 V of reverse bias the holes' level wandered by 1e-5 kT from pass to pass, behind
+// a window by up to 0.4 kT), and a potential clamped at each pass may walk on while the carriers
+// stay (under 0.98 V of reverse bias, u0 = 6e16, a step of 0.5 kT asked of both carriers moved
+// neither level at all): so a pass also counts as unmoved where a carrier took a step beyond its
+// termination (its largest change as the loop measures it) and none of its levels moved beyond its
+// share: the step was rounded away. A carrier on its way moves its level by the step it takes.
 class CoupledStall {
 public:
     static constexpr double kStalledShare = 1e-3;
@@ -50,10 +57,16 @@ public:
     struct Terminations {
         double psi = 0.0, Fn = 0.0, Fp = 0.0;
     };
+    // The largest steps a pass took of the carriers (kT, as the loops measure them).
+    struct Steps {
+        double u = 0.0, v = 0.0;
+    };
     // Takes in the levels after a pass (n points) and whether the pass counts; true where this pass
-    // and the one before counted and each moved no level beyond its share of its termination.
+    // and the one before counted and each moved no level beyond its share of its termination, or
+    // moved none of a carrier's levels so while that carrier took a step beyond its termination
+    // (`steps`, where given).
     bool stalled(const double* psi, const double* phi_n, const double* phi_p, int n, const Terminations& t,
-                 bool counts);
+                 bool counts, const Steps* steps = nullptr);
     // The levels a loop starts from, for its first pass to be compared with.
     void start(const double* psi, const double* phi_n, const double* phi_p, int n)
     {

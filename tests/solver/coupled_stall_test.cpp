@@ -1,6 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // The stall of the fully coupled loop, decided both ways: it fires only on two passes in a row that
-// count and move no level (potential, quasi-Fermi levels) beyond its share of its termination.
+// count and move no level (potential, quasi-Fermi levels) beyond its share of its termination, or
+// none of a carrier's levels so while that carrier took a step beyond its termination.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,6 +18,8 @@ struct Pass {
     int at = -1;
     int points = 0;      // 0: the mesh stays
     bool restart = false;  // the loop held its variables anew before this pass
+    // The largest carrier steps the pass took (kT); none given where both are 0.
+    double step_u = 0.0, step_v = 0.0;
 };
 
 struct Case {
@@ -27,7 +30,7 @@ struct Case {
 
 }  // namespace
 
-TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelBeyondItsShare)
+TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelOrRoundACarriersStepAway)
 {
     const CoupledStall::Terminations t{1e-6, 1e-7, 1e-7};
     // A thousandth of each termination and a little more.
@@ -51,6 +54,23 @@ TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelBeyondItsShare)
         {"the mesh changed its count between", {{}, {0.0, 0.0, 0.0, true, -1, 5}, {0.0, 0.0, 0.0, true, -1, 5}}, false},
         {"held anew between", {{}, {0.0, 0.0, 0.0, true, -1, 0, true}}, false},
         {"held anew, then two that move nothing", {{}, {0.0, 0.0, 0.0, true, -1, 0, true}, {}}, true},
+        // A carrier's step rounded away: it took a step beyond its termination, and its level
+        // stayed within its share, while the other carrier's level or the potential moved.
+        {"electrons' steps rounded away, the holes' level wandering",
+         {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.03, 0.04}, {0.0, 0.0, -1e-5, true, 3, 0, false, 0.03, 0.04}}, true},
+        {"both carriers' steps rounded away, the potential clamped",
+         {{0.5, 0.0, 0.0, true, 1, 0, false, 0.5, 0.5}, {0.5, 0.0, 0.0, true, 1, 0, false, 0.5, 0.5}}, true},
+        {"holes' steps rounded away, the electrons' level moving",
+         {{0.0, 1e-3, 0.0, true, -1, 0, false, 2e-3, 2e-3}, {0.0, 1e-3, 0.0, true, -1, 0, false, 2e-3, 2e-3}}, true},
+        {"electrons' steps rounded away once only",
+         {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.03, 0.04}, {0.0, 1e-3, 1e-5, true, 3, 0, false, 0.03, 0.04}}, false},
+        {"steps within the terminations, the levels wandering",
+         {{0.0, 0.0, 1e-5, true, 3, 0, false, 0.9e-7, 0.9e-7}, {0.0, 0.0, 1e-5, true, 3, 0, false, 0.9e-7, 0.9e-7}},
+         false},
+        {"carriers that move by the steps they take",
+         {{0.5, 0.5, -0.5, true, -1, 0, false, 0.5, 0.5}, {0.1, 0.1, -0.1, true, -1, 0, false, 0.1, 0.1}}, false},
+        {"carriers' steps rounded away on passes that do not count",
+         {{0.5, 0.0, 0.0, false, 1, 0, false, 0.5, 0.5}, {0.5, 0.0, 0.0, false, 1, 0, false, 0.5, 0.5}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +89,9 @@ TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelBeyondItsShare)
                 phi_n[i] += p.phi_n;
                 phi_p[i] += p.phi_p;
             }
-            stalled = stall.stalled(psi.data(), phi_n.data(), phi_p.data(), n, t, p.counts);
+            const CoupledStall::Steps steps{p.step_u, p.step_v};
+            const bool given = p.step_u != 0.0 || p.step_v != 0.0;
+            stalled = stall.stalled(psi.data(), phi_n.data(), phi_p.data(), n, t, p.counts, given ? &steps : nullptr);
         }
         EXPECT_EQ(stalled, c.stalls);
     }
