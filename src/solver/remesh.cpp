@@ -583,9 +583,16 @@ double SpanMeasure(const CalculationVariables& cv, int layer, const RemeshSettin
     const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
     const double* R = cv.rec_total.R.data();
     const double minRatio = s.minRatio;
-    double m = pairRatio(cv.exp_psi[b], cv.exp_psi[a], minRatio);
-    m = std::max(m, pairRatio(cv.u[b] + cv.u0, cv.u[a] + cv.u0, minRatio));
-    m = std::max(m, pairRatio(cv.v[b] + cv.v0, cv.v[a] + cv.v0, minRatio));
+    // A depleted span is judged as its intervals are (MeasureLayerIntervals): by its densities.
+    double m;
+    if (s.depletedByDensities && DepletedPoint(cv, a) && DepletedPoint(cv, b)) {
+        m = pairRatio(ElectronDensity(cv, b), ElectronDensity(cv, a), minRatio);
+        m = std::max(m, pairRatio(HoleDensity(cv, b), HoleDensity(cv, a), minRatio));
+    } else {
+        m = pairRatio(cv.exp_psi[b], cv.exp_psi[a], minRatio);
+        m = std::max(m, pairRatio(cv.u[b] + cv.u0, cv.u[a] + cv.u0, minRatio));
+        m = std::max(m, pairRatio(cv.v[b] + cv.v0, cv.v[a] + cv.v0, minRatio));
+    }
     const double h = mesh.x[b] - mesh.x[a];
     if (G && (G[b] * rateToCurrent > s.generationLimit || G[a] * rateToCurrent > s.generationLimit))
         m = std::max(m, ResolvedGenerationMeasure(pairRatio(G[b], G[a], minRatio), h, s));
