@@ -548,6 +548,14 @@ struct CdTe {
         while (RecalculateIntervals(*cv) == 1 && calls < 20) ++calls;
         return calls;
     }
+    // The potential all but flat and no recombination: a state whose measures ask for few points,
+    // so the points a refinement added are listed for removal.
+    void flatten()
+    {
+        for (int i = 0; i < cv->mesh.n_points; ++i) cv->psi[i] *= 0.01;
+        update_psivar(*cv);
+        std::fill(cv->rec_total.R.begin(), cv->rec_total.R.end(), 0.0);
+    }
 };
 
 // Positions of one layer's points in micrometres.
@@ -822,10 +830,8 @@ TEST(RemeshCdTeRecord, ListedRemovalsAreMadeOnTheirOwnMeshOnly)
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
     ASSERT_LT(cell.refine_until_settled(), 20);
-    for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] *= 0.01;
-    update_psivar(cv);
+    cell.flatten();
     cv.gp = nullptr;
-    std::fill(cv.rec_total.R.begin(), cv.rec_total.R.end(), 0.0);
     const Mesh before = cv.mesh;
     const auto made = std::make_unique<CalculationVariables>();
     *made = cv;
@@ -883,9 +889,7 @@ TEST(RemeshCdTeRecord, NoPointIsListedWhoseRemovalLeavesAnIntervalTheRemeshCuts)
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
     ASSERT_LT(cell.refine_until_settled(), 20);
-    for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] *= 0.01;
-    update_psivar(cv);
-    std::fill(cv.rec_total.R.begin(), cv.rec_total.R.end(), 0.0);
+    cell.flatten();
     // A point 1.5 resolutions past a point in the middle of the CdTe.
     const int p = (cv.mesh.first_point[0] + cv.mesh.last_point[0]) / 2;
     const double least = ReadRemeshSettings(cv).leastInterval;
