@@ -17,7 +17,7 @@
 
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
-#include "solver/smallsignal_tunnelling.h"
+#include "solver/smallsignal_tunnel_record.h"
 #include "solver/tunnel_common.h"
 #include "solver/tunnelling.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "model/limits.h"
-#include "solver/smallsignal_tunnelling.h"
+#include "solver/smallsignal_tunnel_record.h"
 
 // The change of the continuity rows (electrons, holes) that unit results make, read off the rows
 // themselves (each is linear in the results): place(k, true) puts the units of pattern k into cv,

@@ -87,14 +87,6 @@ void mark(std::array<int, MAX_MESH_POINTS>& marked, int lo, int hi, int N)
 
 }  // namespace
 
-void set_state(CalculationVariables& cv, const Tunnelling& t)
-{
-    const int n = cv.mesh.n_points;
-    CopyUnknownValues(cv, t, n);
-    std::copy_n(t.exp_psi.begin(), n, cv.exp_psi.begin());
-    std::copy_n(t.exp_min_psi.begin(), n, cv.exp_min_psi.begin());
-}
-
 // Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
 bool tunnelling_present(const CalculationVariables& cv)
 {
