@@ -60,6 +60,10 @@ struct DcIterationHooks {
     int (*RecalculateIntervals)(CalculationVariables& cv) = nullptr;
     // Occupation iteration under sub-gap light; sets iter_Ft.
     int (*IterateFt)(CalculationVariables& cv) = nullptr;
+    // The loops of one outer iteration of the scheme `method` (ITERATION_*), for a caller that scripts
+    // the iterations (a test of what acts between them): -1 when they failed, else the steps each
+    // loop took (0: none beyond its termination).
+    int (*OuterLoops)(CalculationVariables& cv, int method) = nullptr;
 };
 
 struct SolveSettings {

@@ -12,6 +12,7 @@
 #include "solver/coupled_iteration.h"
 #include "solver/currents.h"
 #include "solver/dc_stages.h"
+#include "solver/outer_accelerators.h"
 #include "solver/outer_stops.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
@@ -80,6 +81,8 @@ struct OuterLoop {
     // The part of each outer iteration's move of the state that the scalar loops' iteration takes:
     // halved at each cycle of states it falls into (smallest_part).
     double relaxation = 1.0;
+    unsigned accelerated = 0;  // the accelerators that acted (AcceleratorBit)
+    void acted(OuterAccelerator a) { accelerated |= AcceleratorBit(a); }
 };
 
 // The scalar loops fell into a cycle of states: where contact tunnelling ties the carriers at a
@@ -106,30 +109,12 @@ void take_part_of_move(CalculationVariables& cv, const StateUnknowns& from, doub
     update_psivar(cv);
 }
 
-// Where two regions of the device are tied together far more strongly than either is tied to a
-// contact, the separate loops move their common level by a small part of what it lacks at each
-// outer iteration: a tunnel junction between two diodes in series, whose band-to-band rates tie
-// the electrons of one diode's n side to the holes of the other's p side some 1e3 times more
-// strongly than the diodes' currents do, moves the share of the voltage each diode takes by a
-// steady 0.999 of the iteration before. Each outer iteration's move of the state then repeats the
-// one before, scaled by that ratio, and the loops' steps fall below the terminations while the
-// state is still up to a kT from the solution. Once kSteadyMoves moves in a row point the same way (cosine above
-// kParallelMoves) and shrink by the same ratio (within kSteadyRatio of what each lacks of 1), the
-// rest of that geometric series is taken at once: the state moves by rho / (1 - rho) times the last
-// move. The loops go on from there and judge the state by their own steps as before.
-constexpr int kSteadyMoves = 8;
-constexpr double kParallelMoves = 0.999;
-constexpr double kSteadyRatio = 0.05;
-// Ratios below this leave the loops little to gain from the series.
-constexpr double kSlowRatio = 0.9;
-
 // The moves of the outer iterations, watched for a slow mode (see kSteadyMoves).
 struct SlowMode {
     std::vector<double> before;  // psi, phi_n and phi_p of the state the last iteration ended on
     std::vector<double> move;    // that iteration's move of them, point by point
     std::vector<double> next;    // the move of the iteration now ending
-    double ratio = 0.0;          // the size of the last move to that of the one before
-    int steady = 0;              // moves in a row that repeated the one before by a steady ratio
+    SlowModeWatch watch;         // whether the moves follow a slow mode
     int known = 0;               // 0: nothing kept; 1: `before`; 2: `before` and `move`
     // The state before the last series taken at once, while the iterations after it may still
     // show it went wrong (kSteadyMoves of them): a loop that fails there goes back to it, and the
@@ -191,11 +176,7 @@ bool follow_slow_mode(CalculationVariables& cv, SlowMode& s, int it, bool compar
         double cosine = 0.0, ratio = 0.0;
         s.next.resize(size);
         measure_move(cv, s, cosine, ratio);
-        const bool repeats = cosine > kParallelMoves && ratio > kSlowRatio && ratio < 1.0 &&
-                             std::fabs(ratio - s.ratio) < kSteadyRatio * (1.0 - ratio);
-        s.steady = repeats ? s.steady + 1 : 0;
-        s.ratio = ratio;
-        if (s.steady >= kSteadyMoves) {
+        if (s.watch.steady(cosine, ratio)) {
             KeepUnknowns(cv, s.taken_from);
             s.watched = kSteadyMoves;
             take_rest_of_series(cv, s, ratio / (1.0 - ratio));
@@ -209,11 +190,10 @@ bool follow_slow_mode(CalculationVariables& cv, SlowMode& s, int it, bool compar
             s.move[3 * i + 1] = cv.phi_n[i] - s.before[3 * i + 1];
             s.move[3 * i + 2] = cv.phi_p[i] - s.before[3 * i + 2];
         }
-        s.steady = 0;
+        s.watch.forget();
     }
     // A move taken at once starts a new series.
     s.known = jumped ? 1 : std::min(s.known + 1, 2);
-    if (jumped) s.steady = 0;
     s.before.resize(size);
     for (int i = 0; i < n; ++i) {
         s.before[3 * i] = cv.psi[i];
@@ -260,14 +240,40 @@ int method_of_iteration(CalculationVariables& cv, int it, OuterLoop& loop)
         if (!loop.far_tunnelling && far_elements_left_out(cv, method)) loop.far_tunnelling = true;
         if (loop.far_tunnelling) method = ITERATION_GUMMEL;
     }
-    if (loop.block_unreliable && (method == ITERATION_LUMPED || method == ITERATION_COUPLED)) method = ITERATION_GUMMEL;
-    return method;
+    return SchemeAfterBlockFailures(method, loop.block_unreliable);
+}
+
+// The loops of an iteration that a stand-in scripted (DcIterationHooks::OuterLoops), ending on
+// `steps` (-1: they failed) from the state kept in `start`: a block scheme's failure falls back to
+// the scalar loops as the block loops' own does.
+bool run_scripted_loops(CalculationVariables& cv, int steps, int method, OuterLoop& loop, const StateUnknowns& start,
+                        Moves& m)
+{
+    if (steps == -1) {
+        if (method != ITERATION_LUMPED && method != ITERATION_COUPLED) return false;
+        TakeBackUnknowns(cv, start);
+        loop.block_unreliable = true;
+        loop.acted(OuterAccelerator::SeparateLoops);
+        m.psi = m.u = m.v = true;
+        return true;
+    }
+    cv.iter_psi = cv.iter_u = cv.iter_v = steps;
+    m.psi = m.u = m.v = steps > 0;
+    if (method == ITERATION_COUPLED) {
+        m.ft = false;
+        m.remesh = 0;
+    }
+    return true;
 }
 
 // One outer iteration's loops of `method`: the potential, then the carriers (alone or in blocks),
 // with what each moved in m. False when a loop failed in a way no other loop can take further.
 bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnknowns& start, Moves& m)
 {
+    if (const auto standIn = cv.cp->settings.dcIterationHooks.OuterLoops) {
+        KeepUnknowns(cv, start);
+        return run_scripted_loops(cv, standIn(cv, method), method, loop, start, m);
+    }
     // The potential loop ends on the state of its last evaluation (a step is taken only
     // after the test), so the carrier loop that follows can use those recombination totals.
     if (method != ITERATION_COUPLED) {
@@ -315,6 +321,7 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
         if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return false;
         m.v = cv.iter_v > 0;
     }
+    if (loop.block_unreliable) loop.acted(OuterAccelerator::SeparateLoops);
     // Far elements that appeared during a lumped or coupled loop: its end is no solution yet.
     if ((method == ITERATION_LUMPED || method == ITERATION_COUPLED) && far_elements_left_out(cv, method)) {
         loop.far_tunnelling = true;
@@ -374,9 +381,9 @@ void between_iterations(CalculationVariables& cv, bool remesh, OuterLoop& loop, 
 bool current_resolved_by_corrections(CalculationVariables& cv, CurrentProfiles& currents, OuterLoop& loop, int it,
                                      int method, bool remesh, Moves& m, int& remeshed)
 {
-    const bool near = it >= 2 && cv.iter_psi <= 1 && cv.iter_u <= 1 && cv.iter_v <= 1 && m.remesh == 0 && !m.ft &&
-                      method == ITERATION_GUMMEL;
-    if (!(m.any() && near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop))) return false;
+    const bool near = NearASolution(it, method == ITERATION_GUMMEL, cv.iter_psi, cv.iter_u, cv.iter_v, m.any(),
+                                    m.remesh != 0, m.ft);
+    if (!(near && loop.resolve_current && finish_by_coupled_corrections(cv, currents, loop))) return false;
     // The loops would have ended on a state the re-mesh leaves as it is: the corrections'
     // state is judged by it as theirs was, and a mesh it changes is iterated on.
     loop.removals_listed = false;
@@ -427,12 +434,15 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         }
         ++it;
         cv.iter_total = it;
+        // The accelerators are asked in their order (kAcceleratorOrder). SeparateLoops: the scheme,
+        // and the fall-back of a block loop that fails within run_loops.
         const int method = method_of_iteration(cv, it, loop);
-        const bool relaxed = loop.relaxation < 1.0 && method != ITERATION_COUPLED;
+        const bool relaxed = TakesPartOfMove(loop.relaxation, method == ITERATION_COUPLED);
         if (relaxed) KeepUnknowns(cv, moved_from);
         const bool ran = run_loops(cv, method, loop, start, m);
-        if (!ran && slow.watched > 0) {
+        if (BackFromSeries(ran, slow.watched)) {
             // The series taken at once led the loops astray: back to where it was taken.
+            loop.acted(OuterAccelerator::BackFromSeries);
             TakeBackUnknowns(cv, slow.taken_from);
             slow.off = true;
             slow.watched = 0;
@@ -440,12 +450,16 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             continue;
         }
         if (LoopFailed(ran, outcome)) return ended(cv, outcome, loop.mesh_full);
-        if (relaxed && SameMesh(cv.mesh, *moved_from.mesh)) take_part_of_move(cv, moved_from, loop.relaxation);
+        if (relaxed && SameMesh(cv.mesh, *moved_from.mesh)) {
+            loop.acted(OuterAccelerator::PartOfMove);
+            take_part_of_move(cv, moved_from, loop.relaxation);
+        }
         if (method != ITERATION_COUPLED) between_iterations(cv, remesh, loop, m, quiet);
         const bool comparable = method == ITERATION_GUMMEL && m.remesh == 0 && !relaxed && cv.u0 == u0 &&
                                 cv.v0 == v0 && cv.gauge == gauge;
         if (method != ITERATION_GUMMEL) slow.known = 0;
         else if (follow_slow_mode(cv, slow, it, comparable)) {
+            loop.acted(OuterAccelerator::RestOfSeries);
             m.psi = true;
             loop.removals_listed = false;
         }
@@ -467,6 +481,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
             // A cycle or swing that the loop goes on from leaves no outcome.
             outcome = SolveOutcome::Converged;
             if (answer == CycleAnswer::Relax) {
+                loop.acted(OuterAccelerator::HalvedPart);
                 loop.relaxation *= 0.5;
                 cycle = CurrentCycle{};
                 swing = CurrentSwing{};
@@ -581,6 +596,7 @@ bool finish_by_coupled_corrections(CalculationVariables& cv, CurrentProfiles& cu
     if (!resolve_by_coupled_corrections(cv, currents, c, true)) return false;
     loop.resolved = true;
     loop.correction = c;
+    loop.acted(OuterAccelerator::CoupledFinish);
     return true;
 }
 
@@ -687,7 +703,8 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     // anyway settles the state on the mesh without them.
     RunListedRemovals(cv, false);
     OuterLoop loop;
-    const SolveReport report = solve_and_judge(cv, loop);
+    SolveReport report = solve_and_judge(cv, loop);
+    report.accelerated = loop.accelerated;
     // The removals of the solution, for the next solve; none of a state that is no solution, nor of
     // a full mesh, whose re-mesh makes them as it goes.
     if (!report.converged() || loop.mesh_full) cv.listedRemovals.clear();

@@ -65,6 +65,9 @@ struct SolveReport {
     SolutionCheck check;         // the state the solve ended on judged against the laws of a solution
     SolveWay way = SolveWay::None;  // the way of the step ladder that reached the state
     unsigned waysTried = 0;      // the ways of the ladder tried, one bit (1 << way) each
+    // The accelerators of the outer loop (solver/outer_accelerators.h) that acted in the solves
+    // reported, one bit (1 << accelerator) each.
+    unsigned accelerated = 0;
 
     bool converged() const { return outcome == SolveOutcome::Converged; }
 };
@@ -78,6 +81,7 @@ inline SolveReport Followed(const SolveReport& sofar, const SolveReport& next)
     r.meshFull = sofar.meshFull;
     r.meshFull.note(next.meshFull);
     r.waysTried = sofar.waysTried | next.waysTried;
+    r.accelerated = sofar.accelerated | next.accelerated;
     return r;
 }
 

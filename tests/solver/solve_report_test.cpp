@@ -17,6 +17,7 @@
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
+#include "solver/outer_accelerators.h"
 #include "solver/outer_stops.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
@@ -492,6 +493,7 @@ TEST(SolveReport, AFullMeshOfACoupledLoopTakenBackIsNeitherKeptNorReported)
     EXPECT_TRUE(r.converged()) << SolutionVerdict(r.check, 1.0);
     EXPECT_TRUE(r.check.holds());
     EXPECT_GT(remesh_calls, 1);  // the loops that went on re-meshed
+    EXPECT_EQ(r.accelerated, AcceleratorBit(OuterAccelerator::SeparateLoops));
     EXPECT_FALSE(r.meshFull.full);
     EXPECT_TRUE(SameMesh(j.cv().mesh, before));
     // Both ways: the same loop succeeding on a mesh that stays full passes the full mesh on; one whose
@@ -503,6 +505,7 @@ TEST(SolveReport, AFullMeshOfACoupledLoopTakenBackIsNeitherKeptNorReported)
     remesh_calls = 0;
     const SolveReport kept = volgende_iv_punt(j.cv(), 0.02, 0.04, 2);
     EXPECT_TRUE(kept.converged());
+    EXPECT_EQ(kept.accelerated & AcceleratorBit(OuterAccelerator::SeparateLoops), 0u);
     EXPECT_TRUE(kept.meshFull.full);
     j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
     remesh_calls = 0;
@@ -678,6 +681,9 @@ TEST(SolveReport, ASolveWhoseCurrentsCycleSaysSo)
     EXPECT_EQ(cycled.outcome, SolveOutcome::CurrentCycle) << SolveOutcomeText(cycled.outcome);
     EXPECT_GT(cycled.iterations, kCycleWatch);
     EXPECT_LT(cycled.iterations, kCycleWatch + (kCycleRelaxations + 1) * 2 * CurrentCycle::kCycleChecks);
+    // Each cycle before the last halved the part of the moves that followed it.
+    EXPECT_EQ(cycled.accelerated, AcceleratorBit(OuterAccelerator::HalvedPart) |
+                                      AcceleratorBit(OuterAccelerator::PartOfMove));
     EXPECT_EQ(j.cv().iter_total, -1);  // no later solve starts from it
 
     TakeBackUnknowns(j.cv(), solved);
