@@ -196,16 +196,20 @@ void NoteRampFailure(double solved, double failed)
     runOutcome.lastFailureTold = false;
 }
 
+// The largest share of the light that counts as weak for the ramp: below it the currents that tie a
+// region no contact holds are those its rounding outweighs; above it a failed step is one too long.
+constexpr double kWeakLight = 1e-2;
+
 // The walk of a light ramp of n steps: each step's share of the light set by shine(f) and solved.
 // A share short of the full light that fails is solved again from the last state solved (restored
 // by restore(kept)) as a stepping stone (SolveAsStone); where that fails too, the step is taken in
 // halves of its logarithm, at most kMostRampCuts times running and twice that in one step of the
 // ramp, the tries solved as attempts whose failure is not told. The first step, from the dark
 // state, is not cut, and the full light is solved at the settings' terminations. Before the first
-// cut of a share short of the full light, the other way to the state, other() (false where it
-// failed), is tried once: such a share failed even as a stepping stone, and in weak light that is
-// a region no contact holds, which the ramp follows no further however short its steps. The ramp
-// goes on from its last state where the other way fails.
+// cut of a share of weak light (kWeakLight at most), the other way to the state, other() (false
+// where it failed), is tried once: such a share failed even as a stepping stone, and in weak light
+// that is a region no contact holds, which the ramp follows no further however short its steps. The
+// ramp goes on from its last state where the other way fails.
 template <class Shine, class Restore, class Other>
 MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, const Restore& restore, const Other& other)
 {
@@ -245,7 +249,7 @@ MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, cons
                 if (share == target) break;
                 share = target;
             } else if (may_cut) {
-                if (share < 1.0 && !otherTried) {
+                if (share <= kWeakLight && !otherTried) {
                     otherTried = true;
                     if (other()) return full;
                 }
