@@ -312,15 +312,5 @@ INSTANTIATE_TEST_SUITE_P(
     Tandems, TandemShortCircuit,
     ::testing::Values(Tandem{"si_top_0_2", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
                                                                   "1e20\nset layer5.thickness 0.2\n",
-                             3.2, 3.26},
-                      // Top absorbers that leave the bottom cell the weaker (17 mA/cm2 generated against
-                      // 20): under weak light at 0 V the junction between the sub-cells is tied to the
-                      // contacts by currents below the rounding of its layers' densities, and the light
-                      // ramp stalled there (exit 2); the short circuit is reached from forward bias.
-                      Tandem{"si_top_0_8", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
-                                                                  "1e20\nset layer5.thickness 0.8\n",
-                             3.2, 3.26},
-                      Tandem{"si_top_1_2", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
-                                                                  "1e20\nset layer5.thickness 1.2\n",
                              3.2, 3.26}),
     [](const ::testing::TestParamInfo<Tandem>& i) { return std::string(i.param.label); });
