@@ -55,6 +55,7 @@
 #include "solver/calcvars.h"
 #include "solver/normalisation.h"
 #include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
 #include "model/globals.h"
 
 namespace {
@@ -195,15 +196,24 @@ void NoteRampFailure(double solved, double failed)
     runOutcome.lastFailureTold = false;
 }
 
+// The largest share of the light that counts as weak for the ramp: below it the currents that tie a
+// region no contact holds are those its rounding outweighs; above it a failed step is one too long.
+constexpr double kWeakLight = 1e-2;
+
 // The walk of a light ramp of n steps: each step's share of the light set by shine(f) and solved.
 // A share short of the full light that fails is solved again from the last state solved (restored
 // by restore(kept)) as a stepping stone (SolveAsStone); where that fails too, the step is taken in
 // halves of its logarithm, at most kMostRampCuts times running and twice that in one step of the
 // ramp, the tries solved as attempts whose failure is not told. The first step, from the dark
-// state, is not cut, and the full light is solved at the settings' terminations.
-template <class Shine, class Restore>
-MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, const Restore& restore)
+// state, is not cut, and the full light is solved at the settings' terminations. Before the first
+// cut of a share of weak light (kWeakLight at most), the other way to the state, other() (false
+// where it failed), is tried once: such a share failed even as a stepping stone, and in weak light
+// that is a region no contact holds, which the ramp follows no further however short its steps. The
+// ramp goes on from its last state where the other way fails.
+template <class Shine, class Restore, class Other>
+MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, const Restore& restore, const Other& other)
 {
+    bool otherTried = false;
     MeshFull full;
     std::unique_ptr<CalculationVariables> kept;
     double solved = 0.0;
@@ -239,6 +249,10 @@ MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, cons
                 if (share == target) break;
                 share = target;
             } else if (may_cut) {
+                if (share <= kWeakLight && !otherTried) {
+                    otherTried = true;
+                    if (other()) return full;
+                }
                 restore(*kept);
                 share = std::sqrt(solved * share);
                 ++cuts;
@@ -257,6 +271,87 @@ MeshFull WalkLightRamp(CalculationVariables& cv, int n, const Shine& shine, cons
         }
     }
     return full;
+}
+
+// The steps (V) of the dark walk forward: at most kForwardWalkStep, and where the current's growth
+// shows how far the walk still has to go, that far (its logarithm followed linearly in the voltage)
+// but at least kLeastForwardStep. The dark states of a stack whose current is tiny tie the region
+// between its sub-cells as weakly as weak light does, and each costs the loops many iterations: the
+// walk passes them in long steps. The lit walk back to 0 V takes steps of kBackWalkStep at most.
+constexpr double kForwardWalkStep = 0.3;
+constexpr double kLeastForwardStep = 0.02;
+constexpr double kBackWalkStep = 0.1;
+// The share of the full light's ideal current the dark current reaches where the forward walk ends:
+// enough to tie a region that no contact holds under every share of the light too weak to tie it.
+constexpr double kForwardCurrentShare = 1e-2;
+// How far (V) the dark walk goes forward at most: past the sum of the gaps of two absorbers no
+// stack's dark current still lies below its light current.
+constexpr double kMostForwardBias = 3.0;
+
+// A walk of the voltage as an attempt: its failure is not told (the way after it reports its own).
+bool AttemptVoltageWalk(CalculationVariables& cv, double from, double to, int n, MeshFull& full)
+{
+    CalculationParameters& settings = *cv.cp;
+    ++settings.attemptsUnreported;
+    const SolveReport report = volgende_iv_punt(cv, from, to, n);
+    --settings.attemptsUnreported;
+    full.note(report.meshFull);
+    if (!report.converged()) cv.iter_total = -1;
+    return report.converged();
+}
+
+// The short circuit reached from forward bias, as an attempt from `start` (the dark state at 0 V).
+// A region that no contact holds (the junction between the sub-cells of a stack in series) is tied
+// to the contacts only by the currents of the diodes on either side of it. Under weak light at
+// short circuit those are so small that its potential and quasi-Fermi levels follow the rounding of
+// its densities, and a light ramp at 0 V stalls there; biased forward, the diodes carry a current
+// of their own that ties it. So the device walks in the dark forward until its current reaches a
+// share (kForwardCurrentShare) of the full light's ideal current, the light is ramped up there, and
+// the lit device walks back to 0 V, where the full light ties the region. Returns whether the short
+// circuit was reached: the state is then its solution (solved and judged at the settings'
+// terminations); where not, the state is no solution and runOutcome.CONVERGENTIEFALING is set.
+template <class Shine, class Restore>
+bool ShortCircuitFromForwardBias(CalculationVariables& cv, const CalculationVariables& start, int n,
+                                 const Shine& shine, const Restore& restore, MeshFull& full)
+{
+    const SolveAttempt attempt(true);
+    const auto failed = [&] {
+        runOutcome.CONVERGENTIEFALING = 1;
+        cv.iter_total = -1;
+        return false;
+    };
+    restore(start);
+    shine(1.0);
+    const double ideal = IdealLightCurrentOfState(cv);
+    if (!(ideal > 0.0)) return failed();
+    shine(0.0);
+    // The user's forward bias is positive.
+    const double forward = zonnecel.voltageSign;
+    const double target = kForwardCurrentShare * ideal;
+    double v = 0.0, before = 0.0, jBefore = 0.0;
+    for (;;) {
+        extraheer_stroom(&cv, 0);
+        const double j = std::fabs(cv.current);
+        if (j >= target) break;
+        double step = kForwardWalkStep;
+        // Where the current grew over the step before, its logarithm is carried on linearly to
+        // somewhat past the target.
+        if (jBefore > 0.0 && j > jBefore) {
+            const double slope = std::log(j / jBefore) / std::fabs(v - before);
+            step = std::clamp(std::log(2.0 * target / j) / slope, kLeastForwardStep, kForwardWalkStep);
+        }
+        const double next = v + forward * step;
+        if (std::fabs(next) > kMostForwardBias + 1e-9 || !AttemptVoltageWalk(cv, v, next, 2, full)) return failed();
+        before = v;
+        jBefore = j;
+        v = next;
+    }
+    full.note(WalkLightRamp(cv, n, shine, restore, [] { return false; }));
+    if (runOutcome.CONVERGENTIEFALING != 0 || cv.iter_total == -1) return failed();
+    const int points = static_cast<int>(std::ceil(std::fabs(v) / kBackWalkStep - 1e-9)) + 1;
+    if (!AttemptVoltageWalk(cv, v, 0.0, points, full)) return failed();
+    runOutcome.CONVERGENTIEFALING = 0;
+    return true;
 }
 
 }  // namespace
@@ -278,7 +373,9 @@ MeshFull LightRamp(CalculationVariables& cv, int n)
         }
     };
     // The mesh is fixed: the state kept has the mesh of the generation.
-    full = WalkLightRamp(cv, n, shine, [&](const CalculationVariables& kept) { CopyCalculationVariables(cv, kept); });
+    full = WalkLightRamp(
+        cv, n, shine, [&](const CalculationVariables& kept) { CopyCalculationVariables(cv, kept); },
+        [] { return false; });
     // The device's generation is the full light again, also after a ramp that failed on the way:
     // the results and the files written after the pass must not show a fraction of it.
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
@@ -319,7 +416,9 @@ MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariabl
         bepaal_alfa(cv, gp);
     };
     restore(start);
-    full.note(WalkLightRamp(cv, n, shine, restore));
+    // Where the ramp stalls in weak light, the short circuit is sought from forward bias.
+    const auto fromForwardBias = [&] { return ShortCircuitFromForwardBias(cv, start, n, shine, restore, full); };
+    full.note(WalkLightRamp(cv, n, shine, restore, fromForwardBias));
     gp.incomingFlux_us = incoming;
     shine(1.0);
     return full;
