@@ -232,6 +232,9 @@ struct Tandem {
     const char* set;     // script lines that make the device of the definition
     double bottomEnd;    // um, where the bottom cell's layers end
     double topStart;     // um, where the top cell's layers begin
+    // Whether the run is also held against a mesh of neighbour ratio 1.1 at terminations of 1e-7 kT
+    // (many minutes for the thicker top absorbers, whose default runs alone are checked).
+    bool againstFine = true;
 };
 
 struct BandRun {
@@ -271,8 +274,8 @@ protected:
 // The short circuit is reached on the default settings, and it is the device's: the same total current
 // at both contacts (current continuity through the stack, whose middle, held by no contact, carries it
 // by its junction's recombination), limited by the weaker sub-cell (below the current
-// either sub-cell's layers generate, and most of the weaker one's), and the current of a mesh refined
-// to a neighbour ratio of 1.1 at terminations of 1e-7 kT within 1e-3.
+// either sub-cell's layers generate, and most of the weaker one's), and, where the row asks, the current
+// of a mesh refined to a neighbour ratio of 1.1 at terminations of 1e-7 kT within 1e-3.
 TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughTheStack)
 {
     const Tandem& t = GetParam();
@@ -280,11 +283,16 @@ TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughThe
     const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/" + t.def + ".def");
     ASSERT_FALSE(cell.empty());
     auto given = std::async(std::launch::async, [&] { return Solve(program, "given", cell); });
-    auto fine = std::async(std::launch::async, [&] { return Solve(program, "fine", Refined(cell)); });
-    const BandRun g = given.get(), f = fine.get();
+    BandRun f;
+    if (t.againstFine) f = Solve(program, "fine", Refined(cell));
+    const BandRun g = given.get();
     ASSERT_EQ(g.status, 0) << g.log;
-    ASSERT_EQ(f.status, 0) << f.log;
-    for (const BandRun* run : {&g, &f}) {
+    std::vector<const BandRun*> runs{&g};
+    if (t.againstFine) {
+        ASSERT_EQ(f.status, 0) << f.log;
+        runs.push_back(&f);
+    }
+    for (const BandRun* run : runs) {
         ASSERT_GT(run->rows.size(), 100u) << run->log;
         // The current that enters at the back contact leaves at the front one. Inside, the heavily doped
         // layers' majority fluxes are differences of densities far larger than the current, which the
@@ -305,12 +313,21 @@ TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughThe
         EXPECT_LT(-j, weaker) << "bottom " << bottom << ", top " << top << " mA/cm2";
         EXPECT_GT(-j, 0.8 * weaker) << "bottom " << bottom << ", top " << top << " mA/cm2";
     }
-    EXPECT_NEAR(g.rows.front()[kJtot], f.rows.front()[kJtot], 1e-3 * std::fabs(f.rows.front()[kJtot]));
+    if (t.againstFine) EXPECT_NEAR(g.rows.front()[kJtot], f.rows.front()[kJtot], 1e-3 * std::fabs(f.rows.front()[kJtot]));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tandems, TandemShortCircuit,
     ::testing::Values(Tandem{"si_top_0_2", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
                                                                   "1e20\nset layer5.thickness 0.2\n",
-                             3.2, 3.26}),
+                             3.2, 3.26},
+                      // Top absorbers that leave the bottom cell the weaker: under weak light at 0 V the
+                      // junction between the sub-cells is tied to the contacts by currents below the
+                      // rounding of its layers' densities, where a light ramp at 0 V stalls.
+                      Tandem{"si_top_0_8", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
+                                                                  "1e20\nset layer5.thickness 0.8\n",
+                             3.2, 3.26, false},
+                      Tandem{"si_top_1_2", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
+                                                                  "1e20\nset layer5.thickness 1.2\n",
+                             3.2, 3.26, false}),
     [](const ::testing::TestParamInfo<Tandem>& i) { return std::string(i.param.label); });
