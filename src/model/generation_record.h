@@ -44,12 +44,12 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using WrittenWholeArray = std::vector<double, UninitialisedAllocator<double>>;
 
-// The spectrum a mesh point's absorption rows were copied from: the table's spectrum, the count of
-// spectra mixed at the time (a spectrum is never filled again without that count moving) and the
-// length scale of the normalised row. A new mesh copies only the rows whose source changed.
+// The spectrum a mesh point's absorption rows were copied from: the table's spectrum, the number
+// of its mixing (MixedSpectrum::mixing, which names its numbers) and the length scale of the
+// normalised row. A new mesh copies only the rows whose source changed.
 struct AbsorptionRowSource {
     const std::vector<double>* spectrum = nullptr;
-    long spectraMixed = -1;
+    long mixing = -1;
     double lengthScale = 0.0;
     bool operator==(const AbsorptionRowSource&) const = default;
 };
@@ -108,14 +108,14 @@ struct GradedHalvesLayerKey {
     Profile composition;
 };
 // Everything one interval's halves are formed from: the layer's key, the bits of the interval's
-// ends (um) and its compositions at 0, 1/4, 1/2, 3/4 and 1 of it. The layer's last interval is
-// never served a kept row: its end holds the next layer's spectrum, which the layer's tables do
-// not follow.
+// ends (um) and its compositions at 0, 1/4, 1/2, 3/4 and 1 of it. The end of the layer's last
+// interval holds the next layer's spectrum, which the layer's tables do not follow: its source
+// (which names its numbers) is part of that interval's key, `end` (none for every other interval).
 struct GradedHalvesKey {
     GradedHalvesLayerKey layer;
     double from = 0.0, to = 0.0;
     std::array<double, 5> y{};
-    bool lastOfLayer = false;
+    AbsorptionRowSource end;
 };
 // The halves of the last mesh's intervals of a graded layer, kept across re-meshes so that a
 // re-mesh takes those of the intervals it keeps and integrates only its new ones: all formed under
@@ -123,10 +123,21 @@ struct GradedHalvesKey {
 struct KeptGradedHalves {
     struct Row {
         std::array<double, 5> y{};
+        AbsorptionRowSource end;
         AbsorptionRow halves;
     };
     GradedHalvesLayerKey layer;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Row> byEnds;
+};
+
+// A spectrum on the record's wavelengths (per metre) at one composition, with the number of its
+// mixing: every spectrum mixed in a run takes a number of its own, and a spectrum is never mixed
+// again in place, so the number names these numbers wherever they are held or copied. A row copied
+// from them (AbsorptionRowSource) thus serves wherever this spectrum with this number is asked for,
+// however many spectra were mixed since.
+struct MixedSpectrum {
+    std::vector<double> values;
+    long mixing = -1;
 };
 
 // The absorption of one layer as the optics computed it, with what it was computed from. The
@@ -146,7 +157,7 @@ struct LayerAbsorption {
     int nA = 0, nB = 0;
     // The spectrum on the record's wavelengths (per metre) at each composition met, keyed by the
     // bits of the composition.
-    std::map<std::uint64_t, std::vector<double>> byComposition;
+    std::map<std::uint64_t, MixedSpectrum> byComposition;
     // The mean absorption over the halves of the last mesh's intervals across which the
     // composition changes (MidAbsorption::halves).
     KeptGradedHalves halves;
