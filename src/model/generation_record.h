@@ -62,10 +62,10 @@ struct AbsorptionRowSource {
 class AbsorptionRow {
 public:
     AbsorptionRow() = default;
-    AbsorptionRow(std::vector<double> values) : row_(std::make_shared<std::vector<double>>(std::move(values))) {}
+    AbsorptionRow(std::vector<double> values) : row_(std::make_shared<Numbers>(std::move(values))) {}
     AbsorptionRow(std::initializer_list<double> values) : AbsorptionRow(std::vector<double>(values)) {}
 
-    const std::vector<double>& values() const { return row_ ? *row_ : none_; }
+    const std::vector<double>& values() const { return row_ ? row_->values : none_; }
     operator const std::vector<double>&() const { return values(); }
     std::size_t size() const { return values().size(); }
     bool empty() const { return values().empty(); }
@@ -82,17 +82,33 @@ public:
     // Whether the point has a row at all (one without reads no values).
     bool HoldsRow() const { return row_ != nullptr; }
 
-    // The numbers of this point alone, to be written.
+    // Of the first n numbers (n at most the row's length): one past the last that is not +0, and
+    // whether every one before that is finite and not negative. What the optics read of every
+    // point's row on every mesh; kept with the numbers for the n last asked.
+    struct Reach {
+        int end = 0;
+        bool plain = true;
+    };
+    Reach ReachWithin(int n) const;
+
+    // The numbers of this point alone, to be written (before the row is read again).
     std::vector<double>& Edit()
     {
-        if (!row_) row_ = std::make_shared<std::vector<double>>();
-        else if (row_.use_count() > 1) row_ = std::make_shared<std::vector<double>>(*row_);
-        return *row_;
+        if (!row_) row_ = std::make_shared<Numbers>(std::vector<double>{});
+        else if (row_.use_count() > 1) row_ = std::make_shared<Numbers>(row_->values);
+        row_->reachOf = -1;
+        return row_->values;
     }
     void clear() { row_.reset(); }
 
 private:
-    std::shared_ptr<std::vector<double>> row_;
+    struct Numbers {
+        explicit Numbers(std::vector<double> v) : values(std::move(v)) {}
+        std::vector<double> values;
+        int reachOf = -1;   // the n of `reach`; -1: none kept
+        Reach reach;
+    };
+    std::shared_ptr<Numbers> row_;
     std::vector<double> none_;   // what a point without a row reads: no values
 };
 
