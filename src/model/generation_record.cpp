@@ -1,7 +1,27 @@
 #include "model/generation_record.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 #include "model/parameters.h"
 #include "model/globals.h"
+
+AbsorptionRow::Reach AbsorptionRow::ReachWithin(int n) const
+{
+    if (!row_) return {};
+    n = std::clamp(n, 0, static_cast<int>(row_->values.size()));
+    if (row_->reachOf == n) return row_->reach;
+    const std::vector<double>& v = row_->values;
+    Reach r;
+    r.end = n;
+    while (r.end > 0 && std::bit_cast<std::uint64_t>(v[r.end - 1]) == 0) --r.end;
+    for (int a = 0; a < r.end && r.plain; ++a) r.plain = v[a] >= 0.0 && v[a] <= std::numeric_limits<double>::max();
+    row_->reach = r;
+    row_->reachOf = n;
+    return r;
+}
 
 int IPV_Mode = 0;
 int Generation_Mode = 0;

@@ -44,12 +44,12 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using WrittenWholeArray = std::vector<double, UninitialisedAllocator<double>>;
 
-// The spectrum a mesh point's absorption rows were copied from: the table's spectrum, the count of
-// spectra mixed at the time (a spectrum is never filled again without that count moving) and the
-// length scale of the normalised row. A new mesh copies only the rows whose source changed.
+// The spectrum a mesh point's absorption rows were copied from: the table's spectrum, the number
+// of its mixing (MixedSpectrum::mixing, which names its numbers) and the length scale of the
+// normalised row. A new mesh copies only the rows whose source changed.
 struct AbsorptionRowSource {
     const std::vector<double>* spectrum = nullptr;
-    long spectraMixed = -1;
+    long mixing = -1;
     double lengthScale = 0.0;
     bool operator==(const AbsorptionRowSource&) const = default;
 };
@@ -62,10 +62,10 @@ struct AbsorptionRowSource {
 class AbsorptionRow {
 public:
     AbsorptionRow() = default;
-    AbsorptionRow(std::vector<double> values) : row_(std::make_shared<std::vector<double>>(std::move(values))) {}
+    AbsorptionRow(std::vector<double> values) : row_(std::make_shared<Numbers>(std::move(values))) {}
     AbsorptionRow(std::initializer_list<double> values) : AbsorptionRow(std::vector<double>(values)) {}
 
-    const std::vector<double>& values() const { return row_ ? *row_ : none_; }
+    const std::vector<double>& values() const { return row_ ? row_->values : none_; }
     operator const std::vector<double>&() const { return values(); }
     std::size_t size() const { return values().size(); }
     bool empty() const { return values().empty(); }
@@ -82,17 +82,33 @@ public:
     // Whether the point has a row at all (one without reads no values).
     bool HoldsRow() const { return row_ != nullptr; }
 
-    // The numbers of this point alone, to be written.
+    // Of the first n numbers (n at most the row's length): one past the last that is not +0, and
+    // whether every one before that is finite and not negative. What the optics read of every
+    // point's row on every mesh; kept with the numbers for the n last asked.
+    struct Reach {
+        int end = 0;
+        bool plain = true;
+    };
+    Reach ReachWithin(int n) const;
+
+    // The numbers of this point alone, to be written (before the row is read again).
     std::vector<double>& Edit()
     {
-        if (!row_) row_ = std::make_shared<std::vector<double>>();
-        else if (row_.use_count() > 1) row_ = std::make_shared<std::vector<double>>(*row_);
-        return *row_;
+        if (!row_) row_ = std::make_shared<Numbers>(std::vector<double>{});
+        else if (row_.use_count() > 1) row_ = std::make_shared<Numbers>(row_->values);
+        row_->reachOf = -1;
+        return row_->values;
     }
     void clear() { row_.reset(); }
 
 private:
-    std::shared_ptr<std::vector<double>> row_;
+    struct Numbers {
+        explicit Numbers(std::vector<double> v) : values(std::move(v)) {}
+        std::vector<double> values;
+        int reachOf = -1;   // the n of `reach`; -1: none kept
+        Reach reach;
+    };
+    std::shared_ptr<Numbers> row_;
     std::vector<double> none_;   // what a point without a row reads: no values
 };
 
@@ -108,14 +124,14 @@ struct GradedHalvesLayerKey {
     Profile composition;
 };
 // Everything one interval's halves are formed from: the layer's key, the bits of the interval's
-// ends (um) and its compositions at 0, 1/4, 1/2, 3/4 and 1 of it. The layer's last interval is
-// never served a kept row: its end holds the next layer's spectrum, which the layer's tables do
-// not follow.
+// ends (um) and its compositions at 0, 1/4, 1/2, 3/4 and 1 of it. The end of the layer's last
+// interval holds the next layer's spectrum, which the layer's tables do not follow: its source
+// (which names its numbers) is part of that interval's key, `end` (none for every other interval).
 struct GradedHalvesKey {
     GradedHalvesLayerKey layer;
     double from = 0.0, to = 0.0;
     std::array<double, 5> y{};
-    bool lastOfLayer = false;
+    AbsorptionRowSource end;
 };
 // The halves of the last mesh's intervals of a graded layer, kept across re-meshes so that a
 // re-mesh takes those of the intervals it keeps and integrates only its new ones: all formed under
@@ -123,10 +139,21 @@ struct GradedHalvesKey {
 struct KeptGradedHalves {
     struct Row {
         std::array<double, 5> y{};
+        AbsorptionRowSource end;
         AbsorptionRow halves;
     };
     GradedHalvesLayerKey layer;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Row> byEnds;
+};
+
+// A spectrum on the record's wavelengths (per metre) at one composition, with the number of its
+// mixing: every spectrum mixed in a run takes a number of its own, and a spectrum is never mixed
+// again in place, so the number names these numbers wherever they are held or copied. A row copied
+// from them (AbsorptionRowSource) thus serves wherever this spectrum with this number is asked for,
+// however many spectra were mixed since.
+struct MixedSpectrum {
+    std::vector<double> values;
+    long mixing = -1;
 };
 
 // The absorption of one layer as the optics computed it, with what it was computed from. The
@@ -146,7 +173,7 @@ struct LayerAbsorption {
     int nA = 0, nB = 0;
     // The spectrum on the record's wavelengths (per metre) at each composition met, keyed by the
     // bits of the composition.
-    std::map<std::uint64_t, std::vector<double>> byComposition;
+    std::map<std::uint64_t, MixedSpectrum> byComposition;
     // The mean absorption over the halves of the last mesh's intervals across which the
     // composition changes (MidAbsorption::halves).
     KeptGradedHalves halves;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -192,6 +194,54 @@ void BuildLayerTables(LayerAbsorption& t, const LayerParameters& layer)
 
 std::uint64_t CompositionKey(double y) { return std::bit_cast<std::uint64_t>(y); }
 
+// Per mesh point or interval, the spectrum it takes (null: none of its own).
+using SpectraOfMesh = std::array<const MixedSpectrum*, MAX_MESH_POINTS>;
+
+// The source of rows copied from `spectrum` and normalised by the length scale L.
+AbsorptionRowSource SourceOf(const MixedSpectrum& spectrum, double L)
+{
+    return {&spectrum.values, spectrum.mixing, L};
+}
+
+// Every mixing of a spectrum in the run takes its own number (MixedSpectrum::mixing).
+long NextMixing()
+{
+    static std::atomic<long> mixings{0};
+    return ++mixings;
+}
+
+// The rows some record entry refers to, by their source: a source names its numbers (the
+// spectrum's mixing and the length scale), so a row found here under the source an entry asks
+// for holds the numbers copying that spectrum again would give.
+class RowsBySource {
+public:
+    void add(const AbsorptionRowSource& source, const AbsorptionRow& perMetre, const AbsorptionRow& scaled)
+    {
+        if (source.spectrum != nullptr) rows_.try_emplace(keyOf(source), Rows{perMetre, scaled});
+    }
+    const AbsorptionRow* scaled(const AbsorptionRowSource& source) const
+    {
+        const auto it = rows_.find(keyOf(source));
+        return it != rows_.end() ? &it->second.scaled : nullptr;
+    }
+    const AbsorptionRow* perMetre(const AbsorptionRowSource& source) const
+    {
+        const auto it = rows_.find(keyOf(source));
+        return it != rows_.end() ? &it->second.perMetre : nullptr;
+    }
+
+private:
+    struct Rows {
+        AbsorptionRow perMetre, scaled;
+    };
+    using Key = std::tuple<const std::vector<double>*, long, std::uint64_t>;
+    static Key keyOf(const AbsorptionRowSource& source)
+    {
+        return {source.spectrum, source.mixing, std::bit_cast<std::uint64_t>(source.lengthScale)};
+    }
+    std::map<Key, Rows> rows_;
+};
+
 // Keeps a layer's spectra from growing without bound over many re-meshes of a graded layer:
 // when they are well beyond the points of the layer and the middles of its intervals (middle[k]
 // the composition at the middle of interval k), only those at the points and middles stay.
@@ -199,7 +249,7 @@ void PruneSpectra(LayerAbsorption& t, const CalculationVariables& cv, const Mesh
 {
     const std::size_t points = last >= first ? std::size_t(last - first + 1) : 0;
     if (t.byComposition.size() <= 4 * points + 8) return;
-    std::map<std::uint64_t, std::vector<double>> kept;
+    std::map<std::uint64_t, MixedSpectrum> kept;
     const auto keepSpectrum = [&](double y) {
         auto it = t.byComposition.find(CompositionKey(y));
         if (it != t.byComposition.end()) kept.insert(t.byComposition.extract(it));
@@ -237,15 +287,25 @@ void MiddleCompositions(CalculationVariables& cv, int j, int first, int last, co
     CompositionsWithin(cv, j, first, last, device, at.data(), n, middle.data() + first);
 }
 
+// The rows of the absorption at the middles of intervals that the record holds (beyond the mesh's
+// end too, from a larger mesh before), by their source.
+RowsBySource MiddleRowsHeld(const GenerationParameters& gp, int nw)
+{
+    RowsBySource rows;
+    for (const MidAbsorption& m : gp.alfaMid)
+        if (m.row.size() == std::size_t(nw)) rows.add(m.source, AbsorptionRow{}, m.row);
+    return rows;
+}
+
 // The record's absorption at the middle of every interval of a layer on the mesh of cv (middle[k]
 // its composition, spectrum[k] the layer's spectrum there): an interval whose middle has the
 // composition of one of its points refers to that point's row; any other takes the spectrum,
-// times the length scale, keeping a row it holds from the same spectrum.
+// times the length scale: the row the record held from the same source (`held`, at whichever
+// interval it was), so that a re-mesh which moves intervals moves references rather than rows
+// and a kept interval keeps its very row; else one formed.
 void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, const MeshArray& middle,
-                      const std::array<const std::vector<double>*, MAX_MESH_POINTS>& spectrum, int first, int last,
-                      int nw, double L)
+                      const SpectraOfMesh& spectrum, const RowsBySource& held, int first, int last, int nw, double L)
 {
-    const long mixed = gp.absorptionTables.spectraMixed;
     for (int k = first; k < last; ++k) {
         MidAbsorption& m = gp.alfaMid[k];
         m.left = gp.alfa[k];
@@ -259,11 +319,16 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
             m.row = gp.alfa[k];
             m.source = AbsorptionRowSource{};
         } else {
-            const AbsorptionRowSource source{spectrum[k], mixed, L};
+            const AbsorptionRowSource source = SourceOf(*spectrum[k], L);
             if (m.source == source && m.row.size() == std::size_t(nw)) continue;
-            std::vector<double> scaled(spectrum[k]->begin(), spectrum[k]->begin() + nw);
-            optics_loops::Scale(scaled.data(), nw, L);
-            m.row = AbsorptionRow(std::move(scaled));
+            if (const AbsorptionRow* row = held.scaled(source)) {
+                m.row = *row;
+            } else {
+                const std::vector<double>& values = spectrum[k]->values;
+                std::vector<double> scaled(values.begin(), values.begin() + nw);
+                optics_loops::Scale(scaled.data(), nw, L);
+                m.row = AbsorptionRow(std::move(scaled));
+            }
             m.source = source;
         }
     }
@@ -277,7 +342,7 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
 // middle[k] is the composition at the middle of interval k, spectrum[k] the spectrum there (null:
 // a point's, the one of the same composition).
 void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
-                  const MeshArray& middle, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& spectrum,
+                  const MeshArray& middle, const SpectraOfMesh& spectrum,
                   const GradingDevice& device, int nw, double L)
 {
     if (last <= first) return;
@@ -322,10 +387,14 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         key.from = cv.mesh.x_um[k];
         key.to = cv.mesh.x_um[k + 1];
         key.y = y;
-        key.lastOfLayer = k + 1 == last;
+        // The layer's last interval ends at the next layer's spectrum: its halves are kept only
+        // where a source names that spectrum's numbers.
+        const bool endsLayer = k + 1 == last;
+        key.end = endsLayer ? gp.alfaSource[k + 1] : AbsorptionRowSource{};
+        const bool keyed = !endsLayer || key.end.spectrum != nullptr;
         // An interval of the last mesh (kept by a re-mesh) whose halves were formed from these
         // very numbers.
-        if (const AbsorptionRow* known = ServedGradedHalves(t.halves, key, 2 * std::size_t(nw))) {
+        if (const AbsorptionRow* known = keyed ? ServedGradedHalves(t.halves, key, 2 * std::size_t(nw)) : nullptr) {
             m.halves = *known;
             m.halvesSource = source;
             KeepGradedHalves(kept, key, m.halves);
@@ -335,7 +404,7 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         // where it has that one's composition.
         const std::vector<double>& a0 = gp.alfa_us[k];
         const std::vector<double>& a1 = gp.alfa_us[k + 1];
-        const std::vector<double>& am = spectrum[k] != nullptr ? *spectrum[k]
+        const std::vector<double>& am = spectrum[k] != nullptr ? spectrum[k]->values
                                         : CompositionKey(middle[k]) == CompositionKey(y[4]) && CompositionKey(middle[k]) != start
                                             ? a1
                                             : a0;
@@ -349,8 +418,10 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         optics_loops::Scale(halves.data(), 2 * nw, L);
         m.halves = AbsorptionRow(std::move(halves));
         m.halvesSource = source;
-        KeepGradedHalves(kept, key, m.halves);
+        if (keyed) KeepGradedHalves(kept, key, m.halves);
     }
+    // As many as the layer's spectra (PruneSpectra): the intervals of a few meshes.
+    KeepEarlierGradedHalves(kept, t.halves, 4 * std::size_t(n) + 8);
     t.halves = std::move(kept);
 }
 
@@ -362,52 +433,33 @@ bool SameWavelengths(const AbsorptionTables& tables, const GenerationParameters&
                                                              tables.wavelengths.begin());
 }
 
-// The rows of one source, which every point of that source refers to.
-struct SourceRows {
-    AbsorptionRow perMetre, scaled;
-};
-
 // Puts on every point k of the mesh that has one the spectrum needed[k], per metre and normalised.
 // Every point of one source refers to one pair of rows: a pair is formed only for a source that no
 // point of the record refers to yet (on the mesh, or beyond its end from a larger mesh before), so
 // a re-mesh, which moves points between layers by their index, or a restore to a smaller or larger
 // mesh moves references rather than rows. The same source holds the same numbers.
-void PutSpectra(GenerationParameters& gp, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& needed, int N,
-                int nw, double L)
+void PutSpectra(GenerationParameters& gp, const SpectraOfMesh& needed, int N, int nw, double L)
 {
-    const long mixed = gp.absorptionTables.spectraMixed;
     const std::size_t n = std::size_t(nw);
     const auto holds = [&](int k, const AbsorptionRowSource& source) {
         return gp.alfaSource[k] == source && gp.alfa_us[k].size() == n && gp.alfa[k].size() == n;
     };
-    // The rows the record refers to, by spectrum and length scale (the count of spectra mixed is
-    // the present one for all of them).
-    using Key = std::pair<const std::vector<double>*, std::uint64_t>;
-    const auto keyOf = [](const AbsorptionRowSource& source) {
-        return Key{source.spectrum, std::bit_cast<std::uint64_t>(source.lengthScale)};
-    };
-    std::map<Key, SourceRows> rows;
-    for (int j = 0; j < MAX_MESH_POINTS; ++j) {
-        const AbsorptionRowSource& source = gp.alfaSource[j];
-        if (source.spectrum == nullptr || source.spectraMixed != mixed || !holds(j, source)) continue;
-        rows.try_emplace(keyOf(source), SourceRows{gp.alfa_us[j], gp.alfa[j]});
-    }
+    RowsBySource rows;
+    for (int j = 0; j < MAX_MESH_POINTS; ++j)
+        if (holds(j, gp.alfaSource[j])) rows.add(gp.alfaSource[j], gp.alfa_us[j], gp.alfa[j]);
     for (int k = 0; k < N; ++k) {
         if (needed[k] == nullptr) continue;
-        const AbsorptionRowSource source{needed[k], mixed, L};
+        const AbsorptionRowSource source = SourceOf(*needed[k], L);
         if (holds(k, source)) continue;
-        auto it = rows.find(keyOf(source));
-        if (it == rows.end()) {
-            const std::vector<double>& spectrum = *needed[k];
+        if (rows.scaled(source) == nullptr) {
+            const std::vector<double>& spectrum = needed[k]->values;
             // Copied and scaled where it lies: the row is not first filled with zeros.
             std::vector<double> scaled(spectrum.begin(), spectrum.begin() + nw);
             optics_loops::Scale(scaled.data(), nw, L);
-            it = rows.try_emplace(keyOf(source), SourceRows{std::vector<double>(spectrum.begin(), spectrum.begin() + nw),
-                                                            std::move(scaled)})
-                     .first;
+            rows.add(source, std::vector<double>(spectrum.begin(), spectrum.begin() + nw), std::move(scaled));
         }
-        gp.alfa_us[k] = it->second.perMetre;
-        gp.alfa[k] = it->second.scaled;
+        gp.alfa_us[k] = *rows.perMetre(source);
+        gp.alfa[k] = *rows.scaled(source);
         gp.alfaSource[k] = source;
     }
 }
@@ -449,7 +501,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
 
     // The spectrum of every point first (the second layer's at an interface point), then the rows;
     // and the spectrum at the middle of every interval of a layer, whose rows follow the points'.
-    std::array<const std::vector<double>*, MAX_MESH_POINTS> needed{}, neededMiddle{};
+    SpectraOfMesh needed{}, neededMiddle{};
     MeshArray middle{};
     for (int j = 0; j < layers; ++j) {
         const LayerParameters& layer = cell.layer[j];
@@ -469,12 +521,13 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         PruneSpectra(t, cv, middle, first, last);
         // The spectrum depends on a position only through its composition.
         const auto spectrumAt = [&](double y) {
-            std::vector<double>& spectrum = t.byComposition[CompositionKey(y)];
-            if (int(spectrum.size()) != nw) {
-                spectrum.assign(nw, 0.0);
-                InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(), spectrum.data(), nw,
-                                 t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y,
-                                 device);
+            MixedSpectrum& spectrum = t.byComposition[CompositionKey(y)];
+            if (int(spectrum.values.size()) != nw) {
+                spectrum.values.assign(nw, 0.0);
+                InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(),
+                                 spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
+                                 t.alphaB.data(), t.nB, y, device);
+                spectrum.mixing = NextMixing();
                 ++tables.spectraMixed;
             }
             return &spectrum;
@@ -490,12 +543,21 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         }
     }
     PutSpectra(gp, needed, N, nw, L);
-    // Halves are kept by the layers' tables: an interval outside every layer has none.
-    for (int k = 0; k + 1 < N; ++k) gp.alfaMid[k].halves.clear();
+    // Halves are kept by the layers' tables; an interval outside every layer (between the end
+    // points of two) has neither halves nor a middle of its own: the mean of its points' serves.
+    const RowsBySource middleRows = MiddleRowsHeld(gp, nw);
+    std::array<bool, MAX_MESH_POINTS> inLayer{};
+    for (int j = 0; j < layers; ++j)
+        for (int k = std::max(cv.mesh.first_point[j], 0); k < std::min(cv.mesh.last_point[j], N - 1); ++k)
+            inLayer[k] = true;
+    for (int k = 0; k + 1 < N; ++k) {
+        gp.alfaMid[k].halves.clear();
+        if (!inLayer[k]) gp.alfaMid[k] = MidAbsorption{};
+    }
     for (int j = 0; j < layers; ++j) {
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
-        PutMiddleSpectra(gp, cv, middle, neededMiddle, first, last, nw, L);
+        PutMiddleSpectra(gp, cv, middle, neededMiddle, middleRows, first, last, nw, L);
         PutHalfMeans(gp, cv, j, first, last, middle, neededMiddle, device, nw, L);
     }
     return result;
@@ -510,7 +572,7 @@ int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
     const bool usable = cell != nullptr && tables.device == cell && SameWavelengths(tables, gp, nw);
     const int layers = cell ? std::clamp(cell->numberOfLayers, 0, MAX_LAYERS) : 0;
     const double L = cv.cp->scales.length;
-    std::array<const std::vector<double>*, MAX_MESH_POINTS> needed{};
+    SpectraOfMesh needed{};
     std::array<bool, MAX_MESH_POINTS> without{};
     for (int j = 0; j < layers; ++j) {
         const LayerAbsorption& t = tables.layer[j];
@@ -520,7 +582,7 @@ int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
         for (int k = first; k <= last; ++k) {
             gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             const auto it = current ? t.byComposition.find(CompositionKey(cv.mesh.y[k])) : t.byComposition.end();
-            const bool known = it != t.byComposition.end() && int(it->second.size()) == nw;
+            const bool known = it != t.byComposition.end() && int(it->second.values.size()) == nw;
             // A later layer's spectrum at an interface point is the one that stays.
             needed[k] = known ? &it->second : nullptr;
             without[k] = !known;

@@ -47,6 +47,48 @@ void ForEachHalfBox(const CalculationVariables& cv, F&& f)
     }
 }
 
+// Whether point k of a layer holds an absorption row of its own: no copy of the one before or
+// after it (an ungraded layer's points hold copies of one).
+bool HoldsOwnRow(const CalculationVariables& cv, const GenerationParameters& gp,
+                 const std::array<bool, MAX_MESH_POINTS>& inLayer, int k)
+{
+    const int N = MeshPoints(cv);
+    return k < N && inLayer[k] && !CopyOfRowBefore(gp, inLayer, k) && !(k + 1 < N && CopyOfRowBefore(gp, inLayer, k + 1));
+}
+
+// The spectral generation and its total, over the wavelengths below `from`, of the points from k0
+// on that each hold an absorption row of their own (the points of a graded layer); returns the
+// first point after them. Each point's total adds its products in wavelength order, as a point
+// summed on its own does; the points are only taken together, a wavelength at a time.
+int AddGenerationOfOwnRows(const CalculationVariables& cv, GenerationParameters& gp,
+                           const std::array<bool, MAX_MESH_POINTS>& inLayer, int from, int k0)
+{
+    const int N = MeshPoints(cv);
+    const int nw = std::max(gp.numberOfWavelengths, 0);
+    int k1 = k0 + 1;
+    while (HoldsOwnRow(cv, gp, inLayer, k1)) ++k1;
+    const int count = k1 - k0;
+    std::array<const double*, MAX_MESH_POINTS> alpha;
+    std::array<int, MAX_MESH_POINTS> known;
+    for (int j = 0; j < count; ++j) {
+        alpha[j] = gp.alfa[k0 + j].data();
+        known[j] = std::min(nw, static_cast<int>(gp.alfa[k0 + j].size()));
+    }
+    double* total = gp.totalGeneration.data() + k0;
+    std::fill_n(total, count, 0.0);
+    for (int i = 0; i < from; ++i) {
+        const size_t row = static_cast<size_t>(i) * N + k0;
+        const double* f = gp.flux.data() + row;
+        double* g = gp.spectralGeneration.data() + row;
+        for (int j = 0; j < count; ++j) {
+            const double a = i < known[j] ? alpha[j][i] : 0.0;
+            g[j] = a * f[j];
+            total[j] += g[j];
+        }
+    }
+    return k1;
+}
+
 }  // namespace
 
 void BoxesOfPointRates(const CalculationVariables& cv, const double* G, double* boxes)
@@ -117,6 +159,12 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     for (int k0 = 0; k0 < N;) {
         int k1 = k0 + 1;
         while (k1 < N && (inLayer[k0] ? CopyOfRowBefore(gp, inLayer, k1) : !inLayer[k1])) ++k1;
+        if (inLayer[k0] && k1 == k0 + 1) {
+            // A point of a graded layer holds a row of its own: it and the like points after it
+            // are summed together.
+            k0 = AddGenerationOfOwnRows(cv, gp, inLayer, from, k0);
+            continue;
+        }
         const int count = k1 - k0;
         const std::vector<double>& alpha = gp.alfa[k0];
         const int known = inLayer[k0] ? std::min(nw, static_cast<int>(alpha.size())) : 0;

@@ -26,9 +26,9 @@ bool SameLayerKey(const GradedHalvesLayerKey& a, const GradedHalvesLayerKey& b)
 
 const AbsorptionRow* ServedGradedHalves(const KeptGradedHalves& kept, const GradedHalvesKey& key, std::size_t rows)
 {
-    if (key.lastOfLayer || !SameLayerKey(kept.layer, key.layer)) return nullptr;
+    if (!SameLayerKey(kept.layer, key.layer)) return nullptr;
     const auto it = kept.byEnds.find(EndsOf(key));
-    if (it == kept.byEnds.end() || it->second.halves.size() != rows) return nullptr;
+    if (it == kept.byEnds.end() || it->second.halves.size() != rows || !(it->second.end == key.end)) return nullptr;
     const std::array<double, 5>& y = it->second.y;
     if (!std::equal(y.begin(), y.end(), key.y.begin(), [](double p, double q) { return SameBits(p, q); }))
         return nullptr;
@@ -37,9 +37,15 @@ const AbsorptionRow* ServedGradedHalves(const KeptGradedHalves& kept, const Grad
 
 void KeepGradedHalves(KeptGradedHalves& next, const GradedHalvesKey& key, const AbsorptionRow& halves)
 {
-    if (key.lastOfLayer) return;
     if (next.byEnds.empty()) next.layer = key.layer;
-    next.byEnds[EndsOf(key)] = {key.y, halves};
+    next.byEnds[EndsOf(key)] = {key.y, key.end, halves};
+}
+
+void KeepEarlierGradedHalves(KeptGradedHalves& next, KeptGradedHalves& earlier, std::size_t most)
+{
+    if (next.byEnds.empty() || !SameLayerKey(next.layer, earlier.layer)) return;
+    if (next.byEnds.size() + earlier.byEnds.size() > most) return;
+    next.byEnds.merge(earlier.byEnds);
 }
 
 void ForgetGradedHalves(KeptGradedHalves& kept)

@@ -34,13 +34,11 @@ int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& g
             ends[k] = ends[k - 1];
             continue;
         }
-        const std::vector<double>& row = gp.alfa[k];
-        int end = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
-        while (end > 0 && IsPlusZero(row[end - 1])) --end;
-        ends[k] = end;
-        largest = std::max(largest, end);
-        if (plain)
-            for (int a = 0; a < end && *plain; ++a) *plain = row[a] >= 0.0 && row[a] <= std::numeric_limits<double>::max();
+        // A row's reach is kept with its numbers: a point keeping its row on a new mesh reads it.
+        const AbsorptionRow::Reach reach = inLayer[k] ? gp.alfa[k].ReachWithin(nw) : AbsorptionRow::Reach{};
+        ends[k] = reach.end;
+        largest = std::max(largest, reach.end);
+        if (plain) *plain = *plain && reach.plain;
     }
     return largest;
 }

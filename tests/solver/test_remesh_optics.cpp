@@ -177,10 +177,37 @@ TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
     }
 }
 
+namespace {
+
+// The rows one interval's optics are formed from: its points' absorption, its middle's and its
+// halves' means.
+struct IntervalRows {
+    AbsorptionRow left, right, middle, halves;
+};
+using RowsByEnds = std::map<std::pair<std::uint64_t, std::uint64_t>, IntervalRows>;
+
+RowsByEnds IntervalRowsByEnds(const CalculationVariables& cv, const GenerationParameters& gp)
+{
+    RowsByEnds rows;
+    const Mesh& m = cv.mesh;
+    for (int k = 0; k + 1 < m.n_points; ++k)
+        rows[{std::bit_cast<std::uint64_t>(m.x[k]), std::bit_cast<std::uint64_t>(m.x[k + 1])}] = {
+            gp.alfa[k], gp.alfa[k + 1], gp.alfaMid[k].row, gp.alfaMid[k].halves};
+    return rows;
+}
+
+// Whether both are the very same row, or both hold none.
+bool SameRow(const AbsorptionRow& a, const AbsorptionRow& b) { return a.SameRowAs(b); }
+
+}  // namespace
+
 // Under the spectrum a re-mesh builds no table; it mixes a spectrum only at each new composition
 // (none in ungraded layers), at a point or at the middle of an interval, and redoes the fluxes and
 // the generation (the boxes' too, from the half intervals' losses of the mesh before where they
-// serve): bit for bit what a record computed afresh on the new mesh holds.
+// serve): bit for bit what a record computed afresh on the new mesh holds. An interval the re-mesh
+// keeps (between the same ends) keeps its very rows, the new compositions mixed meanwhile
+// notwithstanding, and takes its half intervals' losses from the mesh before: only the new
+// intervals' are formed.
 TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
 {
     for (const bool graded : {false, true}) {
@@ -205,10 +232,34 @@ TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
         } else {
             EXPECT_EQ(mixed, layers);
         }
+        const RowsByEnds rowsBefore = IntervalRowsByEnds(*si.cv, *si.gp);
         ASSERT_EQ(si.remesh(), 1);
         const CalculationVariables& cv = *si.cv;
         const int N = cv.mesh.n_points;
         ASSERT_GT(N, old.n_points);
+        // Kept intervals: their rows and losses are those of before; new ones: theirs are formed.
+        int kept = 0, formed = 0;
+        const std::vector<unsigned char>& lossFormed = si.gp->work.lossFormed;
+        ASSERT_GE(lossFormed.size(), static_cast<size_t>(N - 1));
+        for (const auto& [ends, rows] : IntervalRowsByEnds(cv, *si.gp)) {
+            int k = 0;
+            while (k + 1 < N && std::bit_cast<std::uint64_t>(cv.mesh.x[k]) != ends.first) ++k;
+            const auto it = rowsBefore.find(ends);
+            if (it == rowsBefore.end()) {
+                ++formed;
+                EXPECT_EQ(lossFormed[k], 1) << k;
+                continue;
+            }
+            ++kept;
+            const IntervalRows& was = it->second;
+            EXPECT_TRUE(rows.left.SharesWith(was.left)) << k;
+            EXPECT_TRUE(rows.right.SharesWith(was.right)) << k;
+            EXPECT_TRUE(SameRow(rows.middle, was.middle)) << k;
+            EXPECT_TRUE(SameRow(rows.halves, was.halves)) << k;
+            EXPECT_EQ(lossFormed[k], 0) << k;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_GT(formed, 0);
         int added = 0;
         for (int L = 0; graded && L < si.set3->number_of_layers; ++L)
             for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) added += !WasThere(old, cv.mesh, L, k);
