@@ -76,6 +76,14 @@ void KeepStageResult(int& failure, double& current, CalculationVariables& kept)
     CopyCalculationVariables(kept, currentCalcVars);
 }
 
+// The calculation's state set to a kept one to start a leg from it (a stage from the equilibrium or
+// the short circuit): what the device taught the calculation on the legs before says nothing of this.
+void StartLegFrom(const CalculationVariables& kept)
+{
+    CopyCalculationVariables(currentCalcVars, kept);
+    StartLegTaught(*parameterset3.taught);
+}
+
 // One full solve under the present generation; without an illuminated solver the stage fails openly.
 // Where the solve found the mesh full goes back to the stage.
 MeshFull SolveUnderLight(CalculationVariables& cv)
@@ -556,7 +564,7 @@ MeshFull MetastableUpdate(int points)
     const double V = wp.voltage;
     const ConvergenceParameters& conv = parameterset1.conv;
     const double tol = conv.termination_Meta_full;
-    CopyCalculationVariables(currentCalcVars, kortsluitcv);
+    StartLegFrom(kortsluitcv);
     Full_x_Dependence(currentCalcVars);
     SwitchDefectsToMetaDependence(currentCalcVars);
     MeshFull full = WalkVoltage(currentCalcVars, 0.0, V, points);
@@ -676,7 +684,7 @@ int QESignFromLight()
     gp.intensity = 1.0;
     int sign = 0;
     if (PrepareLight()) {
-        CopyCalculationVariables(currentCalcVars, evenwichtcv);
+        StartLegFrom(evenwichtcv);
         GenerationParameters& active = currentCalcVars.gp ? *currentCalcVars.gp : gp;
         bepaal_alfa(currentCalcVars, active);
         CalculateIncomingFluxes(currentCalcVars, active, kPhotonsPerJouleNm, 0);
@@ -1152,6 +1160,8 @@ int calculate(Batch* batch, void* fitter, int mode)
         DeriveAndConvert(zonnecel);
         ShowConvertedCell();
     }
+    // A calculation starts knowing nothing the device taught another.
+    StartCalculationTaught(*parameterset3.taught);
     Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, 1);
     Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, 1);
     Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP, 0);
@@ -1254,6 +1264,9 @@ int calculate(Batch* batch, void* fitter, int mode)
         }
     }
 
+    // The stages every leg sets out from are done: what they taught goes into each leg.
+    EndStagesBeforeLegs(*parameterset3.taught);
+
     // Working point.
     if (runOutcome.ShortCircuitConvergenceFailure == 1) {
         runOutcome.WorkPointConvergenceFailure = 1;
@@ -1276,7 +1289,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             Full_x_Dependence(currentCalcVars);
             full = WalkVoltage(currentCalcVars, currentCalcVars.V, wp.voltage, 2);
         } else {
-            CopyCalculationVariables(currentCalcVars, kortsluitcv);
+            StartLegFrom(kortsluitcv);
             Full_x_Dependence(currentCalcVars);
             full = WalkVoltage(currentCalcVars, 0.0, wp.voltage, wp.steps < 2 ? 2 : wp.steps);
         }

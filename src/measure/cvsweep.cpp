@@ -80,7 +80,9 @@ SweepMesh PrepareSweepMesh(CalculationVariables& cv, const double* v, int n, int
         CopyCalculationVariables(*out.stored, *stored);
         settled = SettleOnMesh(*out.stored, *mesh).converged();
     }
+    // The sweep starts again from cv's starting state: what the walk's legs taught is not its.
     CopyCalculationVariables(cv, *start);
+    StartLegTaught(*cv.cp->taught);
     if (settled && stored == nullptr) {
         settled = SettleOnMesh(cv, *mesh).converged();
         if (!settled) CopyCalculationVariables(cv, *start);

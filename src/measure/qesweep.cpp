@@ -158,8 +158,10 @@ private:
 // the one before it left would depend on that one: two solves of the same light differ by the
 // solver's tolerance, alternately up and down from one wavelength to the next, and a probe that
 // changes nothing would read that difference as a quantum efficiency of its own (SubGapQE in
-// tests/measure/qesweep_test.cpp holds such probes at zero). The absorption of the sweep's records is held per
-// mesh point and formed again only when the state comes from another mesh.
+// tests/measure/qesweep_test.cpp holds such probes at zero). For the same reason what the device
+// taught the solves of one wavelength does not steer the next: each is a leg of its own. The
+// absorption of the sweep's records is held per mesh point and formed again only when the state
+// comes from another mesh.
 void StartFrom(CalculationVariables& cv, const CalculationVariables& from, GenerationParameters& total,
                GenerationParameters& probe)
 {
@@ -168,6 +170,7 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
     GenerationParameters* qe = cv.gp_qe;
     GenerationParameters* bias = cv.gp_bias;
     CopyCalculationVariables(cv, from);
+    StartLegTaught(*cv.cp->taught);
     cv.gp = gp;
     cv.gp_qe = qe;
     cv.gp_bias = bias;

@@ -58,6 +58,9 @@ int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariabl
         }
     }
     walker.reset();
+    // The walk's legs taught the walk: the working point goes on from what the stages before the
+    // legs taught.
+    StartLegTaught(*cv.cp->taught);
     auto mesh = std::make_unique<Mesh>();
     if (!meshes.build(*mesh)) return -1;
     auto kept = std::make_unique<CalculationVariables>();

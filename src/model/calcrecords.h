@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "model/recombination_terms.h"
+#include "model/taught.h"
 
 struct GenerationParameters;
 struct CalculationVariables;
@@ -204,6 +206,10 @@ struct CalculationParameters {
     // points, and the carrier variables follow them, where it otherwise carries the variables
     // themselves (the cold way of taking a step further). Never a setting.
     int remeshCarriesLevels = 0;
+    // The calculation's own: what the device taught it (model/taught.h). One record, which every
+    // copy of these parameters shares (the settings a way of a step solves with included), and
+    // which no state holds: a state copied or restored brings no lesson with it.
+    std::shared_ptr<CalculationTaught> taught = std::make_shared<CalculationTaught>();
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
     NormalisationScales scales;       // filled by the normalisation with the rest of this record
     SolveSettings settings;           // filled by the shell at the start of each calculation stage
@@ -394,7 +400,8 @@ struct CalculationVariables {
     PointValues phi_n;         // electron quasi-Fermi potential ln(u + u0), kT units (gauge at the left contact)
     // The reference of psi, phi_n and phi_p (kT): 0 while the levels stay within some 400 kT of the left
     // contact's, else the middle of their range, where the carrier variables would otherwise leave the
-    // range of doubles (solver/gauge.h).
+    // range of doubles (solver/gauge.h). The state's own: its numbers are held in it, and a copy
+    // takes it with them.
     double gauge = 0.0;
     double V = 0.0;            // applied voltage of this state, V
     double V_norm = 0.0;       // V / Vt
@@ -409,7 +416,9 @@ struct CalculationVariables {
     Mesh initial_mesh;         // the mesh first built for the device; re-meshing never removes its points
     // The points (positions) the re-mesh of the last solved state would remove, and the point count of
     // the mesh it found them on: the next solve removes them from the state it starts on, while that
-    // state is still on the same mesh (solver/remesh.h, RemoveListedPoints).
+    // state is still on the same mesh (solver/remesh.h, RemoveListedPoints). They are the state's
+    // own, formed on its mesh and numbers, and go with every copy of it (unlike what the device
+    // taught the calculation, which is the calculation's: CalculationParameters::taught).
     std::vector<double> listedRemovals;
     int listedOnPoints = 0;
     int iter_total = 0;        // outer iterations of the last solve; -1 failed or reached maxiter
@@ -419,18 +428,6 @@ struct CalculationVariables {
     int iter_u = 0;
     int iter_v = 0;
     int iter_Ft = 0;           // rounds of the last occupation iteration under sub-gap light
-    // Set once the fully coupled scheme reached a state of this device that the settings' scheme
-    // could not: the separate loops cycle on it (a dense trapped charge that ties the potential to
-    // the carriers), and the solves that take the state further start with the coupled scheme.
-    bool coupledReaches = false;
-    // Set once a voltage step reached from the estimate that carries the last step's change of the
-    // state on (lastStep) a state that the estimate spreading the step over the device could not:
-    // where a contact that blocks one carrier takes each further volt (a hole barrier at the back
-    // contact past the open-circuit voltage), the spread puts a current of that carrier through the
-    // neutral absorber that the barrier cannot pass, and the loops wander from it. The steps after
-    // it start from the carried estimate.
-    bool extrapolationReaches = false;
-    BiasStepHandle lastStep;   // the last voltage step taken on this state (solver's own)
     GenerationParameters* gp = nullptr;       // referenced, not owned
     GenerationParameters* gp_qe = nullptr;    // the probe light of the quantum-efficiency sweep (not owned)
     GenerationParameters* gp_bias = nullptr;  // the bias light (not owned)
@@ -497,6 +494,9 @@ struct CalculationVariables {
     SparseList sparse_n;   // extra Jacobian elements of the electron equation from non-local tunnelling
     SparseList sparse_p;   // the same for the hole equation
 };
+
+// What the device taught the calculation that cv is solved in, on the leg under way.
+inline TaughtRecord& Taught(const CalculationVariables& cv) { return cv.cp->taught->leg; }
 
 // The potential and the quasi-Fermi levels of point i against the left contact's Fermi level, as
 // they are shown, whatever gauge the state is held in.

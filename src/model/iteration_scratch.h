@@ -33,26 +33,6 @@ struct IterationScratch {
     }
 };
 
-struct BiasStep;
-
-// The last step a voltage stepping took on a state (the state it set out from, its voltage and the
-// voltage it reached), kept by the solver for the estimate of the step after it. It belongs to the
-// state the step reached: a copy of the state, or a state copied over this one, holds none.
-struct BiasStepHandle {
-    std::shared_ptr<BiasStep> step;
-
-    BiasStepHandle() = default;
-    BiasStepHandle(const BiasStepHandle&) noexcept {}
-    BiasStepHandle& operator=(const BiasStepHandle&) noexcept
-    {
-        step.reset();
-        return *this;
-    }
-    BiasStepHandle(BiasStepHandle&&) noexcept = default;
-    BiasStepHandle& operator=(BiasStepHandle&&) noexcept = default;
-    ~BiasStepHandle() = default;
-};
-
 struct CoupledWork;
 
 // The working space of the coupled corrections of a state's solves (some 0.7 kB a mesh point, sized

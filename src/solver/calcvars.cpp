@@ -89,9 +89,7 @@ void CreateCalculationVariables(CalculationVariables& cv, GenerationParameters* 
     cv.tunnelling = 0;
     // Which scheme reaches a state is learnt anew for each device set up: a calculation's answers do
     // not depend on what an earlier calculation of another device needed.
-    cv.coupledReaches = false;
-    cv.extrapolationReaches = false;
-    cv.lastStep.step.reset();
+    if (cp != nullptr) StartCalculationTaught(*cp->taught);
     cv.mesh.n_layers = cp ? cp->number_of_layers : 0;
     if (make_mesh == 1) bepaal_intervallen(cv);
 

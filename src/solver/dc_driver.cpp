@@ -224,7 +224,7 @@ bool far_elements_left_out(CalculationVariables& cv, int method)
 // scheme from the state before the step takes a few.
 bool coupled_reaches(CalculationVariables& cv, const OuterLoop& loop)
 {
-    return cv.coupledReaches && !loop.far_tunnelling && !far_elements_left_out(cv, ITERATION_COUPLED);
+    return Taught(cv).coupledReaches && !loop.far_tunnelling && !far_elements_left_out(cv, ITERATION_COUPLED);
 }
 
 // The scheme of outer iteration `it`: the settings' method, Gummel's before the switch of the mixed

@@ -139,8 +139,9 @@ constexpr double kSameVoltage = 1e-9;
 
 void KeepStep(CalculationVariables& cv, StateUnknowns& before, double V1, double V2)
 {
-    if (!cv.lastStep.step) cv.lastStep.step = std::make_shared<BiasStep>();
-    BiasStep& s = *cv.lastStep.step;
+    std::shared_ptr<BiasStep>& last = Taught(cv).lastStep;
+    if (!last) last = std::make_shared<BiasStep>();
+    BiasStep& s = *last;
     std::swap(s.from.mesh, before.mesh);
     std::swap(s.from.psi, before.psi);
     std::swap(s.from.u, before.u);
@@ -162,7 +163,7 @@ void KeepStep(CalculationVariables& cv, StateUnknowns& before, double V1, double
 // it was, where the last step did not end at V1, went the other way, or was shorter than this one.
 bool CarriedEstimate(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2)
 {
-    BiasStep* last = cv.lastStep.step.get();
+    BiasStep* last = Taught(cv).lastStep.get();
     if (last == nullptr || !last->from.mesh || std::fabs(last->V1 - V1) > kSameVoltage) return false;
     const double f = (V2 - V1) / (V1 - last->V0);
     if (!(f > 0.0 && f <= 1.0 + kSameVoltage)) return false;

@@ -169,6 +169,8 @@ SolveReport onder_belichting(CalculationVariables& cv)
 int ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light)
 {
     CopyCalculationVariables(cv, known);
+    // A leg of cv's calculation starts here: a lesson of the leg before says nothing of this one.
+    if (cv.cp != nullptr) StartLegTaught(*cv.cp->taught);
     Full_x_Dependence(cv);
     // The copy carries the material of its mesh; it is formed again from parameter set 3 all the
     // same, with the recombination data built on it (keeping the stored occupations), so that a

@@ -20,7 +20,9 @@ SolveReport onder_belichting(CalculationVariables& cv);
 
 // Makes cv a copy of the stored solved state `known`, rebuilds the per-point material arrays
 // for the restored mesh and, when light is non-zero, the generation profile of cv's generation
-// record (from the spectrum, or from the working point's generation file). Solves nothing.
+// record (from the spectrum, or from the working point's generation file). A leg of the
+// calculation starts there, with what the stages before its legs taught (StartLegTaught).
+// Solves nothing.
 // Returns 0, or -1 when a layer absorbs nothing for a refused absorption file or the generation
 // file was refused (each reported where it was found).
 int ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light);

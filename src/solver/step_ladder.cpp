@@ -99,22 +99,24 @@ private:
 // keep a swing of the currents to themselves (going on, watched for a cycle) rather than ending to
 // hand it to that scheme, which has just failed on this very step. A tunnel junction whose rates
 // far exceed the currents through it lets the coupled step overshoot across the junction
-// (NextStepPart), where the separate loops, left to go on, may settle. What the device's earlier
-// states taught is back when this ends, and a coupled way that reached the step on its way sets it
-// as always.
+// (NextStepPart), where the separate loops, left to go on, may settle. What the calculation was
+// taught before the step is back when this ends, and a coupled way that reached the step on its way
+// sets it as always.
 class CoupledFailedOnStep {
 public:
-    explicit CoupledFailedOnStep(CalculationVariables& cv) : cv_(cv), kept_(cv.coupledReaches) {}
-    ~CoupledFailedOnStep() { cv_.coupledReaches = cv_.coupledReaches || kept_; }
+    CoupledFailedOnStep(const CalculationVariables& cv, TaughtRecord& taught)
+        : cv_(cv), taught_(taught), kept_(taught.coupledReaches) {}
+    ~CoupledFailedOnStep() { taught_.coupledReaches = taught_.coupledReaches || kept_; }
     CoupledFailedOnStep(const CoupledFailedOnStep&) = delete;
     CoupledFailedOnStep& operator=(const CoupledFailedOnStep&) = delete;
     void failed()
     {
-        if (BandToBandRates(cv_)) cv_.coupledReaches = false;
+        if (BandToBandRates(cv_)) taught_.coupledReaches = false;
     }
 
 private:
-    CalculationVariables& cv_;
+    const CalculationVariables& cv_;
+    TaughtRecord& taught_;
     bool kept_;
 };
 
@@ -159,6 +161,7 @@ unsigned bit(SolveWay way) { return 1u << unsigned(way); }
 // One run of the ladder on one step.
 struct StepRun {
     CalculationVariables& cv;
+    TaughtRecord& taught;         // what the device taught the calculation, which the step adds to
     const StateUnknowns& before;  // the state the step set out from, solved at V1
     double V1, V2;
     StateUnknowns ended;          // the state the failed first solve ended on
@@ -182,7 +185,7 @@ void set_way_settings(StepRun& run, const LadderWay& way, CalculationParameters&
     switch (way.settings) {
     case WaySettings::Own: break;
     case WaySettings::Taught:
-        if (run.cv.coupledReaches) {
+        if (run.taught.coupledReaches) {
             c.iterationMethod = ITERATION_COUPLED;
             c.clampRamp = 0;
         }
@@ -288,10 +291,10 @@ SolveReport solve_way(StepRun& run, const LadderWay& way, bool& stalled)
 
 void teach(StepRun& run, const LadderWay& way)
 {
-    if (way.teaches == WayTeaches::Carried) run.cv.extrapolationReaches = true;
+    if (way.teaches == WayTeaches::Carried) run.taught.extrapolationReaches = true;
     if (way.teaches == WayTeaches::Coupled && run.cv.cp->convergence.iterationMethod == ITERATION_COUPLED &&
         run.scheme != ITERATION_COUPLED)
-        run.cv.coupledReaches = true;
+        run.taught.coupledReaches = true;
 }
 
 WayConditions conditions_of(const StepRun& run, bool carriedFormed)
@@ -299,8 +302,8 @@ WayConditions conditions_of(const StepRun& run, bool carriedFormed)
     const CalculationVariables& cv = run.cv;
     WayConditions c;
     c.step = run.V1 != run.V2;
-    c.taughtCarried = cv.extrapolationReaches;
-    c.taughtCoupled = cv.coupledReaches;
+    c.taughtCarried = run.taught.extrapolationReaches;
+    c.taughtCoupled = run.taught.coupledReaches;
     c.carriedFormed = carriedFormed;
     c.settingsCoupled = run.scheme == ITERATION_COUPLED;
     c.belowRoom = kThermalEnergy300 / cv.cp->kT > 1.0;
@@ -314,10 +317,10 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
     CalculationVariables& cv = run.cv;
     run.scheme = cv.cp->convergence.iterationMethod;
     run.ramp = cv.cp->convergence.clampRamp;
-    const bool carried = (!only || *only == SolveWay::Taught) && cv.extrapolationReaches && run.V2 != run.V1 &&
+    const bool carried = (!only || *only == SolveWay::Taught) && run.taught.extrapolationReaches && run.V2 != run.V1 &&
                          CarriedEstimate(cv, run.before, run.V1, run.V2);
     run.conditions = conditions_of(run, carried);
-    CoupledFailedOnStep coupled(cv);
+    CoupledFailedOnStep coupled(cv, run.taught);
     SolveReport report;
     run.triedInStage = false;
     for (const LadderWay& way : kLadder) {
@@ -335,7 +338,7 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
             scope.emplace(cv, own.get());
         }
         // The taught way tells a failure of the coupled scheme where it ran that scheme as taught.
-        const bool coupledTaught = way.settings != WaySettings::Taught || cv.coupledReaches;
+        const bool coupledTaught = way.settings != WaySettings::Taught || run.taught.coupledReaches;
         start_way(run, way);
         bool stalled = false;
         report = solve_way(run, way, stalled);
@@ -365,7 +368,7 @@ SolveReport further_stage(StepRun& run, std::optional<SolveWay> only)
     run.scheme = run.base.iterationMethod;
     run.ramp = run.base.clampRamp;
     SettingsScope scope(cv, reach.get());
-    CoupledFailedOnStep coupled(cv);
+    CoupledFailedOnStep coupled(cv, run.taught);
     run.last = run.failed;
     run.wayFull = MeshFull{};
     run.conditions = conditions_of(run, false);
@@ -477,7 +480,7 @@ std::string bands_beyond_doubles(const CalculationVariables& cv)
 SolveReport run_ladder(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2,
                        std::optional<SolveWay> only)
 {
-    StepRun run{cv, before, V1, V2};
+    StepRun run{cv, Taught(cv), before, V1, V2};
     const bool further = only && *only != SolveWay::Taught && *only != SolveWay::Settings;
     if (!further) {
         SolveReport report = first_stage(run, only);

@@ -52,8 +52,8 @@ enum class WayTeaches : int { Nothing, Carried, Coupled };
 // What decides whether a way applies to a step.
 struct WayConditions {
     bool step = true;               // the step moves the voltage (a state solved again at its own does not)
-    bool taughtCarried = false;     // the carried estimate reached this device's states before
-    bool taughtCoupled = false;     // only the coupled scheme reached this device's states before
+    bool taughtCarried = false;     // the carried estimate reached the calculation's states before
+    bool taughtCoupled = false;     // only the coupled scheme reached the calculation's states before
     bool carriedFormed = false;     // the carried estimate was formed for this step (taught ways only)
     bool settingsCoupled = false;   // the settings' scheme is the coupled one
     bool belowRoom = false;         // the device is below room temperature
@@ -82,7 +82,8 @@ const std::array<LadderWay, kLadderWays>& StepLadder();
 // Whether `way` applies to a step under the conditions c.
 bool WayApplies(SolveWay way, const WayConditions& c);
 
-// The step of cv from V1 (the state `before`) to V2 solved by the ladder: cv holds the spread
+// The step of cv from V1 (the state `before`) to V2 solved by the ladder, with what the device
+// taught cv's calculation (cv.taught), which a way that reaches the step adds to: cv holds the spread
 // estimate at V2 (or, where V1 == V2, the state to solve again at its own voltage). The report of
 // the way that reached the state (SolveReport::way), else the first solve's failure with the ways
 // tried, cv on the state that solve ended on.

@@ -650,7 +650,7 @@ TEST(SolveReport, ASwingOfTheSeparateLoopsIsHandedToTheCoupledSchemeWhereItReach
         flip_from_solved(j, 20.0, solved, off);
         j.set3().convergence.maxiter = 200;
         j.set3().settings.dcIterationHooks.RecalculateIntervals = swing_between_states;
-        j.cv().coupledReaches = reaches;
+        Taught(j.cv()).coupledReaches = reaches;
 
         const SolveReport swung = los_totaal_dc_stelsel_op_Gummel(j.cv());
         EXPECT_EQ(j.cv().iter_total, -1);

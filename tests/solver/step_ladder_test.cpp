@@ -13,6 +13,7 @@
 
 #include "device_fixture.h"
 #include "model/generation_record.h"
+#include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
 #include "solver/initial_mesh.h"
@@ -205,17 +206,62 @@ TEST(StepLadder, AFailedFirstSolveIsTakenFurtherInOrder)
         LitJunction j;
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
         ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
-        ASSERT_FALSE(j.cv().coupledReaches);
+        ASSERT_FALSE(Taught(j.cv()).coupledReaches);
         j.set3().convergence.maxiter = c.maxiter;
         j.set3().convergence.subLoopMaxiter.fill(c.subLoopMaxiter);
         const SolveReport r = volgende_iv_punt(j.cv(), 0.2, 0.5, 2);
         EXPECT_EQ(r.converged(), c.reached != SolveWay::None) << SolveOutcomeText(r.outcome);
         EXPECT_EQ(r.way, c.reached);
         EXPECT_EQ(r.waysTried, c.tried) << WaysTriedText(r.waysTried);
-        EXPECT_EQ(j.cv().coupledReaches, c.reached == SolveWay::CoupledFromBefore);
+        EXPECT_EQ(Taught(j.cv()).coupledReaches, c.reached == SolveWay::CoupledFromBefore);
         if (c.reached == SolveWay::None) EXPECT_EQ(j.cv().iter_total, -1);
         else EXPECT_NEAR(j.cv().V, 0.5, 1e-12);
     }
+}
+
+// What the device taught is the calculation's, not a state's. A step that a coupled way alone
+// reached teaches it, and the next step of the same leg starts with the coupled scheme (the taught
+// way). A leg that starts again from a kept state, even one kept after the lesson, starts with what
+// the stages before the legs taught: with nothing, its step goes first by the settings' scheme and
+// learns anew; with the lesson taught there, by the taught way. A calculation set up anew starts
+// knowing nothing.
+TEST(TaughtRecord, ALessonSteersItsOwnLegAndNoOther)
+{
+    LitJunction j;
+    ASSERT_TRUE(onder_belichting(j.cv()).converged());
+    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+    // One outer iteration: the settings' scheme cannot take a step, the coupled one can.
+    j.set3().convergence.maxiter = 1;
+    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
+    const TaughtRecord& taught = Taught(j.cv());
+    ASSERT_TRUE(taught.coupledReaches);
+    ASSERT_NE(taught.lastStep, nullptr);
+    auto kept = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*kept, j.cv());
+
+    // The same leg goes on as taught.
+    EXPECT_EQ(volgende_iv_punt(j.cv(), 0.5, 0.6, 2).way, SolveWay::Taught);
+
+    // A leg from the state kept at 0.5 V after the lesson learns it anew ...
+    ASSERT_EQ(ReturnToAKnownStartingPoint(j.cv(), *kept, 0), 0);
+    EXPECT_FALSE(taught.coupledReaches);
+    EXPECT_EQ(taught.lastStep, nullptr);
+    const SolveReport leg = volgende_iv_punt(j.cv(), 0.5, 0.6, 2);
+    EXPECT_EQ(leg.way, SolveWay::CoupledFromBefore);
+    EXPECT_NE(leg.waysTried & bit(SolveWay::Settings), 0u) << WaysTriedText(leg.waysTried);
+    EXPECT_TRUE(taught.coupledReaches);
+
+    // ... unless the stages before the legs taught it.
+    EndStagesBeforeLegs(*j.set3().taught);
+    ASSERT_EQ(ReturnToAKnownStartingPoint(j.cv(), *kept, 0), 0);
+    EXPECT_TRUE(taught.coupledReaches);
+    EXPECT_EQ(taught.lastStep, nullptr);
+    EXPECT_EQ(volgende_iv_punt(j.cv(), 0.5, 0.6, 2).way, SolveWay::Taught);
+
+    CreateCalculationVariables(j.cv(), j.gp.get(), &j.set3(), 0, 1);
+    EXPECT_FALSE(taught.coupledReaches);
+    EXPECT_FALSE(j.set3().taught->beforeLegs.coupledReaches);
+    EXPECT_EQ(taught.lastStep, nullptr);
 }
 
 // A failure report names why on every road: the equation and place that do not hold where the state
