@@ -198,6 +198,29 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
     return step > c.tolerance ? 1 : 0;
 }
 
+ResolvedSteps ResolvedCarrierSteps(const CalculationVariables& cv, const double* du, const double* dv)
+{
+    const int n = cv.mesh.n_points;
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    const double tu = conv.termination_Fn, tv = conv.termination_Fp;
+    double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
+    for (int i = 0; i < n; ++i) {
+        const double ru = du[i] / (cv.u0 + cv.u[i]), rv = dv[i] / (cv.v0 + cv.v[i]);
+        // A step that cannot be taken where one unit of rounding of the density exceeds the termination.
+        const bool lost_u = !StepResolved(du[i], cv.u[i], cv.u0) && !StepResolved(tu * (cv.u0 + cv.u[i]), cv.u[i], cv.u0);
+        const bool lost_v = !StepResolved(dv[i], cv.v[i], cv.v0) && !StepResolved(tv * (cv.v0 + cv.v[i]), cv.v[i], cv.v0);
+        if (lost_u || lost_v) continue;
+        low[0] = std::min(low[0], ru);
+        high[0] = std::max(high[0], ru);
+        low[1] = std::min(low[1], rv);
+        high[1] = std::max(high[1], rv);
+    }
+    const auto level = [&](int c) {
+        return std::max(low[c] > -1.0 ? -std::log1p(low[c]) : HUGE_VAL, std::log1p(high[c]));
+    };
+    return {level(0), level(1)};
+}
+
 void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n)
 {
     for (int i = 0; i < n; ++i) {

@@ -9,6 +9,8 @@
 // For the carriers, mode 1 clamps the relative change of u0 + u (v0 + v) directly and
 // without ramp; every other mode clamps the quasi-Fermi-level step with the ramp.
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "model/parameters.h"
@@ -39,6 +41,27 @@ double ApplyClamping(double* values, int n, const ConvergenceParameters& setting
 // any clamp.
 int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration,
                     double* wanted = nullptr);
+
+// A density held as c0 + carrier (the offset and the variable) is rounded to some DBL_EPSILON times
+// the larger of the two: a step of the variable within that unit changes the density by rounding
+// alone, or not at all, and the level it asks for cannot be taken. Where the offset dwarfs the
+// density (u0 = e^(V/kT) under reverse bias, the density some 30 kT below it), that unit is a
+// hundredth of a kT of the level and more.
+inline bool StepResolved(double step, double carrier, double c0)
+{
+    return std::fabs(step) > DBL_EPSILON * (std::fabs(c0) + std::fabs(carrier));
+}
+
+// The largest level steps (kT) that the steps du and dv of u and v ask for at the points where
+// both densities can take theirs. A point where one unit of rounding of a carrier's density exceeds
+// its termination and that carrier's step lies beneath it (StepResolved) is left out: the level
+// there is off by up to half a unit, and the loop cannot mend it. So is the other carrier's step
+// there: recombination couples the two rows, and that step answers a state the loop cannot hold
+// (a level that lies a rounding unit off moves the rate, and the other level with it).
+struct ResolvedSteps {
+    double u = 0.0, v = 0.0;
+};
+ResolvedSteps ResolvedCarrierSteps(const CalculationVariables& cv, const double* du, const double* dv);
 
 // Rewrites the decreases of a carrier step (delta_i < 0) in the exponential form
 // (c0 + carrier_i)(e^r - 1) of the quasi-Fermi-level step r = delta_i / (c0 + carrier_i):

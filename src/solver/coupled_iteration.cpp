@@ -610,7 +610,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
 struct CoupledWork {
     explicit CoupledWork(int points)
         : cap(points), r(Phiuv_row(points)), x(Phiuv_row(points)), T(Phiuv_trimatrix(points)), step(points),
-          scale(3 * std::size_t(points)), newton_psi(points), step_before(points),
+          step_u(points), scale(3 * std::size_t(points)), newton_psi(points), step_before(points),
           rows{uv_trimatrix(points), std::vector<std::array<double, 6>>(points), uv_row(points)},
           Tc(uv_trimatrix(points)), rc(uv_row(points)), yc(uv_row(points)), system(points)
     {
@@ -628,13 +628,14 @@ struct CoupledWork {
     PhiuvRow r, x;
     PhiuvTriMatrix T;
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
-    std::vector<double> step, scale, newton_psi;
+    std::vector<double> step, step_u, scale, newton_psi;
     std::vector<double> step_before;  // the potential's step of the loop's step before
     CarrierRows rows;
     UvTriMatrix Tc;
     UvRow rc, yc;
     CoupledSystemScratch system;
     int sparse_count = 0;
+    CoupledStall::Steps steps;  // of the last step, for the loop's stall
     // The far elements of non-local tunnelling taken in (solve_with_far_rows): empty until a step
     // has any (make_far_space).
     std::vector<double> row_scale;
@@ -709,12 +710,21 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     for (int i = 0; i < n; ++i) cv.psi[i] += step[i];
     update_psivar(cv);
     double wanted = 0.0;
-    carrier_change(cv, x, 1, step);
-    const int not_u = clamping_u_or_v(cv, step, conv.clamp_n, -1, count, &wanted);
-    if (std::fabs(cv.maxstep_u) < wanted) cut = true;
+    CoupledStall::Steps& pass = w.steps;
+    pass.psi = std::max(cv.maxstep_psi, max_psi);
+    // The electrons' step in a space of its own: `step` ends on the holes' step, as the loop reads it.
+    double* step_u = w.step_u.data();
+    carrier_change(cv, x, 1, step_u);
     carrier_change(cv, x, 2, step);
+    const ResolvedSteps resolved = ResolvedCarrierSteps(cv, step_u, step);
+    pass.u_resolved = resolved.u;
+    pass.v_resolved = resolved.v;
+    const int not_u = clamping_u_or_v(cv, step_u, conv.clamp_n, -1, count, &wanted);
+    if (std::fabs(cv.maxstep_u) < wanted) cut = true;
     const int not_v = clamping_u_or_v(cv, step, conv.clamp_p, 1, count, &wanted);
     if (std::fabs(cv.maxstep_v) < wanted) cut = true;
+    pass.u = cv.maxstep_u;
+    pass.v = cv.maxstep_v;
     if (whole) *whole = !cut;
     // A part of a step says nothing of how far the state is from a solution.
     return not_psi == 0 && not_u == 0 && not_v == 0 && part == 1.0 ? 0 : 1;
@@ -776,7 +786,12 @@ bool CoupledStall::stalled(const double* psi, const double* phi_n, const double*
     }
     const bool rounded_away = steps != nullptr && ((within[1] && std::fabs(steps->u) > t.Fn) ||
                                                    (within[2] && std::fabs(steps->v) > t.Fp));
-    const bool unmoved = (within[0] && within[1] && within[2]) || rounded_away;
+    // Every step the stop test finds beyond its termination lies beneath the rounding of the density it
+    // moves: the loop cannot end in these offsets, however the other levels wander meanwhile.
+    const bool beneath_rounding = compared && steps != nullptr && steps->psi <= t.psi &&
+                                  steps->u_resolved <= t.Fn && steps->v_resolved <= t.Fp &&
+                                  (std::fabs(steps->u) > t.Fn || std::fabs(steps->v) > t.Fp);
+    const bool unmoved = (within[0] && within[1] && within[2]) || rounded_away || beneath_rounding;
     for (int i = 0; i < n; ++i) {
         levels_[3 * i] = psi[i];
         levels_[3 * i + 1] = phi_n[i];
@@ -834,9 +849,8 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
         cv.iter_psi = count;
         const bool remeshed = remesh != 0 && RunRemeshStage(cv, full, true, PointRemovals::Listed) == 1;
         RunOccupationStage(cv);
-        const CoupledStall::Steps steps{cv.maxstep_u, cv.maxstep_v};
         bool stalled = stall.stalled(cv.psi.data(), cv.phi_n.data(), cv.phi_p.data(), cv.mesh.n_points, terminations,
-                                     !remeshed && cv.iter_Ft <= 1, &steps);
+                                     !remeshed && cv.iter_Ft <= 1, &work->steps);
         // A stall on the rounding of the offsets goes on in offsets that resolve the step; a stall
         // there, or in the offsets the state was held in before, ends the loop as at its limit.
         if (stalled && !held_anew && hold_in_resolving_offsets(cv)) {

@@ -7,6 +7,7 @@
 // potential dependence of the continuity rows, the carrier dependence of the Poisson rows).
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "model/limits.h"
@@ -50,6 +51,12 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull = nullptr);
 // neither level at all): so a pass also counts as unmoved where a carrier took a step beyond its
 // termination (its largest change as the loop measures it) and none of its levels moved beyond its
 // share: the step was rounded away. A carrier on its way moves its level by the step it takes.
+// Under light the levels beside such a point wander with it: where the electrons' density lies 32
+// kT below u0 = e^(V/kT) at 0.84 V of reverse bias, one unit of its rounding is 0.05 kT of the
+// level, the step of 7e-3 kT Newton asks there is lost at every pass, and the holes' level at the
+// same points (which the recombination couples to it) moves by 3e-3 kT from pass to pass. So a
+// pass counts as unmoved too where every step beyond its termination lies at a point whose density
+// cannot take it (ResolvedCarrierSteps) and the potential's step is within its termination.
 class CoupledStall {
 public:
     static constexpr double kStalledShare = 1e-3;
@@ -57,9 +64,13 @@ public:
     struct Terminations {
         double psi = 0.0, Fn = 0.0, Fp = 0.0;
     };
-    // The largest steps a pass took of the carriers (kT, as the loops measure them).
+    // The largest steps a pass took of the carriers (kT, as the loops measure them); the potential's
+    // step as Newton asked it, and each carrier's largest step asked at a point whose density resolves
+    // it (StepResolved; where not told, every step counts as resolved).
     struct Steps {
         double u = 0.0, v = 0.0;
+        double psi = 0.0;
+        double u_resolved = HUGE_VAL, v_resolved = HUGE_VAL;
     };
     // Takes in the levels after a pass (n points) and whether the pass counts; true where this pass
     // and the one before counted and each moved no level beyond its share of its termination, or

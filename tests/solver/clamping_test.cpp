@@ -185,3 +185,58 @@ TEST(DecreasesExponentially, KeepDensitiesPositiveAndSmallStepsLinear)
     EXPECT_GT(c0 + carrier[3] + delta[3], 0.0);
     EXPECT_NEAR(std::log((c0 + carrier[3] + delta[3]) / (c0 + carrier[3])), -5e6 / (1e6 + 1.0), 1e-9);
 }
+
+// The densities of three points held as offset + variable: the first two in an offset that dwarfs
+// them (u0 = e^32.4, electrons at e^0 and e^1, so that one unit of rounding of the density is some
+// 0.06 kT and 0.02 kT of their levels), the third well resolved; the holes resolved everywhere
+// but at the second point (v0 = 1, the density e^-32.4: some 0.03 kT a unit).
+TEST_F(CarrierClamp, ResolvedStepsLeaveOutThePointsWhoseDensityRoundsTheLevel)
+{
+    const double u0 = std::exp(32.4);
+    cv->u0 = u0;
+    cv->v0 = 1.0;
+    const double n[3] = {1.0, std::exp(1.0), 2.0 * u0};
+    const double p[3] = {1e20, std::exp(-32.4), 1e20};
+    for (int i = 0; i < 3; ++i) {
+        cv->u[i] = n[i] - u0;
+        cv->v[i] = p[i] - 1.0;
+    }
+    cp->convergence.termination_Fn = cp->convergence.termination_Fp = 1e-3;
+    // A level step of s kT at every point, as the variables' steps.
+    const auto steps = [&](const double (&su)[3], const double (&sv)[3], std::vector<double>& du,
+                           std::vector<double>& dv) {
+        du.resize(3);
+        dv.resize(3);
+        for (int i = 0; i < 3; ++i) {
+            du[i] = n[i] * std::expm1(su[i]);
+            dv[i] = p[i] * std::expm1(sv[i]);
+        }
+    };
+    struct Case {
+        const char* name;
+        double su[3], sv[3];
+        double u, v;  // the resolved steps expected (kT)
+    };
+    const Case cases[] = {
+        {"steps where the densities resolve them count", {0.0, 0.0, 0.2}, {0.3, 0.0, -0.4}, 0.2, 0.4},
+        {"an electron step the offset rounds is left out", {7e-3, 0.0, 2e-4}, {0.0, 0.0, 0.0}, 2e-4, 0.0},
+        {"and the holes' step beside it", {0.0, 0.0, 2e-4}, {3e-3, 0.0, 1e-4}, 2e-4, 1e-4},
+        {"a hole step the variable rounds is left out", {0.0, 0.0, 0.0}, {0.0, 6e-3, -5e-4}, 0.0, 5e-4},
+        {"a step beyond the rounding where it is coarse counts", {2.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 2.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> du, dv;
+        steps(c.su, c.sv, du, dv);
+        const ResolvedSteps r = ResolvedCarrierSteps(*cv, du.data(), dv.data());
+        EXPECT_NEAR(r.u, c.u, 1e-9 + 1e-6 * c.u);
+        EXPECT_NEAR(r.v, c.v, 1e-9 + 1e-6 * c.v);
+    }
+    // At terminations above the rounding every point counts.
+    cp->convergence.termination_Fn = cp->convergence.termination_Fp = 0.1;
+    std::vector<double> du, dv;
+    steps({7e-3, 0.0, 0.0}, {0.0, 6e-3, 0.0}, du, dv);
+    const ResolvedSteps r = ResolvedCarrierSteps(*cv, du.data(), dv.data());
+    EXPECT_GT(r.u, 6e-3);
+    EXPECT_GT(r.v, 5e-3);
+}

@@ -1,9 +1,11 @@
 // VORNA - one-dimensional thin-film device simulator
 // The stall of the fully coupled loop, decided both ways: it fires only on two passes in a row that
 // count and move no level (potential, quasi-Fermi levels) beyond its share of its termination, or
-// none of a carrier's levels so while that carrier took a step beyond its termination.
+// none of a carrier's levels so while that carrier took a step beyond its termination, or whose every
+// step beyond its termination lay beneath the rounding of the density it moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "solver/coupled_iteration.h"
@@ -20,6 +22,9 @@ struct Pass {
     bool restart = false;  // the loop held its variables anew before this pass
     // The largest carrier steps the pass took (kT); none given where both are 0.
     double step_u = 0.0, step_v = 0.0;
+    // The potential's step Newton asked for, and the carriers' largest steps at points whose
+    // densities resolve them (kT); every step resolved where not given.
+    double step_psi = 0.0, resolved_u = HUGE_VAL, resolved_v = HUGE_VAL;
 };
 
 struct Case {
@@ -69,6 +74,38 @@ TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelOrRoundACarriersSte
          false},
         {"carriers that move by the steps they take",
          {{0.5, 0.5, -0.5, true, -1, 0, false, 0.5, 0.5}, {0.1, 0.1, -0.1, true, -1, 0, false, 0.1, 0.1}}, false},
+        // Every step beyond its termination lies beneath the rounding of the density it moves, while
+        // the levels beside it wander beyond their shares (the potential by a hundredth of its termination,
+        // the holes by ten times theirs): the loop cannot end in these offsets.
+        {"wandering levels, the steps beyond the terminations under their rounding",
+         {{1e-8, 1e-9, 1e-6, true, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 8e-9},
+          {-1e-8, -1e-9, -1e-6, true, 2, 0, false, 7e-7, 6.6e-7, 1e-11, 1.4e-9, 6.8e-9}},
+         true},
+        {"the electrons' step alone beyond, under its rounding",
+         {{1e-8, 1e-9, 1e-6, true, 3, 0, false, 7e-7, 5e-8, 3e-11, 7e-9, 5e-8},
+          {-1e-8, -1e-9, -1e-6, true, 3, 0, false, 7e-7, 5e-8, 3e-11, 7e-9, 5e-8}},
+         true},
+        // A real approach: the holes take resolved steps beyond their termination.
+        {"a slow approach of the holes beside a rounded electron step",
+         {{1e-8, 1e-9, 3e-7, true, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 3e-7},
+          {-1e-8, -1e-9, 2.5e-7, true, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 2.5e-7}},
+         false},
+        {"the potential asks a step beyond its termination",
+         {{1e-8, 1e-9, 1e-6, true, 3, 0, false, 7e-7, 6.6e-7, 2e-6, 7e-9, 8e-9},
+          {-1e-8, -1e-9, -1e-6, true, 3, 0, false, 7e-7, 6.6e-7, 2e-6, 7e-9, 8e-9}},
+         false},
+        {"steps under their rounding once only",
+         {{1e-8, 1e-9, 1e-6, true, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 8e-9},
+          {1e-8, 1e-9, 1e-6, true, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 3e-7}},
+         false},
+        {"steps under their rounding, none beyond its termination",
+         {{1e-8, 1e-9, 1e-6, true, 3, 0, false, 0.9e-7, 0.9e-7, 3e-11, 7e-9, 8e-9},
+          {1e-8, 1e-9, 1e-6, true, 3, 0, false, 0.9e-7, 0.9e-7, 3e-11, 7e-9, 8e-9}},
+         false},
+        {"steps under their rounding on a pass that does not count",
+         {{1e-8, 1e-9, 1e-6, true, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 8e-9},
+          {1e-8, 1e-9, 1e-6, false, 3, 0, false, 7e-7, 6.6e-7, 3e-11, 7e-9, 8e-9}},
+         false},
         {"carriers' steps rounded away on passes that do not count",
          {{0.5, 0.0, 0.0, false, 1, 0, false, 0.5, 0.5}, {0.5, 0.0, 0.0, false, 1, 0, false, 0.5, 0.5}}, false},
     };
@@ -89,10 +126,11 @@ TEST(CoupledStall, FiresOnlyOnTwoCountedPassesThatMoveNoLevelOrRoundACarriersSte
                 phi_n[i] += p.phi_n;
                 phi_p[i] += p.phi_p;
             }
-            const CoupledStall::Steps steps{p.step_u, p.step_v};
+            const CoupledStall::Steps steps{p.step_u, p.step_v, p.step_psi, p.resolved_u, p.resolved_v};
             const bool given = p.step_u != 0.0 || p.step_v != 0.0;
             stalled = stall.stalled(psi.data(), phi_n.data(), phi_p.data(), n, t, p.counts, given ? &steps : nullptr);
         }
         EXPECT_EQ(stalled, c.stalls);
     }
 }
+
