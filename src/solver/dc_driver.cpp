@@ -271,7 +271,8 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
     // The potential loop ends on the state of its last evaluation (a step is taken only
     // after the test), so the carrier loop that follows can use those recombination totals.
     if (method != ITERATION_COUPLED) {
-        if (psi_iteratie_Gummel(cv, 0, cv.cp->attemptsUnreported == 0) == -1 || cv.iter_psi == -1) return false;
+        const bool report = !cv.cp->holds.on(SolveHold::AttemptsUnreported);
+        if (psi_iteratie_Gummel(cv, 0, report) == -1 || cv.iter_psi == -1) return false;
         m.psi = cv.iter_psi > 0;
     }
     const bool recombination_current = method != ITERATION_COUPLED;
@@ -623,16 +624,6 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
 
 }  // namespace
 
-CallerResolvesCurrentScope::CallerResolvesCurrentScope(CalculationParameters* cp) : cp_(cp)
-{
-    if (cp_ != nullptr) ++cp_->currentResolvedByCaller;
-}
-
-CallerResolvesCurrentScope::~CallerResolvesCurrentScope()
-{
-    if (cp_ != nullptr) --cp_->currentResolvedByCaller;
-}
-
 namespace {
 
 // The outer loops from the state cv holds, the current of the state they end on resolved and the
@@ -642,7 +633,7 @@ SolveReport solve_and_judge(CalculationVariables& cv, OuterLoop& loop)
     // The current profiles, the solve's own scratch: the loop compares currents late in the
     // iteration, and the last profiles tell how evenly the solution carries its current.
     CurrentProfiles currents;
-    loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
+    loop.resolve_current = !cv.cp->holds.on(SolveHold::CallerResolvesCurrent);
     SolveReport report = iterate_to_termination(cv, currents, loop);
     if (report.outcome == SolveOutcome::LoopFailed) {
         // The state the failed loop left tells which equation it could not solve, and where.
@@ -656,7 +647,7 @@ SolveReport solve_and_judge(CalculationVariables& cv, OuterLoop& loop)
     report.voltage = cv.V;
     if (report.converged()) {
         const CurrentCorrection correction = loop.resolved ? loop.correction
-                                             : cv.cp->currentResolvedByCaller == 0
+                                             : !cv.cp->holds.on(SolveHold::CallerResolvesCurrent)
                                                  ? resolve_terminal_current(cv, currents, loop, report)
                                                  : CurrentCorrection{};
         if (!report.converged()) return report;

@@ -166,19 +166,24 @@ struct StepRun {
     SolveReport last;             // the reports of the ways taken further, followed
     MeshFull wayFull;             // where the mesh was full on the way under way
     ConvergenceParameters base;   // the settings of the stage the ways start from
-    int baseLevels = 0;           // the stage's remeshCarriesLevels
     int scheme = 0, ramp = 0;     // the settings' scheme and clamp ramp
     WayConditions conditions;
     unsigned tried = 0;
     bool triedInStage = false;
 };
 
+// The hold on cp, the settings `way` solves with, under which its re-mesh carries the quasi-Fermi
+// levels: those of the cold way, whose levels move by hundreds of kT. None for the other ways.
+SolveHolds* levels_carried(const LadderWay& way, CalculationParameters& cp)
+{
+    return way.settings == WaySettings::ColdClamps ? &cp.holds : nullptr;
+}
+
 // The settings of `way` on cp, from the stage's settings.
 void set_way_settings(StepRun& run, const LadderWay& way, CalculationParameters& cp)
 {
     ConvergenceParameters& c = cp.convergence;
     c = run.base;
-    cp.remeshCarriesLevels = run.baseLevels;
     switch (way.settings) {
     case WaySettings::Own: break;
     case WaySettings::Taught:
@@ -206,8 +211,6 @@ void set_way_settings(StepRun& run, const LadderWay& way, CalculationParameters&
         c.clamp_psi *= widen;
         c.clamp_n *= widen;
         c.clamp_p *= widen;
-        // A re-mesh on the way carries the levels, which move by hundreds of kT.
-        ++cp.remeshCarriesLevels;
         break;
     }
     }
@@ -323,17 +326,19 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
     for (const LadderWay& way : kLadder) {
         if (way.stage != First) continue;
         if (only ? way.way != *only : !WayApplies(way.way, run.conditions)) continue;
-        // A way that another may follow leaves its loops' failures to the stepping to report.
+        // A way that another may follow (one with settings of its own) leaves its loops' failures to
+        // the stepping to report.
+        const bool followed = way.settings != WaySettings::Own;
+        const SolveHoldScope unreported(followed ? &cv.cp->holds : nullptr, SolveHold::AttemptsUnreported);
         std::unique_ptr<CalculationParameters> own;
         std::optional<SettingsScope> scope;
-        if (way.settings != WaySettings::Own) {
+        if (followed) {
             own = std::make_unique<CalculationParameters>(*cv.cp);
             run.base = own->convergence;
-            run.baseLevels = own->remeshCarriesLevels;
             set_way_settings(run, way, *own);
-            ++own->attemptsUnreported;
             scope.emplace(cv, own.get());
         }
+        const SolveHoldScope levels(levels_carried(way, *cv.cp), SolveHold::RemeshCarriesLevels);
         // The taught way tells a failure of the coupled scheme where it ran that scheme as taught.
         const bool coupledTaught = way.settings != WaySettings::Taught || cv.coupledReaches;
         start_way(run, way);
@@ -354,14 +359,13 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
 SolveReport further_stage(StepRun& run, std::optional<SolveWay> only)
 {
     CalculationVariables& cv = run.cv;
+    // Each way is a try that another may follow: a failure of its loops is the stepping's to report,
+    // once none reached the state.
+    const SolveHoldScope unreported(&cv.cp->holds, SolveHold::AttemptsUnreported);
     auto reach = std::make_unique<CalculationParameters>(*cv.cp);
     reach->convergence.uvDefinition = 0;
     TightenAll(reach->convergence);
-    // Each way is a try that another may follow: a failure of its loops is the stepping's to report,
-    // once none reached the state.
-    ++reach->attemptsUnreported;
     run.base = reach->convergence;
-    run.baseLevels = reach->remeshCarriesLevels;
     run.scheme = run.base.iterationMethod;
     run.ramp = run.base.clampRamp;
     SettingsScope scope(cv, reach.get());
@@ -374,6 +378,7 @@ SolveReport further_stage(StepRun& run, std::optional<SolveWay> only)
         if (way.stage != Further) continue;
         if (only ? way.way != *only : !WayApplies(way.way, run.conditions)) continue;
         set_way_settings(run, way, *reach);
+        const SolveHoldScope levels(levels_carried(way, *reach), SolveHold::RemeshCarriesLevels);
         if (!start_way(run, way)) continue;
         bool stalled = false;
         const SolveReport r = solve_way(run, way, stalled);
@@ -533,7 +538,7 @@ SolveReport SolveTakenFurther(CalculationVariables& cv)
     StateUnknowns before;
     KeepUnknowns(cv, before);
     SolveReport report = SolveStepByLadder(cv, before, cv.V, cv.V);
-    if (!report.converged() && cv.cp->attemptsUnreported == 0) {
+    if (!report.converged() && !cv.cp->holds.on(SolveHold::AttemptsUnreported)) {
         std::string why = unrepresentable_carriers(cv, report.check);
         if (why.empty()) why = bands_beyond_doubles(cv);
         if (!why.empty()) VORNAErrorMessage("Error in onder_belichting()", why);
