@@ -181,8 +181,8 @@ void carry_solution(CalculationVariables& cv, Workspace& w, int layers)
 // a few kT of the larger end's (1.8 kT at a sixth of the interval from the other end), some 20 kT
 // above a level between the two; the carrier loop that follows then asks for a step of 36 times a
 // density, which its clamp cuts to e^-3 a step at that point alone, until the density falls below
-// the rounding of its offset and its level is not a number (a lit CdTe cell with a CdS window at
-// 50 K).
+// the rounding of its offset and its level is not a number: at 50 K, the minority carriers of a
+// wide-gap layer beside a lit absorber, which lie hundreds of kT below their level in the absorber.
 void carry_levels(CalculationVariables& cv, Workspace& w, int layers)
 {
     InterpolateAndCopy(cv.phi_n.data(), w.phi_n.data(), w.newMesh, w.oldMesh, layers);
