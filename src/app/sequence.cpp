@@ -299,10 +299,10 @@ constexpr double kMostForwardBias = 3.0;
 // A walk of the voltage as an attempt: its failure is not told (the way after it reports its own).
 bool AttemptVoltageWalk(CalculationVariables& cv, double from, double to, int n, MeshFull& full)
 {
-    CalculationParameters& settings = *cv.cp;
-    ++settings.attemptsUnreported;
-    const SolveReport report = volgende_iv_punt(cv, from, to, n);
-    --settings.attemptsUnreported;
+    const SolveReport report = [&] {
+        const SolveHoldScope attempt(&cv.cp->holds, SolveHold::AttemptsUnreported);
+        return volgende_iv_punt(cv, from, to, n);
+    }();
     full.note(report.meshFull);
     if (!report.converged()) cv.iter_total = -1;
     return report.converged();

@@ -108,15 +108,12 @@ namespace {
 bool attempting = false;  // SolveAttempt
 
 // The solve of an attempt: the solver's own reports held back, as for its attempts within a step.
-// Counted on the settings the state holds, not on a copy of them: a solve leaves pointers into the
+// Held on the settings the state holds, not on a copy of them: a solve leaves pointers into the
 // settings it ran with (the optical capture of sub-gap light) in the state.
 SolveReport AttemptUnderLight(CalculationVariables& cv)
 {
-    CalculationParameters& settings = *cv.cp;
-    ++settings.attemptsUnreported;
-    const SolveReport report = onder_belichting(cv);
-    --settings.attemptsUnreported;
-    return report;
+    const SolveHoldScope unreported(&cv.cp->holds, SolveHold::AttemptsUnreported);
+    return onder_belichting(cv);
 }
 
 }  // namespace

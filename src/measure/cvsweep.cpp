@@ -157,7 +157,7 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
         one = PrepareSweepMesh(cv, s.v_cell.data(), n, result.startIndex, twoLeg ? stored : nullptr, V0, solver);
     }
     if (one.stored) stored = one.stored.get();
-    FixedMeshScope fixed(one.ready ? cv.cp : nullptr);
+    const SolveHoldScope fixed(one.ready ? &cv.cp->holds : nullptr, SolveHold::FixedMesh);
 
     // 8. Small-signal settings: one kT/q at the working point's frequency. The small-signal
     // solution of each point, with the solver's working space, is the sweep's own, freed when

@@ -250,8 +250,8 @@ struct KnownCurrent {
 KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
                             CurrentProfiles& currents)
 {
-    const FixedMeshScope held(cv.cp);
-    const CallerResolvesCurrentScope resolvedHere(cv.cp);
+    const SolveHoldScope held(&cv.cp->holds, SolveHold::FixedMesh);
+    const SolveHoldScope resolvedHere(&cv.cp->holds, SolveHold::CallerResolvesCurrent);
     SweepSolveSettings settings(cv.cp->convergence, cv.cp->settings.subgapLight == 1);
     KnownCurrent k;
     double t = settings.given();

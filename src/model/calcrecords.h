@@ -15,6 +15,7 @@
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "model/solve_holds.h"
 #include "model/workpoint.h"
 #include "model/recombination_terms.h"
 #include "model/taught.h"
@@ -191,21 +192,9 @@ struct CalculationParameters {
     // The numerical settings, copied from parameter set 1 by the normalisation; the shell refreshes some of
     // them from the numerical panel at the start of each calculation stage.
     ConvergenceParameters convergence;
-    // The calculation's own: while above 0 a sweep holds its DC solves on the mesh it gives them, whatever
-    // the re-meshing setting says (FixedMeshScope). Never a setting.
-    int meshHeld = 0;
-    // The calculation's own: while above 0 the caller of the DC solves resolves their terminal current
-    // itself (solving again at tighter terminations until two currents agree), so a solve ends where
-    // its loops do and leaves out the corrections that would resolve it (CallerResolvesCurrentScope).
-    int currentResolvedByCaller = 0;
-    // The calculation's own: while above 0 the DC solves are attempts that a caller may follow with
-    // others (the ways of taking a failed voltage step further), and a loop's failure is not reported
-    // by the loop: the caller reports what it could not reach. Never a setting.
-    int attemptsUnreported = 0;
-    // The calculation's own: while above 0 a re-mesh carries the quasi-Fermi levels onto its new
-    // points, and the carrier variables follow them, where it otherwise carries the variables
-    // themselves (the cold way of taking a step further). Never a setting.
-    int remeshCarriesLevels = 0;
+    // What the caller holds the DC solves of this calculation to while it runs them (SolveHoldScope).
+    // Never a setting.
+    SolveHolds holds;
     // The calculation's own: what the device taught it (model/taught.h). One record, which every
     // copy of these parameters shares (the settings a way of a step solves with included), and
     // which no state holds: a state copied or restored brings no lesson with it.
@@ -223,7 +212,10 @@ struct CalculationParameters {
 };
 
 // True when the DC solves of this calculation re-mesh: the setting asks for it and no sweep holds the mesh.
-inline bool RemeshOn(const CalculationParameters& cp) { return cp.convergence.recalculateMesh != 0 && cp.meshHeld == 0; }
+inline bool RemeshOn(const CalculationParameters& cp)
+{
+    return cp.convergence.recalculateMesh != 0 && !cp.holds.on(SolveHold::FixedMesh);
+}
 
 // One energy point of one bulk level. The per-layer vectors hold the layer's points, indexed from
 // the layer's first mesh point; the PointValues are indexed by mesh point and sized to the mesh.

@@ -58,8 +58,28 @@ SolveReport ended(const CalculationVariables& cv, SolveOutcome outcome, bool mes
     return r;
 }
 
-// What the outer loop learnt of the state on its way, for what follows it.
+// What the caller asks of one solve, read from the settings and their holds as the solve starts: a
+// copy of the settings made on its way (tighter terminations) carries the same.
+struct SolveAsks {
+    bool remesh = false;         // the re-mesh runs between the outer iterations (RemeshOn)
+    bool reportFailures = true;  // a loop that fails reports so itself: no caller is to follow it with
+                                 // another attempt (SolveHold::AttemptsUnreported)
+    bool resolveCurrent = true;  // the solve resolves the terminal current of the state it ends on; its
+                                 // caller does not (SolveHold::CallerResolvesCurrent)
+};
+
+SolveAsks asks_of(const CalculationParameters& cp)
+{
+    SolveAsks a;
+    a.remesh = RemeshOn(cp);
+    a.reportFailures = !cp.holds.on(SolveHold::AttemptsUnreported);
+    a.resolveCurrent = !cp.holds.on(SolveHold::CallerResolvesCurrent);
+    return a;
+}
+
+// What the solve was asked, and what its outer loop learnt of the state on the way, for what follows.
 struct OuterLoop {
+    SolveAsks asked;
     // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
     // solve goes on with the carrier loops, whose sparse update takes those elements into account.
     bool far_tunnelling = false;
@@ -73,7 +93,8 @@ struct OuterLoop {
     // that state are listed (PointRemovals::Listed), or, on a full mesh, made.
     bool removals_listed = false;
     // The current of the state the loops end on is to be resolved by corrections after them, so
-    // near a solution the coupled corrections may end the loops (finish_by_coupled_corrections).
+    // near a solution the coupled corrections may end the loops (finish_by_coupled_corrections): as
+    // asked, until the outer loops at tighter terminations take the resolution over.
     bool resolve_current = false;
     // Set when the coupled corrections ended the loops on a state whose current they resolved.
     bool resolved = false;
@@ -277,7 +298,7 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
     // The potential loop ends on the state of its last evaluation (a step is taken only
     // after the test), so the carrier loop that follows can use those recombination totals.
     if (method != ITERATION_COUPLED) {
-        if (psi_iteratie_Gummel(cv, 0, cv.cp->attemptsUnreported == 0) == -1 || cv.iter_psi == -1) return false;
+        if (psi_iteratie_Gummel(cv, 0, loop.asked.reportFailures) == -1 || cv.iter_psi == -1) return false;
         m.psi = cv.iter_psi > 0;
     }
     const bool recombination_current = method != ITERATION_COUPLED;
@@ -406,7 +427,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     // The settings are read, never written: what the solve changes for itself (the scheme in effect,
     // a mesh held by a sweep) is its own.
     const ConvergenceParameters& conv = cv.cp->convergence;
-    const bool remesh = RemeshOn(*cv.cp);
+    const bool remesh = loop.asked.remesh;
     // From here on the iteration is a slow one, and its current is watched for having settled.
     const int threshold = int(0.25 * conv.maxiter);
 
@@ -639,16 +660,6 @@ CurrentCorrection resolve_terminal_current(CalculationVariables& cv, CurrentProf
 
 }  // namespace
 
-CallerResolvesCurrentScope::CallerResolvesCurrentScope(CalculationParameters* cp) : cp_(cp)
-{
-    if (cp_ != nullptr) ++cp_->currentResolvedByCaller;
-}
-
-CallerResolvesCurrentScope::~CallerResolvesCurrentScope()
-{
-    if (cp_ != nullptr) --cp_->currentResolvedByCaller;
-}
-
 namespace {
 
 // The outer loops from the state cv holds, the current of the state they end on resolved and the
@@ -658,7 +669,8 @@ SolveReport solve_and_judge(CalculationVariables& cv, OuterLoop& loop)
     // The current profiles, the solve's own scratch: the loop compares currents late in the
     // iteration, and the last profiles tell how evenly the solution carries its current.
     CurrentProfiles currents;
-    loop.resolve_current = cv.cp->currentResolvedByCaller == 0;
+    loop.asked = asks_of(*cv.cp);
+    loop.resolve_current = loop.asked.resolveCurrent;
     SolveReport report = iterate_to_termination(cv, currents, loop);
     if (report.outcome == SolveOutcome::LoopFailed) {
         // The state the failed loop left tells which equation it could not solve, and where.
@@ -672,7 +684,7 @@ SolveReport solve_and_judge(CalculationVariables& cv, OuterLoop& loop)
     report.voltage = cv.V;
     if (report.converged()) {
         const CurrentCorrection correction = loop.resolved ? loop.correction
-                                             : cv.cp->currentResolvedByCaller == 0
+                                             : loop.asked.resolveCurrent
                                                  ? resolve_terminal_current(cv, currents, loop, report)
                                                  : CurrentCorrection{};
         if (!report.converged()) return report;

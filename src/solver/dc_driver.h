@@ -22,18 +22,3 @@ enum IterationMethod : int {
 // (iter_total = the outer iterations), reached maxiter (iter_total = -1) or stopped as soon as a
 // sub-loop failed (LoopFailed).
 SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv);
-
-// While it lives, the DC solves of one set of calculation parameters leave the resolution of their
-// terminal current to the caller, which solves each state again at tighter terminations until its
-// current is known (the QE sweep's references and probes): a solve then ends where its loops end,
-// without the coupled corrections that would otherwise take it on until its current is resolved.
-class CallerResolvesCurrentScope {
-public:
-    explicit CallerResolvesCurrentScope(CalculationParameters* cp);
-    ~CallerResolvesCurrentScope();
-    CallerResolvesCurrentScope(const CallerResolvesCurrentScope&) = delete;
-    CallerResolvesCurrentScope& operator=(const CallerResolvesCurrentScope&) = delete;
-
-private:
-    CalculationParameters* cp_;
-};

@@ -173,16 +173,16 @@ void carry_solution(CalculationVariables& cv, Workspace& w, int layers)
     }
 }
 
-// Stage 4 where the calculation asks for it (remeshCarriesLevels): the quasi-Fermi levels carried
-// onto the new mesh in place of those carry_solution rebuilt, and the carrier variables rebuilt from
-// them, at the points where they are numbers. A lit solve from the dark below room temperature moves
-// the levels by hundreds of kT, and an iterate's levels may lie some 25 kT apart at the ends of an
+// Stage 4 where the calculation asks for it (SolveHold::RemeshCarriesLevels): the quasi-Fermi levels
+// carried onto the new mesh in place of those carry_solution rebuilt, and the carrier variables rebuilt
+// from them, at the points where they are numbers. A lit solve from the dark below room temperature
+// moves the levels by hundreds of kT, and an iterate's levels may lie some 25 kT apart at the ends of an
 // interval the re-mesh divides. The variable carried linearly keeps every new point's level within
 // a few kT of the larger end's (1.8 kT at a sixth of the interval from the other end), some 20 kT
 // above a level between the two; the carrier loop that follows then asks for a step of 36 times a
 // density, which its clamp cuts to e^-3 a step at that point alone, until the density falls below
-// the rounding of its offset and its level is not a number (a lit CdTe cell with a CdS window at
-// 50 K).
+// the rounding of its offset and its level is not a number: at 50 K, the minority carriers of a
+// wide-gap layer beside a lit absorber, which lie hundreds of kT below their level in the absorber.
 void carry_levels(CalculationVariables& cv, Workspace& w, int layers)
 {
     InterpolateAndCopy(cv.phi_n.data(), w.phi_n.data(), w.newMesh, w.oldMesh, layers);
@@ -371,7 +371,7 @@ void carry_state(CalculationVariables& cv, Workspace& w, int layers)
     w.phi_p = cv.phi_p;
     install_mesh(cv, w.newMesh, layers);
     carry_solution(cv, w, layers);
-    if (cv.cp->remeshCarriesLevels > 0) carry_levels(cv, w, layers);
+    if (cv.cp->holds.on(SolveHold::RemeshCarriesLevels)) carry_levels(cv, w, layers);
     for (int L = 0; L < layers; ++L) {
         for (int t = 0; t < MAX_METASTABLE; ++t)
             if (cv.mrdata_built[L][t]) carry_metastable(cv, w, L, t);

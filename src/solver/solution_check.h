@@ -17,10 +17,10 @@
 // rounding never counts as a departure: near a heavily doped contact a majority carrier's flux is
 // a small difference of large densities.
 //
-// Each tolerance lies between the departures of solved states (of cells whose rows are hard to
-// balance: a heavily doped contact layer, a cell written window-first, a Schottky front contact)
-// and those of states that are no solution, with room on both sides; the tests hold the states on
-// either side. Why each is as it is:
+// Each tolerance lies between the departures of solved states (of devices whose rows are hard to
+// balance: a heavily doped contact layer, a wide-gap window lit through the contact beside it, a
+// metal contact whose barrier depletes the layer at it) and those of states that are no solution,
+// with room on both sides; the tests hold the states on either side. Why each is as it is:
 // - continuity rows: a difference of the carrier variables resolves (u0 + u) - (u0 + u') to some
 //   1e-16 of |u0| + |u| (the offset u0 is carried in every value), and the loops stop on steps of
 //   their termination, not on residuals: a carrier far below its own offset, or a tiny rate, is

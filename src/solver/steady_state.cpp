@@ -160,7 +160,7 @@ SolveReport onder_belichting(CalculationVariables& cv)
     // carriers (band tails of 1e19 cm-3/eV under light): the state is then taken further from where
     // it started, the three equations together first. A caller that resolves the current itself
     // (solving again at tighter terminations) takes the state where the loops left it.
-    if (cv.cp->currentResolvedByCaller == 0) return SolveTakenFurther(cv);
+    if (!cv.cp->holds.on(SolveHold::CallerResolvesCurrent)) return SolveTakenFurther(cv);
     SolveReport report = los_totaal_dc_stelsel_op_Gummel(cv);
     if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
     return report;

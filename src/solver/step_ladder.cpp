@@ -158,6 +158,16 @@ bool worth_reaching(const SolveReport& r)
 
 unsigned bit(SolveWay way) { return 1u << unsigned(way); }
 
+// One stage of the ladder on one step, set as the stage starts.
+struct StageRun {
+    // The settings its ways start from (not owned): the state's own in the first stage, the reaching
+    // settings as formed (StepRun::reaching) in the stage that takes the step further. Their scheme
+    // and clamp ramp are those a way of WaySettings::Scheme solves with.
+    const ConvergenceParameters* base = nullptr;
+    WayConditions conditions;  // which of its ways apply
+    bool tried = false;        // a way of the stage was tried: the next one starts afresh
+};
+
 // One run of the ladder on one step.
 struct StepRun {
     CalculationVariables& cv;
@@ -168,20 +178,26 @@ struct StepRun {
     SolveReport failed;           // the first solve's report
     SolveReport last;             // the reports of the ways taken further, followed
     MeshFull wayFull;             // where the mesh was full on the way under way
-    ConvergenceParameters base;   // the settings of the stage the ways start from
-    int baseLevels = 0;           // the stage's remeshCarriesLevels
-    int scheme = 0, ramp = 0;     // the settings' scheme and clamp ramp
-    WayConditions conditions;
-    unsigned tried = 0;
-    bool triedInStage = false;
+    unsigned tried = 0;           // the ways tried on the step, one bit each (SolveWay)
+    // The reaching settings as formed, before a way of the stage that takes the step further
+    // changed them: the state's own with terminations one tightening tighter and the offsets of u
+    // and v in the logistic form.
+    ConvergenceParameters reaching;
+    StageRun stage;
 };
+
+// The hold on cp, the settings `way` solves with, under which its re-mesh carries the quasi-Fermi
+// levels: those of the cold way, whose levels move by hundreds of kT. None for the other ways.
+SolveHolds* levels_carried(const LadderWay& way, CalculationParameters& cp)
+{
+    return way.settings == WaySettings::ColdClamps ? &cp.holds : nullptr;
+}
 
 // The settings of `way` on cp, from the stage's settings.
 void set_way_settings(StepRun& run, const LadderWay& way, CalculationParameters& cp)
 {
     ConvergenceParameters& c = cp.convergence;
-    c = run.base;
-    cp.remeshCarriesLevels = run.baseLevels;
+    c = *run.stage.base;
     switch (way.settings) {
     case WaySettings::Own: break;
     case WaySettings::Taught:
@@ -194,23 +210,13 @@ void set_way_settings(StepRun& run, const LadderWay& way, CalculationParameters&
         c.iterationMethod = ITERATION_COUPLED;
         c.clampRamp = 0;
         break;
-    case WaySettings::Scheme:
-        c.iterationMethod = run.scheme;
-        c.clampRamp = run.ramp;
-        break;
-    case WaySettings::Coupled:
-        c.iterationMethod = ITERATION_COUPLED;
-        c.clampRamp = run.ramp;
-        break;
+    case WaySettings::Scheme: break;
+    case WaySettings::Coupled: c.iterationMethod = ITERATION_COUPLED; break;
     case WaySettings::ColdClamps: {
         const double widen = kThermalEnergy300 / cp.kT;
-        c.iterationMethod = run.scheme;
-        c.clampRamp = run.ramp;
         c.clamp_psi *= widen;
         c.clamp_n *= widen;
         c.clamp_p *= widen;
-        // A re-mesh on the way carries the levels, which move by hundreds of kT.
-        ++cp.remeshCarriesLevels;
         break;
     }
     }
@@ -224,7 +230,7 @@ bool start_way(StepRun& run, const LadderWay& way)
     switch (way.start) {
     case WayStart::Held: return true;
     case WayStart::Fresh:
-        if (!run.triedInStage) return true;
+        if (!run.stage.tried) return true;
         back_to(cv, run.before, V1);
         if (V2 != V1) volgende_schatting(cv, V2, V2 - V1);
         break;
@@ -293,7 +299,7 @@ void teach(StepRun& run, const LadderWay& way)
 {
     if (way.teaches == WayTeaches::Carried) run.taught.extrapolationReaches = true;
     if (way.teaches == WayTeaches::Coupled && run.cv.cp->convergence.iterationMethod == ITERATION_COUPLED &&
-        run.scheme != ITERATION_COUPLED)
+        run.stage.base->iterationMethod != ITERATION_COUPLED)
         run.taught.coupledReaches = true;
 }
 
@@ -305,7 +311,7 @@ WayConditions conditions_of(const StepRun& run, bool carriedFormed)
     c.taughtCarried = run.taught.extrapolationReaches;
     c.taughtCoupled = run.taught.coupledReaches;
     c.carriedFormed = carriedFormed;
-    c.settingsCoupled = run.scheme == ITERATION_COUPLED;
+    c.settingsCoupled = run.stage.base->iterationMethod == ITERATION_COUPLED;
     c.belowRoom = kThermalEnergy300 / cv.cp->kT > 1.0;
     return c;
 }
@@ -315,34 +321,33 @@ WayConditions conditions_of(const StepRun& run, bool carriedFormed)
 SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
 {
     CalculationVariables& cv = run.cv;
-    run.scheme = cv.cp->convergence.iterationMethod;
-    run.ramp = cv.cp->convergence.clampRamp;
+    run.stage = StageRun{&cv.cp->convergence, WayConditions{}, false};
     const bool carried = (!only || *only == SolveWay::Taught) && run.taught.extrapolationReaches && run.V2 != run.V1 &&
                          CarriedEstimate(cv, run.before, run.V1, run.V2);
-    run.conditions = conditions_of(run, carried);
+    run.stage.conditions = conditions_of(run, carried);
     CoupledFailedOnStep coupled(cv, run.taught);
     SolveReport report;
-    run.triedInStage = false;
     for (const LadderWay& way : kLadder) {
         if (way.stage != First) continue;
-        if (only ? way.way != *only : !WayApplies(way.way, run.conditions)) continue;
-        // A way that another may follow leaves its loops' failures to the stepping to report.
+        if (only ? way.way != *only : !WayApplies(way.way, run.stage.conditions)) continue;
+        // A way that another may follow (one with settings of its own) leaves its loops' failures to
+        // the stepping to report.
+        const bool followed = way.settings != WaySettings::Own;
+        const SolveHoldScope unreported(followed ? &cv.cp->holds : nullptr, SolveHold::AttemptsUnreported);
         std::unique_ptr<CalculationParameters> own;
         std::optional<SettingsScope> scope;
-        if (way.settings != WaySettings::Own) {
+        if (followed) {
             own = std::make_unique<CalculationParameters>(*cv.cp);
-            run.base = own->convergence;
-            run.baseLevels = own->remeshCarriesLevels;
             set_way_settings(run, way, *own);
-            ++own->attemptsUnreported;
             scope.emplace(cv, own.get());
         }
+        const SolveHoldScope levels(levels_carried(way, *cv.cp), SolveHold::RemeshCarriesLevels);
         // The taught way tells a failure of the coupled scheme where it ran that scheme as taught.
         const bool coupledTaught = way.settings != WaySettings::Taught || run.taught.coupledReaches;
         start_way(run, way);
         bool stalled = false;
         report = solve_way(run, way, stalled);
-        run.triedInStage = true;
+        run.stage.tried = true;
         run.tried |= bit(way.way);
         report.way = way.way;
         if (reached_or_timed_out(report)) break;
@@ -357,30 +362,28 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
 SolveReport further_stage(StepRun& run, std::optional<SolveWay> only)
 {
     CalculationVariables& cv = run.cv;
+    // Each way is a try that another may follow: a failure of its loops is the stepping's to report,
+    // once none reached the state.
+    const SolveHoldScope unreported(&cv.cp->holds, SolveHold::AttemptsUnreported);
     auto reach = std::make_unique<CalculationParameters>(*cv.cp);
     reach->convergence.uvDefinition = 0;
     TightenAll(reach->convergence);
-    // Each way is a try that another may follow: a failure of its loops is the stepping's to report,
-    // once none reached the state.
-    ++reach->attemptsUnreported;
-    run.base = reach->convergence;
-    run.baseLevels = reach->remeshCarriesLevels;
-    run.scheme = run.base.iterationMethod;
-    run.ramp = run.base.clampRamp;
+    run.reaching = reach->convergence;
+    run.stage = StageRun{&run.reaching, WayConditions{}, false};
     SettingsScope scope(cv, reach.get());
     CoupledFailedOnStep coupled(cv, run.taught);
     run.last = run.failed;
     run.wayFull = MeshFull{};
-    run.conditions = conditions_of(run, false);
-    run.triedInStage = false;
+    run.stage.conditions = conditions_of(run, false);
     for (const LadderWay& way : kLadder) {
         if (way.stage != Further) continue;
-        if (only ? way.way != *only : !WayApplies(way.way, run.conditions)) continue;
+        if (only ? way.way != *only : !WayApplies(way.way, run.stage.conditions)) continue;
         set_way_settings(run, way, *reach);
+        const SolveHoldScope levels(levels_carried(way, *reach), SolveHold::RemeshCarriesLevels);
         if (!start_way(run, way)) continue;
         bool stalled = false;
         const SolveReport r = solve_way(run, way, stalled);
-        run.triedInStage = true;
+        run.stage.tried = true;
         run.tried |= bit(way.way);
         run.last = Followed(run.last, r);
         run.wayFull.note(r.meshFull);
@@ -395,8 +398,8 @@ SolveReport further_stage(StepRun& run, std::optional<SolveWay> only)
         if (r.outcome == SolveOutcome::TimeLimit) break;
         if (way.tellsCoupledFailed) coupled.failed();
         if (stalled) {
-            if (way.settings == WaySettings::Scheme) run.conditions.stalledScheme = true;
-            else run.conditions.stalledCoupled = true;
+            if (way.settings == WaySettings::Scheme) run.stage.conditions.stalledScheme = true;
+            else run.stage.conditions.stalledCoupled = true;
         }
     }
     return run.last;
@@ -536,7 +539,7 @@ SolveReport SolveTakenFurther(CalculationVariables& cv)
     StateUnknowns before;
     KeepUnknowns(cv, before);
     SolveReport report = SolveStepByLadder(cv, before, cv.V, cv.V);
-    if (!report.converged() && cv.cp->attemptsUnreported == 0) {
+    if (!report.converged() && !cv.cp->holds.on(SolveHold::AttemptsUnreported)) {
         std::string why = unrepresentable_carriers(cv, report.check);
         if (why.empty()) why = bands_beyond_doubles(cv);
         if (!why.empty()) VORNAErrorMessage("Error in onder_belichting()", why);

@@ -113,19 +113,8 @@ SolveReport SettleOnMesh(CalculationVariables& cv, const Mesh& mesh)
         report.iterations = -1;
         return report;
     }
-    FixedMeshScope fixed(cv.cp);
+    const SolveHoldScope fixed(&cv.cp->holds, SolveHold::FixedMesh);
     report = los_totaal_dc_stelsel_op_Gummel(cv);
     if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
     return report;
-}
-
-FixedMeshScope::FixedMeshScope(CalculationParameters* cp) : cp_(cp)
-{
-    if (cp_ == nullptr) return;
-    ++cp_->meshHeld;
-}
-
-FixedMeshScope::~FixedMeshScope()
-{
-    if (cp_ != nullptr) --cp_->meshHeld;
 }

@@ -41,16 +41,3 @@ private:
 // the re-mesh off. The report of that solve; a mesh that does not fit cv leaves cv as it was and
 // reports a failed loop.
 SolveReport SettleOnMesh(CalculationVariables& cv, const Mesh& mesh);
-
-// Holds the DC solves of one set of calculation parameters on the mesh they are given while it
-// lives: the calculation's own hold, which leaves the re-meshing setting as it was given.
-class FixedMeshScope {
-public:
-    explicit FixedMeshScope(CalculationParameters* cp);
-    ~FixedMeshScope();
-    FixedMeshScope(const FixedMeshScope&) = delete;
-    FixedMeshScope& operator=(const FixedMeshScope&) = delete;
-
-private:
-    CalculationParameters* cp_;
-};

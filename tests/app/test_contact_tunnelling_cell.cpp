@@ -41,7 +41,7 @@ TEST(ContactTunnellingCell, LowFrequencyConductanceIsTheDcSlope)
         ASSERT_TRUE(volgende_iv_punt(*cv, at, V, 2).converged());
         at = V;
         // The slope on the mesh of the state itself.
-        FixedMeshScope fixed(&parameterset3);
+        const SolveHoldScope fixed(&parameterset3.holds, SolveHold::FixedMesh);
         const double dV = 1e-3;
         auto current_at = [&](double from, double to, int steps) {
             EXPECT_TRUE(volgende_iv_punt(*cv, from, to, steps).converged());

@@ -139,7 +139,7 @@ double TightCurrent(CalculationVariables& state, GenerationParameters& gp, Calcu
     c.iterationMethod = ITERATION_COUPLED;
     bool converged = false;
     {
-        const FixedMeshScope held(&set3);
+        const SolveHoldScope held(&set3.holds, SolveHold::FixedMesh);
         converged = onder_belichting(state).converged();
     }
     c = saved;
@@ -1020,7 +1020,7 @@ TEST(QEOnCdTe, AWavelengthWhoseDifferenceIsNotKnownIsAConvergenceFailure)
         << popups[0].message;
     EXPECT_TRUE(SameConvergenceSettings(cell.p.set3->convergence, before));
     EXPECT_EQ(cell.p.set3->convergence.iterationMethod, before.iterationMethod);
-    EXPECT_EQ(cell.p.set3->meshHeld, 0);
+    EXPECT_FALSE(cell.p.set3->holds.on(SolveHold::FixedMesh));
     SetPopupResponder({});
     ErrorMessageMode = savedMode;
 }

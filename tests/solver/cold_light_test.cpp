@@ -86,7 +86,7 @@ TEST_P(ColdLitShortCircuit, IsTheAbsorbedPhotonsCurrentLessTheRecombinationAndSo
     EXPECT_LT(-J, b.generation);
 
     // Tight, on its own mesh: the same state.
-    FixedMeshScope fixed(cell.p.set3.get());
+    const SolveHoldScope fixed(&cell.p.set3->holds, SolveHold::FixedMesh);
     ConvergenceParameters& c = cell.p.set3->convergence;
     c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-7;
     ASSERT_TRUE(onder_belichting(cv).converged());

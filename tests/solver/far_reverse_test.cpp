@@ -193,10 +193,11 @@ TEST_P(FarReverseCdTe, AStateHeldInAnotherGaugeIsTheSameStateAndSolvesToItself)
     moved->iter_total = 0;
     // On its own mesh: the mesh is near full here, and a re-mesh that refines as far as the points
     // allow may place them anew, which is no question of the gauge.
-    const int held = moved->cp->meshHeld;
-    moved->cp->meshHeld = 1;
-    const bool converged = los_totaal_dc_stelsel_op_Gummel(*moved).converged();
-    moved->cp->meshHeld = held;
+    bool converged = false;
+    {
+        const SolveHoldScope fixed(&moved->cp->holds, SolveHold::FixedMesh);
+        converged = los_totaal_dc_stelsel_op_Gummel(*moved).converged();
+    }
     ASSERT_TRUE(converged);
     EXPECT_TRUE(same(*moved, 1e-3));
     EXPECT_NEAR(Current(*moved), current, 1e-4 * std::fabs(current));

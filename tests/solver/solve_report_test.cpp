@@ -106,7 +106,7 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
          SolveOutcome::IterationLimit,
          [](Junction& j) {
              j.set3().convergence.maxiter = 1;
-             const CallerResolvesCurrentScope asIs(&j.set3());
+             const SolveHoldScope asIs(&j.set3().holds, SolveHold::CallerResolvesCurrent);
              return onder_belichting(j.cv());
          }},
         {"light on with just the outer iterations it takes allowed", false, SolveOutcome::Converged,
@@ -265,13 +265,13 @@ TEST(SolutionCheck, ASolutionHoldsAndAStateSpoiledInOneRowDoesNot)
         cv.psi[k] += 0.9;
         update_psivar(cv);
         {
-            const CallerResolvesCurrentScope resolvedByCaller(cv.cp);
+            const SolveHoldScope resolvedByCaller(&cv.cp->holds, SolveHold::CallerResolvesCurrent);
             const SolveReport report = onder_belichting(cv);
             EXPECT_FALSE(report.check.correction.formed);
             EXPECT_EQ(report.check.correction.corrections, 0);
             EXPECT_GT(std::fabs(testdevice::currents_of(cv)->current - solved_current), 1e-6 * std::fabs(solved_current));
         }
-        EXPECT_EQ(cv.cp->currentResolvedByCaller, 0);
+        EXPECT_FALSE(cv.cp->holds.on(SolveHold::CallerResolvesCurrent));
         CopyCalculationVariables(cv, *kept);
     }
     for (const bool clamped : {false, true}) {

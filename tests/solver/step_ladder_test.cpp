@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
 #include "solver/initial_mesh.h"
+#include "solver/iterate_ft.h"
 #include "solver/solution_check.h"
 #include "solver/steady_state.h"
 #include "solver/step_ladder.h"
@@ -56,6 +59,26 @@ struct LitJunction {
 };
 
 unsigned bit(SolveWay w) { return 1u << unsigned(w); }
+
+std::array<int, kSolveHolds> counts(const SolveHolds& h)
+{
+    return {h.count(SolveHold::FixedMesh), h.count(SolveHold::CallerResolvesCurrent),
+            h.count(SolveHold::AttemptsUnreported), h.count(SolveHold::RemeshCarriesLevels)};
+}
+
+// Occupation stages that throw from within a solve under a hold the ladder raised: that of a way's
+// unreported failures (above the one hold the test raises itself), that of the cold way's re-mesh.
+int throw_in_attempt(CalculationVariables& cv)
+{
+    if (cv.cp->holds.count(SolveHold::AttemptsUnreported) > 1) throw std::runtime_error("out of an attempt");
+    return IterateFt(cv);
+}
+
+int throw_where_levels_carried(CalculationVariables& cv)
+{
+    if (cv.cp->holds.on(SolveHold::RemeshCarriesLevels)) throw std::runtime_error("out of the cold way");
+    return IterateFt(cv);
+}
 
 }  // namespace
 
@@ -357,5 +380,49 @@ TEST(StepLadder, AFailureOnAStateThatBreaksNoLawNamesTheEquationNearestToBreakin
             // The clause stands between how the solve ended and the ways tried.
             EXPECT_LT(text.find("nearest"), text.find(WaysTriedText(r.waysTried))) << text;
         }
+    }
+}
+
+// The holds the ladder raises end with the step, however it ends, and the state solves with the
+// calculation's settings again: after a step its first solve reached, one taken further and reached,
+// one that no way reached, and one left by an exception from a solve under a hold the ladder raised
+// (the unreported failures of its ways, the levels the cold way's re-mesh carries). A hold raised
+// outside the step stays as it was.
+TEST(StepLadder, TheHoldsOfAStepEndWithItHoweverItEnds)
+{
+    struct Case {
+        const char* what;
+        int maxiter;
+        int subLoopMaxiter;
+        std::optional<SolveWay> only;                // the one way to take; none: the ladder
+        int (*occupations)(CalculationVariables&);  // throws from within a way; nullptr: the solver's own
+        bool reached;
+    };
+    const Case cases[] = {
+        {"reached by the first solve", 3, 1000, std::nullopt, nullptr, true},
+        {"taken further and reached", 1, 1000, std::nullopt, nullptr, true},
+        {"reached by no way", 1, 1, std::nullopt, nullptr, false},
+        {"an exception from a way taken further", 1, 1000, std::nullopt, throw_in_attempt, false},
+        {"an exception from the cold way", 1000, 1000, SolveWay::Cold, throw_where_levels_carried, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LitJunction j;
+        ASSERT_TRUE(onder_belichting(j.cv()).converged());
+        ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+        const SolveHoldScope outside(&j.set3().holds, SolveHold::AttemptsUnreported);
+        const auto before = counts(j.set3().holds);
+        j.set3().convergence.maxiter = c.maxiter;
+        j.set3().convergence.subLoopMaxiter.fill(c.subLoopMaxiter);
+        j.set3().settings.dcIterationHooks.IterateFt = c.occupations;
+        StateUnknowns from;
+        KeepUnknowns(j.cv(), from);
+        const auto step = [&]() {
+            return c.only ? SolveStepByWay(j.cv(), from, 0.2, 0.5, *c.only) : volgende_iv_punt(j.cv(), 0.2, 0.5, 2);
+        };
+        if (c.occupations != nullptr) EXPECT_THROW(step(), std::runtime_error);
+        else EXPECT_EQ(step().converged(), c.reached);
+        EXPECT_EQ(j.cv().cp, &j.set3());
+        EXPECT_EQ(counts(j.set3().holds), before);
     }
 }
