@@ -277,7 +277,7 @@ TEST(OuterAccelerators, EachActsOnTheSequenceThatCallsForItAndOnNoOther)
         LitJunction j;
         scripted_from_off_solution(j, c.script);
         j.set3().convergence.iterationMethod = c.method;
-        const CallerResolvesCurrentScope asIs(&j.set3());
+        const SolveHoldScope asIs(&j.set3().holds, SolveHold::CallerResolvesCurrent);
         const SolveReport r = los_totaal_dc_stelsel_op_Gummel(j.cv());
         EXPECT_TRUE(r.converged()) << SolveOutcomeText(r.outcome);
         EXPECT_EQ(r.accelerated, c.acted) << Named(r.accelerated);
@@ -295,7 +295,7 @@ TEST(OuterAccelerators, EachLandsTheStateWhereItsRuleSays)
         SCOPED_TRACE(ratio);
         LitJunction j;
         scripted_from_off_solution(j, Script{ratio});
-        const CallerResolvesCurrentScope asIs(&j.set3());
+        const SolveHoldScope asIs(&j.set3().holds, SolveHold::CallerResolvesCurrent);
         const SolveReport r = los_totaal_dc_stelsel_op_Gummel(j.cv());
         ASSERT_TRUE(r.converged());
         // The states handed to the loops kept their distance (ratio^k of 0.2) up to the one the
@@ -322,7 +322,7 @@ TEST(OuterAccelerators, ASeriesThatLedAstrayIsUndoneAndNotTakenAgain)
     Script s{0.92};
     s.fail_after_series = true;
     scripted_from_off_solution(j, s);
-    const CallerResolvesCurrentScope asIs(&j.set3());
+    const SolveHoldScope asIs(&j.set3().holds, SolveHold::CallerResolvesCurrent);
     const SolveReport r = los_totaal_dc_stelsel_op_Gummel(j.cv());
     EXPECT_TRUE(r.converged()) << SolveOutcomeText(r.outcome);
     EXPECT_EQ(r.accelerated, Bits({OuterAccelerator::RestOfSeries, OuterAccelerator::BackFromSeries}))
@@ -349,8 +349,8 @@ TEST(OuterAccelerators, TheCoupledFinishActsOnlyWhereTheSolveResolvesItsCurrent)
         LitJunction j;
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
         ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.6, 2).converged());
-        std::unique_ptr<CallerResolvesCurrentScope> scope;
-        if (caller_resolves) scope = std::make_unique<CallerResolvesCurrentScope>(&j.set3());
+        std::unique_ptr<SolveHoldScope> scope;
+        if (caller_resolves) scope = std::make_unique<SolveHoldScope>(&j.set3().holds, SolveHold::CallerResolvesCurrent);
         const SolveReport r = volgende_iv_punt(j.cv(), 0.6, 0.7, 1);
         ASSERT_TRUE(r.converged());
         EXPECT_EQ(r.accelerated, caller_resolves ? 0u : AcceleratorBit(OuterAccelerator::CoupledFinish))
