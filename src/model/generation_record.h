@@ -147,8 +147,9 @@ struct KeptGradedHalves {
 };
 
 // A spectrum on the record's wavelengths (per metre) at one composition, with the number of its
-// mixing: every spectrum mixed in a run takes a number of its own, and a spectrum is never mixed
-// again in place, so the number names these numbers wherever they are held or copied. A row copied
+// mixing: every spectrum a record mixes takes a number of its own (the record's count of mixings,
+// which never goes back), and a spectrum is never mixed again in place, so the number with the
+// spectrum's place names these numbers wherever they are held or copied. A row copied
 // from them (AbsorptionRowSource) thus serves wherever this spectrum with this number is asked for,
 // however many spectra were mixed since.
 struct MixedSpectrum {

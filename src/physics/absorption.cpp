@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -201,13 +200,6 @@ using SpectraOfMesh = std::array<const MixedSpectrum*, MAX_MESH_POINTS>;
 AbsorptionRowSource SourceOf(const MixedSpectrum& spectrum, double L)
 {
     return {&spectrum.values, spectrum.mixing, L};
-}
-
-// Every mixing of a spectrum in the run takes its own number (MixedSpectrum::mixing).
-long NextMixing()
-{
-    static std::atomic<long> mixings{0};
-    return ++mixings;
 }
 
 // The rows some record entry refers to, by their source: a source names its numbers (the
@@ -527,8 +519,9 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
                 InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(),
                                  spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
                                  t.alphaB.data(), t.nB, y, device);
-                spectrum.mixing = NextMixing();
-                ++tables.spectraMixed;
+                // The record's count of mixings never goes back, so the number is the spectrum's own
+                // for as long as the record lives.
+                spectrum.mixing = ++tables.spectraMixed;
             }
             return &spectrum;
         };
