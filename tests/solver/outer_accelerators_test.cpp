@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "lit_junction.h"
 #include "model/generation_record.h"
 #include "solver/dc_driver.h"
 #include "solver/outer_accelerators.h"
@@ -20,7 +21,6 @@
 #include "solver/voltage_stepping.h"
 
 using testdevice::Device;
-using testdevice::Layer;
 
 namespace {
 
@@ -133,32 +133,12 @@ TEST(SlowModeWatch, TellsASteadySeriesAndNothingElse)
 
 // ---- the loop driven through scripted iterations -------------------------------------------------
 
-const Layer kP{1e-6, 1e22, 0.0};
-const Layer kN{1e-6, 0.0, 1e22};
 
 // A p-n junction of the device fixture with radiative recombination, lit by a uniform generation
 // and solved there.
-struct LitJunction {
-    Device device{{kP, kN}, 300.0, testdevice::flat_band_work_function(kP, 300.0),
-                  testdevice::flat_band_work_function(kN, 300.0)};
-    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
-    CalculationVariables& cv() { return *device.cv; }
-    CalculationParameters& set3() { return *device.set3; }
-
-    LitJunction()
-    {
-        for (int i = 0; i < 2; ++i) testdevice::set_uniform(device.set1->cellParas.layer[i].material.K_rad, 1e-16);
-        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
-        cv().mesh.n_layers = device.set3->number_of_layers;
-        bepaal_intervallen(cv());
-        cv().gp = gp.get();
-        equilibrium(cv());
-        const NormalisationScales& s = device.set3->scales;
-        for (int l = 0; l < cv().mesh.n_layers; ++l)
-            for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
-                gp->totalGeneration[k] = 1e26 * s.length * s.length / s.diffusion / s.density[l];
-        set3().convergence.recalculateMesh = 0;
-    }
+// The lit junction on the mesh it is given: the scripted iterations move the state point by point.
+struct LitJunction : testdevice::LitJunction {
+    LitJunction() { set3().convergence.recalculateMesh = 0; }
 };
 
 // What the scripted loops of each iteration do with the state they are handed: its distance from

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "lit_junction.h"
 #include "model/generation_record.h"
 #include "solver/calcvars.h"
 #include "solver/currents.h"
@@ -27,36 +28,12 @@
 #include "solver/voltage_stepping.h"
 
 using testdevice::Device;
-using testdevice::Layer;
 
 namespace {
 
-const Layer kP{1e-6, 1e22, 0.0};
-const Layer kN{1e-6, 0.0, 1e22};
 
 // A lit p-n junction of the device fixture, solved in equilibrium and under its light.
-struct LitJunction {
-    Device device;
-    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
-    CalculationVariables& cv() { return *device.cv; }
-    CalculationParameters& set3() { return *device.set3; }
-
-    LitJunction()
-        : device({kP, kN}, 300.0, testdevice::flat_band_work_function(kP, 300.0),
-                 testdevice::flat_band_work_function(kN, 300.0))
-    {
-        for (int i = 0; i < 2; ++i) testdevice::set_uniform(device.set1->cellParas.layer[i].material.K_rad, 1e-16);
-        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
-        cv().mesh.n_layers = device.set3->number_of_layers;
-        bepaal_intervallen(cv());
-        cv().gp = gp.get();
-        equilibrium(cv());
-        const NormalisationScales& s = device.set3->scales;
-        for (int l = 0; l < cv().mesh.n_layers; ++l)
-            for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
-                gp->totalGeneration[k] = 1e26 * s.length * s.length / s.diffusion / s.density[l];
-    }
-};
+using testdevice::LitJunction;
 
 unsigned bit(SolveWay w) { return 1u << unsigned(w); }
 
