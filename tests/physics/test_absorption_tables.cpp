@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -408,4 +409,31 @@ TEST(AbsorptionTables, ThePointsOfOneCompositionShareOneRow)
     EXPECT_TRUE(dev.gp.alfa[8].SharesWith(dev.gp.alfa[7]));
     EXPECT_FALSE(dev.gp.alfa[9].SharesWith(dev.gp.alfa[7]));
     EXPECT_FALSE(SameBits(dev.gp.alfa[9], dev.gp.alfa[7]));
+}
+
+// The reach a row keeps with its numbers is never served stale: an edit forgets it, a copy that
+// shared the numbers keeps the old ones' reach, and another length is measured anew.
+TEST(AbsorptionRowReach, KeptReachFollowsEveryChangeOfItsNumbers)
+{
+    AbsorptionRow row(std::vector<double>{1.0, 2.0, 0.0, 0.0});
+    const AbsorptionRow shared = row;
+    EXPECT_EQ(row.ReachWithin(4).end, 2);
+    EXPECT_TRUE(row.ReachWithin(4).plain);
+
+    row.Edit()[3] = 5.0;   // written past the old end
+    EXPECT_EQ(row.ReachWithin(4).end, 4);
+    EXPECT_EQ(row.ReachWithin(2).end, 2);   // another length
+    EXPECT_EQ(shared.ReachWithin(4).end, 2);   // the copy keeps its own numbers
+
+    row.Edit()[0] = -1.0;   // a negative number within the reach
+    EXPECT_FALSE(row.ReachWithin(4).plain);
+    row.Edit()[0] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(row.ReachWithin(4).plain);
+    row.Edit()[0] = 1.0;
+    EXPECT_TRUE(row.ReachWithin(4).plain);
+
+    row.Edit()[3] = -0.0;   // -0 is a number the optics read: it ends no row
+    EXPECT_EQ(row.ReachWithin(4).end, 4);
+    row.Edit()[3] = 0.0;
+    EXPECT_EQ(row.ReachWithin(4).end, 2);
 }
