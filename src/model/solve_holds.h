@@ -26,9 +26,14 @@ enum class SolveHold : int {
     // them, where it otherwise carries the carrier variables themselves: below room temperature a
     // lit solve moves the levels by hundreds of kT.
     RemeshCarriesLevels,
+    // The solve is the coupled scheme's alone: a coupled iteration that fails ends it, where the
+    // separate loops would otherwise take over. The ladder's way that runs the coupled scheme because
+    // the device taught that only it reaches the device's states asks for this: the separate loops
+    // cycle there (each potential loop to its iteration limit), and the ladder's next way follows.
+    CoupledAlone,
 };
 
-inline constexpr int kSolveHolds = 4;
+inline constexpr int kSolveHolds = 5;
 
 // The holds on one set of calculation parameters.
 class SolveHolds {

@@ -273,6 +273,7 @@ bool run_scripted_loops(CalculationVariables& cv, int steps, int method, OuterLo
     if (steps == -1) {
         if (method != ITERATION_LUMPED && method != ITERATION_COUPLED) return false;
         TakeBackUnknowns(cv, start);
+        if (!SeparateLoopsTakeOver(method, cv.cp->holds.on(SolveHold::CoupledAlone))) return false;
         loop.block_unreliable = true;
         loop.acted(OuterAccelerator::SeparateLoops);
         m.psi = m.u = m.v = true;
@@ -324,6 +325,7 @@ bool run_loops(CalculationVariables& cv, int method, OuterLoop& loop, StateUnkno
         if (fully_coupled_iteration(cv, &loop.mesh_full) == -1 || cv.iter_psi == -1) {
             TakeBackUnknowns(cv, start);
             loop.mesh_full = full_before;
+            if (!SeparateLoopsTakeOver(method, cv.cp->holds.on(SolveHold::CoupledAlone))) return false;
             loop.block_unreliable = true;
             m.psi = m.u = m.v = true;
             m.ft = false;

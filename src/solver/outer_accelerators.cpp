@@ -24,6 +24,11 @@ int SchemeAfterBlockFailures(int method, bool block_unreliable)
     return block_unreliable && block ? int(ITERATION_GUMMEL) : method;
 }
 
+bool SeparateLoopsTakeOver(int method, bool coupled_alone)
+{
+    return method != ITERATION_COUPLED || !coupled_alone;
+}
+
 bool BackFromSeries(bool ran, int watched) { return !ran && watched > 0; }
 
 bool TakesPartOfMove(double part, bool coupled) { return part < 1.0 && !coupled; }

@@ -52,6 +52,9 @@ inline unsigned AcceleratorBit(OuterAccelerator a) { return 1u << unsigned(a); }
 // SeparateLoops: the scheme `method` (ITERATION_*) an iteration takes, the scalar loops in place of
 // a block loop once one was found unreliable.
 int SchemeAfterBlockFailures(int method, bool block_unreliable);
+// Whether SeparateLoops takes over from a block loop of `method` that failed: not from the coupled
+// loop of a solve held to it alone (SolveHold::CoupledAlone), which then fails at once.
+bool SeparateLoopsTakeOver(int method, bool coupled_alone);
 // BackFromSeries: the loops of the iteration did not run through (`ran` false) while the
 // iterations after a series taken at once are still watched (`watched` of them left).
 bool BackFromSeries(bool ran, int watched);

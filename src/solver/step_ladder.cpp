@@ -334,6 +334,12 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
         // the stepping to report.
         const bool followed = way.settings != WaySettings::Own;
         const SolveHoldScope unreported(followed ? &cv.cp->holds : nullptr, SolveHold::AttemptsUnreported);
+        // On a voltage step the coupled scheme the device taught is tried alone: the settings' way
+        // follows it from the state before the step. At a fixed voltage the held state is the only
+        // start the first solve has, and the separate loops may still take a failed coupled
+        // iteration further from it.
+        const bool alone = way.settings == WaySettings::Taught && run.taught.coupledReaches && run.V1 != run.V2;
+        const SolveHoldScope coupledAlone(alone ? &cv.cp->holds : nullptr, SolveHold::CoupledAlone);
         std::unique_ptr<CalculationParameters> own;
         std::optional<SettingsScope> scope;
         if (followed) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array<SolveHold, kSolveHolds> kEveryHold = {SolveHold::FixedMesh, SolveHold::CallerResolvesCurrent,
                                                            SolveHold::AttemptsUnreported,
-                                                           SolveHold::RemeshCarriesLevels};
+                                                           SolveHold::RemeshCarriesLevels, SolveHold::CoupledAlone};
 
 std::array<int, kSolveHolds> counts(const SolveHolds& h)
 {

@@ -266,6 +266,38 @@ TEST(OuterAccelerators, EachActsOnTheSequenceThatCallsForItAndOnNoOther)
     }
 }
 
+// A coupled loop that fails hands the iteration to the separate loops, unless the solve is held to
+// the coupled scheme alone: then it fails at once, without a separate loop, and leaves the state
+// where it set out. The lumped loop's failure is handed over either way.
+TEST(OuterAccelerators, AFailedCoupledLoopIsHandedToTheSeparateLoopsUnlessHeldAlone)
+{
+    struct Case {
+        int method;
+        bool alone;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {ITERATION_COUPLED, true, false},
+        {ITERATION_COUPLED, false, true},
+        {ITERATION_LUMPED, true, true},
+        {ITERATION_LUMPED, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.method << (c.alone ? " held to the coupled scheme" : " free"));
+        LitJunction j;
+        scripted_from_off_solution(j, Script{0.3, true});
+        j.set3().convergence.iterationMethod = c.method;
+        const double before = distance_from_solution(j.cv());
+        const SolveHoldScope asIs(&j.set3().holds, SolveHold::CallerResolvesCurrent);
+        const SolveHoldScope alone(c.alone ? &j.set3().holds : nullptr, SolveHold::CoupledAlone);
+        const SolveReport r = los_totaal_dc_stelsel_op_Gummel(j.cv());
+        EXPECT_EQ(r.converged(), c.handedOver) << SolveOutcomeText(r.outcome);
+        EXPECT_EQ((r.accelerated & AcceleratorBit(OuterAccelerator::SeparateLoops)) != 0, c.handedOver);
+        if (c.handedOver) EXPECT_LE(distance_from_solution(j.cv()), kSolved);
+        else EXPECT_EQ(distance_from_solution(j.cv()), before);
+    }
+}
+
 // In their order: a series taken at once lands the state on the solution of the slow mode, and the
 // halved part of a flipping iteration lands it half way between the two states it flipped between,
 // on the solution, at the very next iteration.
