@@ -21,6 +21,20 @@ double MaximumAbsoluteValue(const double* values, int n)
     return max;
 }
 
+int PointOfMaximumAbsoluteValue(const double* values, int n)
+{
+    int at = -1;
+    double max = -1.0;
+    for (int i = 0; i < n; ++i) {
+        const double a = std::fabs(values[i]);
+        if (a > max) {
+            max = a;
+            at = i;
+        }
+    }
+    return at;
+}
+
 double RampedClampLimit(const ConvergenceParameters& settings, int iteration, double final_clamp)
 {
     if (iteration < settings.clampRamp) {
@@ -115,10 +129,26 @@ double scale_beyond_doubles(double* delta, const double* carrier, double c0, int
     return largest;
 }
 
+// The point of the largest level step among the relative changes r of a density: the deepest drop
+// or the highest rise, whichever moves the level further.
+int point_of_largest_level_step(const double* r, int n)
+{
+    int low = -1, high = -1;
+    for (int i = 0; i < n; ++i) {
+        if (low < 0 || r[i] < r[low]) low = i;
+        if (high < 0 || r[i] > r[high]) high = i;
+    }
+    if (low < 0) return -1;
+    const double down = r[low] > -1.0 ? -std::log1p(r[low]) : HUGE_VAL;
+    return down >= std::log1p(r[high]) ? low : high;
+}
+
 }  // namespace
 
-int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration, double* wanted_out)
+int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration, double* wanted_out,
+                    int* where, double located)
 {
+    if (where) *where = -1;
     const int n = cv.mesh.n_points;
     const ConvergenceParameters& conv = cv.cp->convergence;
     CarrierView c = carrier_view(cv, type);
@@ -151,6 +181,7 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
             extremes();
         }
         wanted = std::max({rmin > -1.0 ? -std::log1p(rmin) : HUGE_VAL, std::log1p(rmax), beyond});
+        if (where && wanted > located) *where = point_of_largest_level_step(r, n);
         const double low = std::exp(-clamp) - 1.0;
         double down;
         if (rmin < low) {
@@ -187,6 +218,7 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
             delta_EF[i] = w > floor_w ? c.s * std::log(w) : -c.s * 10.0 * t;
         }
         wanted = MaximumAbsoluteValue(delta_EF.data(), n);
+        if (where && wanted > located) *where = PointOfMaximumAbsoluteValue(delta_EF.data(), n);
         *c.maxstep = ApplyClamping(delta_EF.data(), n, conv, iteration, type);
         for (int i = 0; i < n; ++i) {
             c.qf[i] += delta_EF[i];
@@ -272,4 +304,44 @@ std::string CarrierRangeReport(const CalculationVariables& cv, int type)
                            cv.cp ? cv.cp->kT : 0.0);
     }
     return {};
+}
+
+bool ClampsSteps(const ConvergenceParameters& settings)
+{
+    return settings.clampingMode >= 1 && settings.clampingMode <= 4;
+}
+
+double LargestClampAfter(const ConvergenceParameters& settings, int iteration, double final_clamp)
+{
+    return std::max(RampedClampLimit(settings, iteration + 1, final_clamp), final_clamp);
+}
+
+double LargestLevelClampAfter(const ConvergenceParameters& settings, int iteration, double final_clamp)
+{
+    return settings.clampingMode == 1 ? final_clamp : LargestClampAfter(settings, iteration, final_clamp);
+}
+
+std::string ClampedWalk::beyond_reach(const CalculationVariables& cv, const char* variable, int pass, int limit,
+                                      const Step& step, double termination)
+{
+    const Step last = before_;
+    const bool walking = known_ && last.taken < last.asked &&
+                         std::fabs(step.asked - (last.asked - last.taken)) <= last.taken;
+    before_ = step;
+    known_ = true;
+    const int left = std::max(limit - pass, 0);
+    const double cover = left * step.reach + termination;   // what the passes left can still walk
+    if (!(step.taken < step.asked && walking && step.asked - step.taken - cover > whole(limit, step.reach))) return {};
+    std::string where;
+    if (step.point >= 0 && step.point < std::min(cv.mesh.n_points, MAX_MESH_POINTS)) {
+        int layer = 0;
+        while (layer + 1 < std::min(cv.mesh.n_layers, MAX_LAYERS) && step.point > cv.mesh.last_point[layer]) ++layer;
+        where = fmt::format(" at x = {:.6g} um (layer {})", cv.mesh.x_um[step.point], layer + 1);
+    }
+    return fmt::format("The iteration cannot end within its limit of {} steps: at step {} the {} asks for a step of "
+                       "{:.4g} kT{}, while its clamp allows at most {:.3g} kT a step, {:.4g} kT in the {} steps left, "
+                       "and the iteration ends only on a step within its termination of {:.3g} kT. It would end "
+                       "further from its solution than all its steps go, and stops here. A clamp that covers that "
+                       "step within the limit (or a higher limit) lets the iteration walk it.",
+                       limit, pass + 1, variable, step.asked, where, step.reach, left * step.reach, left, termination);
 }

@@ -24,6 +24,8 @@ inline constexpr int CLAMP_PSI = 2;
 
 // Largest |values_i| over i < n; 0.0 for n <= 0.
 double MaximumAbsoluteValue(const double* values, int n);
+// The i of that value; -1 for n <= 0.
+int PointOfMaximumAbsoluteValue(const double* values, int n);
 
 // The ramped limit for an iteration index and a final clamp.
 double RampedClampLimit(const ConvergenceParameters& settings, int iteration, double final_clamp);
@@ -38,9 +40,57 @@ double ApplyClamping(double* values, int n, const ConvergenceParameters& setting
 // quasi-Fermi level, records the step in maxstep_u / maxstep_v, and returns 1 while that step
 // exceeds termination_Fn / termination_Fp, else 0. In mode 1 delta is rescaled in place. With
 // `wanted` given, it receives the largest quasi-Fermi-level step (kT) the loop asked for, before
-// any clamp.
+// any clamp, and with `where` given the point of that step where the step exceeds `located` (kT;
+// else -1: the point costs a pass over the mesh, and only a step that large is reported).
 int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration,
-                    double* wanted = nullptr);
+                    double* wanted = nullptr, int* where = nullptr, double located = 0.0);
+
+// Whether the clamping mode of the settings limits the steps (modes 1 to 4; 0 and any other value
+// leave them as Newton gave them).
+bool ClampsSteps(const ConvergenceParameters& settings);
+
+// The largest limit that a clamp of final value `final_clamp`, ramped as the settings say, allows at
+// any iteration after `iteration`: the ramp is linear, so that is its next value or its final one.
+double LargestClampAfter(const ConvergenceParameters& settings, int iteration, double final_clamp);
+// The same for the quasi-Fermi level of a carrier, whose clamp in mode 1 takes no ramp.
+double LargestLevelClampAfter(const ConvergenceParameters& settings, int iteration, double final_clamp);
+
+// A loop that cuts each step of a variable to its clamp walks towards the state Newton points at by
+// at most the clamp a pass. Where the step Newton asks (the distance still to go) is more than the
+// passes left to the loop can cover at the largest clamp they allow, the loop cannot end on a step
+// within its termination before its limit. A walk that fails so still serves where it covers most
+// of its way: the ways that take a failed solve further go on from the state it ends on. Where it
+// would leave more of the distance than all the loop's passes cover, that state lies nearer where
+// the loop started than its solution, and the loop fails at once, its report saying why. Only a
+// walk proper: Newton's target stood still over the pass before (that pass was clamped too, and the
+// step asked now is the one asked then less the step taken, within that step), not a Newton step
+// far from its solution that shrinks as the state nears it. One walk watches one variable (the
+// potential or a quasi-Fermi level) of one loop.
+class ClampedWalk {
+public:
+    // A variable's steps at a pass (kT): the largest Newton asked, the largest taken, the largest the
+    // clamp allows at any pass still to come, and the point of the step asked (-1: unknown).
+    struct Step {
+        double asked = 0.0;
+        double taken = 0.0;
+        double reach = 0.0;
+        int point = -1;
+    };
+    // What all the passes of a loop of limit `limit` walk at the clamp `reach` (kT): a step asked
+    // within it never fails the walk.
+    static double whole(int limit, double reach) { return (limit + 1) * reach; }
+    // Takes in the step of the variable named `variable` at pass `pass` (0 the first) of a loop that
+    // fails after pass `limit`, whose termination is `termination` (kT): empty while the walk may
+    // still end within the limit, else the report of why it cannot.
+    std::string beyond_reach(const CalculationVariables& cv, const char* variable, int pass, int limit,
+                             const Step& step, double termination);
+    // Forgets the pass before (the mesh changed, or the pass was no clamped step of Newton's).
+    void restart() { known_ = false; }
+
+private:
+    Step before_;
+    bool known_ = false;
+};
 
 // A density held as c0 + carrier (the offset and the variable) is rounded to some DBL_EPSILON times
 // the larger of the two: a step of the variable within that unit changes the density by rounding

@@ -882,6 +882,10 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     const double tolerance = electrons ? conv.termination_Fn : conv.termination_Fp;
     bool small_steps = true;  // the step before was below the termination (or none was taken)
     StalledPasses stall;
+    // A walk that cannot reach its end within the limit fails at once, where the limit would fail the
+    // loop (a mode that accepts the state at the limit takes the walk's end as it is).
+    ClampedWalk walk;
+    const bool limit_fails = mode != 3 && mode != 4 && ClampsSteps(conv);
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
         // Totals kept from the loop before still hold its trap-assisted tunnel currents, which
@@ -927,7 +931,10 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
             break;
         }
         double step = 0.0;
-        const int going_on = clamping_u_or_v(cv, delta.data(), clamp, carrier, it, &step);
+        int where = -1;
+        const double reach = LargestLevelClampAfter(conv, it, clamp);
+        const int going_on =
+            clamping_u_or_v(cv, delta.data(), clamp, carrier, it, &step, &where, ClampedWalk::whole(limit, reach));
         small_steps = step <= tolerance;
         const bool ends = going_on == 0 && (!band_only || (judged && departure <= kBandOnlyDeparture));
         // A variable that left the range of doubles fails the loop where it ends, before its
@@ -939,7 +946,19 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
             break;
         }
         if (ends) break;
+        std::string beyond;
+        if (limit_fails) {
+            const ClampedWalk::Step pass{step, std::fabs(electrons ? cv.maxstep_u : cv.maxstep_v), reach, where};
+            beyond = walk.beyond_reach(cv, electrons ? "electron quasi-Fermi level" : "hole quasi-Fermi level", it,
+                                       limit, pass, tolerance);
+        }
         ++it;
+        if (!beyond.empty()) {
+            if (mode == 1) VORNAErrorMessage("Error in u_or_v_iteratie_Gummel()", beyond);
+            cv.iter_total = -1;
+            result = -1;
+            break;
+        }
         const bool stalled = stall.stalled(electrons ? cv.u.data() : cv.v.data(), electrons ? cv.u0 : cv.v0, n,
                                            !(step < HUGE_VAL));
         if (it > limit || stalled) {

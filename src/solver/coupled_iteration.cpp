@@ -636,6 +636,7 @@ struct CoupledWork {
     CoupledSystemScratch system;
     int sparse_count = 0;
     CoupledStall::Steps steps;  // of the last step, for the loop's stall
+    ClampedWalk::Step walk[3];  // of the last step, for the loop's walk (potential, electrons, holes)
     // The far elements of non-local tunnelling taken in (solve_with_far_rows): empty until a step
     // has any (make_far_space).
     std::vector<double> row_scale;
@@ -693,6 +694,11 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     double* step = w.step.data();
     for (int i = 0; i < n; ++i) w.newton_psi[i] = step[i] = x.row[i][0];
     cv.maxstep_psi = ApplyClamping(step, n, conv, count, CLAMP_PSI);
+    // The walks of the loop's variables (ClampedWalk), each step's point found only where it may be reported.
+    const int limit = maxiter_psi(conv);
+    const double reach_psi = LargestClampAfter(conv, count, conv.clamp_psi);
+    w.walk[0] = {max_psi, cv.maxstep_psi, reach_psi,
+                 max_psi > ClampedWalk::whole(limit, reach_psi) ? PointOfMaximumAbsoluteValue(w.newton_psi.data(), n) : -1};
     // The stop test takes the step Newton wanted, not the clamped one (see clamping_u_or_v).
     const int not_psi = std::max(cv.maxstep_psi, max_psi) < conv.termination_psi ? 0 : 1;
     // A limited potential step takes the carrier step that belongs to it, so that the
@@ -719,9 +725,16 @@ int coupled_step(CalculationVariables& cv, CoupledWork& w, int count, bool* whol
     const ResolvedSteps resolved = ResolvedCarrierSteps(cv, step_u, step);
     pass.u_resolved = resolved.u;
     pass.v_resolved = resolved.v;
-    const int not_u = clamping_u_or_v(cv, step_u, conv.clamp_n, -1, count, &wanted);
+    int where = -1;
+    const double reach_u = LargestLevelClampAfter(conv, count, conv.clamp_n);
+    const int not_u = clamping_u_or_v(cv, step_u, conv.clamp_n, -1, count, &wanted, &where,
+                                      ClampedWalk::whole(limit, reach_u));
+    w.walk[1] = {wanted, std::fabs(cv.maxstep_u), reach_u, where};
     if (std::fabs(cv.maxstep_u) < wanted) cut = true;
-    const int not_v = clamping_u_or_v(cv, step, conv.clamp_p, 1, count, &wanted);
+    const double reach_v = LargestLevelClampAfter(conv, count, conv.clamp_p);
+    const int not_v = clamping_u_or_v(cv, step, conv.clamp_p, 1, count, &wanted, &where,
+                                      ClampedWalk::whole(limit, reach_v));
+    w.walk[2] = {wanted, std::fabs(cv.maxstep_v), reach_v, where};
     if (std::fabs(cv.maxstep_v) < wanted) cut = true;
     pass.u = cv.maxstep_u;
     pass.v = cv.maxstep_v;
@@ -825,6 +838,12 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
     // The offsets the state came in with, and whether a stall had it held in others.
     const double u0 = cv.u0, v0 = cv.v0;
     bool held_anew = false;
+    // A walk that cannot reach its end within the limit fails at once, where the limit would fail the
+    // loop (a mode that accepts the state at the limit takes the walk's end as it is).
+    ClampedWalk walks[3];
+    const bool limit_fails = mode != 3 && mode != 4 && ClampsSteps(conv);
+    const double ends[3] = {conv.termination_psi, conv.termination_Fn, conv.termination_Fp};
+    static constexpr const char* kVariables[3] = {"potential", "electron quasi-Fermi level", "hole quasi-Fermi level"};
     for (;;) {
         const int moved = coupled_step(cv, *work, count, nullptr, part);
         // A carrier step that took a density to zero or below (its offset rounding away what the
@@ -836,6 +855,21 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
             break;
         }
         if (moved == 0) break;
+        std::string beyond;
+        for (int k = 0; k < 3; ++k) {
+            // A part of a step is no clamped walk.
+            if (!limit_fails || part != 1.0) {
+                walks[k].restart();
+                continue;
+            }
+            std::string why = walks[k].beyond_reach(cv, kVariables[k], count, limit, work->walk[k], ends[k]);
+            if (beyond.empty()) beyond = std::move(why);
+        }
+        if (!beyond.empty()) {
+            if (mode == 1) VORNAErrorMessage("Error in fully_coupled_iteration()", beyond);
+            result = limit_result(mode, count);
+            break;
+        }
         const int n = cv.mesh.n_points;
         // Only where band-to-band tunnelling carries a rate: a cell whose back contact blocks holes,
         // whose loop turns back now and then on its way past the open-circuit voltage, takes its steps
