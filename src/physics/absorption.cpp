@@ -202,6 +202,80 @@ AbsorptionRowSource SourceOf(const MixedSpectrum& spectrum, double L)
     return {&spectrum.values, spectrum.mixing, L};
 }
 
+// What another record on the same device lends a record's absorption. A spectrum is mixed, and a
+// half's mean absorption integrated, wavelength by wavelength, each from its own wavelength alone:
+// where the other record holds the record's wavelengths, its spectra and halves at those, from
+// tables built from the same layer inputs at the same compositions, are the numbers forming them
+// here would give.
+class AbsorptionLender {
+public:
+    // Lends nothing without another record, or where it has other tables' device or lacks a
+    // wavelength of gp's first nw.
+    AbsorptionLender(const GenerationParameters* other, const GenerationParameters& gp, const CellParameters& cell,
+                     int layers, int nw)
+    {
+        if (other == nullptr || other == &gp || other->absorptionTables.device != &cell) return;
+        const std::vector<double>& theirs = other->absorptionTables.wavelengths;
+        std::map<std::uint64_t, int> at;
+        for (int i = 0; i < int(theirs.size()); ++i) at.try_emplace(std::bit_cast<std::uint64_t>(theirs[i]), i);
+        index_.resize(std::size_t(nw));
+        for (int a = 0; a < nw; ++a) {
+            const auto it = a < int(gp.wavelengths.size()) ? at.find(std::bit_cast<std::uint64_t>(gp.wavelengths[a]))
+                                                            : at.end();
+            if (it == at.end()) return;
+            index_[a] = it->second;
+        }
+        for (int j = 0; j < layers; ++j) layer_[j] = BuiltFrom(other->absorptionTables.layer[j], cell.layer[j]);
+        rows_ = theirs.size();
+        layers_ = layers;
+        other_ = other;
+    }
+
+    // The other's spectrum of layer j at composition key into values (gp's nw wavelengths); false
+    // where it holds none.
+    bool spectrum(int j, std::uint64_t key, std::vector<double>& values) const
+    {
+        if (other_ == nullptr || !layer_[j]) return false;
+        const auto& theirs = other_->absorptionTables.layer[j].byComposition;
+        const auto it = theirs.find(key);
+        if (it == theirs.end() || it->second.values.size() != rows_) return false;
+        gather(it->second.values.data(), values.data());
+        return true;
+    }
+
+    // The other's halves of interval k of layer j (from `source`'s ends at its compositions and
+    // length scale; `endsLayer`: its end point takes the next layer's spectrum) into halves (2 nw);
+    // false where it holds none of that interval.
+    bool halves(int j, int k, const HalvesSource& source, bool endsLayer, std::vector<double>& halves) const
+    {
+        if (other_ == nullptr || !layer_[j] || (endsLayer && j + 1 < layers_ && !layer_[j + 1]) ||
+            k >= int(other_->alfaMid.size()))
+            return false;
+        const MidAbsorption& m = other_->alfaMid[k];
+        const HalvesSource& s = m.halvesSource;
+        if (m.halves.size() != 2 * rows_ || !SameBits(s.lengthScale, source.lengthScale) ||
+            !SameBits(s.from, source.from) || !SameBits(s.to, source.to) ||
+            !std::equal(s.y.begin(), s.y.end(), source.y.begin(), SameBits))
+            return false;
+        const std::size_t nw = index_.size();
+        gather(m.halves.data(), halves.data());
+        gather(m.halves.data() + rows_, halves.data() + nw);
+        return true;
+    }
+
+private:
+    void gather(const double* from, double* to) const
+    {
+        for (std::size_t a = 0; a < index_.size(); ++a) to[a] = from[index_[a]];
+    }
+
+    const GenerationParameters* other_ = nullptr;
+    std::vector<int> index_;
+    std::size_t rows_ = 0;
+    int layers_ = 0;
+    std::array<bool, MAX_LAYERS> layer_{};
+};
+
 // The rows some record entry refers to, by their source: a source names its numbers (the
 // spectrum's mixing and the length scale), so a row found here under the source an entry asks
 // for holds the numbers copying that spectrum again would give.
@@ -335,7 +409,7 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
 // a point's, the one of the same composition).
 void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
                   const MeshArray& middle, const SpectraOfMesh& spectrum,
-                  const GradingDevice& device, int nw, double L)
+                  const GradingDevice& device, int nw, double L, const AbsorptionLender& lender)
 {
     if (last <= first) return;
     const std::uint64_t uniform = CompositionKey(cv.mesh.y[first]);
@@ -405,9 +479,11 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
             continue;
         }
         std::vector<double> halves(2 * std::size_t(nw));
-        HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), am.data(), a1.data(), work,
-                           halves.data(), halves.data() + nw);
-        optics_loops::Scale(halves.data(), 2 * nw, L);
+        if (!lender.halves(j, k, source, endsLayer, halves)) {
+            HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), am.data(), a1.data(),
+                               work, halves.data(), halves.data() + nw);
+            optics_loops::Scale(halves.data(), 2 * nw, L);
+        }
         m.halves = AbsorptionRow(std::move(halves));
         m.halvesSource = source;
         if (keyed) KeepGradedHalves(kept, key, m.halves);
@@ -466,7 +542,7 @@ void ForgetAbsorptionTables(GenerationParameters& gp)
     for (LayerAbsorption& t : tables.layer) t = LayerAbsorption{};
 }
 
-int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
+int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp, const GenerationParameters* alike)
 {
     const int nw = std::max(gp.numberOfWavelengths, 0);
     if (cv.cp->settings.device == nullptr) {
@@ -490,6 +566,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         ++tables.wavelengthsSet;
     }
     tables.device = &cell;
+    const AbsorptionLender lender(alike, gp, cell, layers, nw);
 
     // The spectrum of every point first (the second layer's at an interface point), then the rows;
     // and the spectrum at the middle of every interval of a layer, whose rows follow the points'.
@@ -516,9 +593,10 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
             MixedSpectrum& spectrum = t.byComposition[CompositionKey(y)];
             if (int(spectrum.values.size()) != nw) {
                 spectrum.values.assign(nw, 0.0);
-                InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(),
-                                 spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
-                                 t.alphaB.data(), t.nB, y, device);
+                if (!lender.spectrum(j, CompositionKey(y), spectrum.values))
+                    InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(),
+                                     spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA,
+                                     t.lambdaB.data(), t.alphaB.data(), t.nB, y, device);
                 // The record's count of mixings never goes back, so the number is the spectrum's own
                 // for as long as the record lives.
                 spectrum.mixing = ++tables.spectraMixed;
@@ -551,7 +629,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         PutMiddleSpectra(gp, cv, middle, neededMiddle, middleRows, first, last, nw, L);
-        PutHalfMeans(gp, cv, j, first, last, middle, neededMiddle, device, nw, L);
+        PutHalfMeans(gp, cv, j, first, last, middle, neededMiddle, device, nw, L, lender);
     }
     return result;
 }
