@@ -38,10 +38,11 @@ struct Integrand {
                      .first;
         }
         const LayerAbsorption& t = *law.tables;
-        double alpha = 0.0;
-        MixAlphaSpectra(it->second, law.wavelengths + a, &alpha, 1, t.lambdaA.data(), t.alphaA.data(), t.nA,
-                        t.lambdaB.data(), t.alphaB.data(), t.nB);
-        return alpha;
+        // One wavelength's evaluations follow each other along the half: its tables' intervals
+        // are searched from the last ones found where the tables rise.
+        MixingHints none;
+        return MixedAlphaNear(it->second, law.wavelengths[a], t.lambdaA.data(), t.alphaA.data(), t.nA,
+                              t.lambdaB.data(), t.alphaB.data(), t.nB, work.tablesRise ? work.hints : none);
     }
 };
 
@@ -84,6 +85,7 @@ void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, co
     work.quarter1.resize(n);
     work.quarter3.resize(n);
     work.mixing.clear();
+    work.tablesRise = TablesRise(t.lambdaA.data(), t.nA, t.lambdaB.data(), t.nB);
     InterpolateAlpha(*law.material, law.compositionLaw, t.absorption, law.wavelengths, work.quarter1.data(), n,
                      t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y[1],
                      *law.device);
@@ -92,6 +94,7 @@ void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, co
                      *law.device);
     const double xm = 0.5 * (x0 + x1);
     for (int a = 0; a < n; ++a) {
+        work.hints = MixingHints{};
         const Integrand f{law, work, a};
         // The parabola through the start, middle and end, over each half (over the half's width).
         const double rough1 = (5.0 * a0[a] + 8.0 * am[a] - a1[a]) / 12.0;

@@ -37,6 +37,8 @@ struct GradedAbsorptionLaw {
 struct HalfMeansWork {
     std::vector<double> quarter1, quarter3;
     std::unordered_map<std::uint64_t, AlphaMixing> mixing;
+    bool tablesRise = false;   // the layer's pure tables rise: a wavelength's searches start at its last
+    MixingHints hints;         // the intervals of the wavelength being integrated
 };
 
 // The mean absorption (per metre) over the two halves of the interval from x0 to x1 (um) at every

@@ -36,3 +36,17 @@ struct AlphaMixing {
 void MixAlphaSpectra(const AlphaMixing& mix, const double* w, double* out, int count,
                      const double* wA, const double* aA, int nA, const double* wB,
                      const double* aB, int nB);
+
+// Whether both pure tables' wavelengths rise (none falls): then a search for a wavelength's
+// interval may start from a nearby wavelength's and finds the same one.
+bool TablesRise(const double* wA, int nA, const double* wB, int nB);
+
+// Where each table's interval was last found (-1: none yet).
+struct MixingHints {
+    int a = -1, b = -1;
+};
+// MixAlphaSpectra at the one wavelength lambda (the same number), each table's interval searched
+// from the hints, which keep the intervals found: for tables that rise (TablesRise) alone; for
+// others the hints are to stay at -1.
+double MixedAlphaNear(const AlphaMixing& mix, double lambda, const double* wA, const double* aA, int nA,
+                      const double* wB, const double* aB, int nB, MixingHints& hints);
