@@ -400,6 +400,28 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
     }
 }
 
+// The spectrum of layer j (`layer`) at composition y on the record's nw wavelengths, per metre:
+// the one its tables hold at that composition, else mixed (or lent) and held from now on. The
+// spectrum depends on a position only through its composition.
+const MixedSpectrum* SpectrumAt(GenerationParameters& gp, const LayerParameters& layer, int j, double y, int nw,
+                                const GradingDevice& device, const AbsorptionLender& lender)
+{
+    AbsorptionTables& tables = gp.absorptionTables;
+    const LayerAbsorption& t = tables.layer[j];
+    MixedSpectrum& spectrum = tables.layer[j].byComposition[CompositionKey(y)];
+    if (int(spectrum.values.size()) != nw) {
+        spectrum.values.assign(nw, 0.0);
+        if (!lender.spectrum(j, CompositionKey(y), spectrum.values))
+            InterpolateAlpha(layer.material, layer.composition.law, t.absorption, gp.wavelengths.data(),
+                             spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
+                             t.alphaB.data(), t.nB, y, device);
+        // The record's count of mixings never goes back, so the number is the spectrum's own for as
+        // long as the record lives.
+        spectrum.mixing = ++tables.spectraMixed;
+    }
+    return &spectrum;
+}
+
 // The mean absorption over the halves of every interval of layer j on the mesh of cv across which
 // its composition changes (at its ends, middle or quarters): the law the points' spectra are mixed
 // by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept across
@@ -480,8 +502,12 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         }
         std::vector<double> halves(2 * std::size_t(nw));
         if (!lender.halves(j, k, source, endsLayer, halves)) {
-            HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), am.data(), a1.data(),
-                               work, halves.data(), halves.data() + nw);
+            // The quarters' spectra are held with the layer's others: a re-mesh that halves this
+            // interval puts the middles of the new ones here.
+            const MixedSpectrum* q1 = SpectrumAt(gp, layer, j, y[1], nw, device, lender);
+            const MixedSpectrum* q3 = SpectrumAt(gp, layer, j, y[3], nw, device, lender);
+            HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), q1->values.data(),
+                               am.data(), q3->values.data(), a1.data(), work, halves.data(), halves.data() + nw);
             optics_loops::Scale(halves.data(), 2 * nw, L);
         }
         m.halves = AbsorptionRow(std::move(halves));
@@ -574,7 +600,6 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp, const Genera
     MeshArray middle{};
     for (int j = 0; j < layers; ++j) {
         const LayerParameters& layer = cell.layer[j];
-        const MaterialParameters& mat = layer.material;
 
         LayerAbsorption& t = tables.layer[j];
         if (!BuiltFrom(t, layer)) {
@@ -588,21 +613,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp, const Genera
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         MiddleCompositions(cv, j, first, last, device, middle);
         PruneSpectra(t, cv, middle, first, last);
-        // The spectrum depends on a position only through its composition.
-        const auto spectrumAt = [&](double y) {
-            MixedSpectrum& spectrum = t.byComposition[CompositionKey(y)];
-            if (int(spectrum.values.size()) != nw) {
-                spectrum.values.assign(nw, 0.0);
-                if (!lender.spectrum(j, CompositionKey(y), spectrum.values))
-                    InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(),
-                                     spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA,
-                                     t.lambdaB.data(), t.alphaB.data(), t.nB, y, device);
-                // The record's count of mixings never goes back, so the number is the spectrum's own
-                // for as long as the record lives.
-                spectrum.mixing = ++tables.spectraMixed;
-            }
-            return &spectrum;
-        };
+        const auto spectrumAt = [&](double y) { return SpectrumAt(gp, layer, j, y, nw, device, lender); };
         for (int k = first; k <= last; ++k) {
             gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             needed[k] = spectrumAt(cv.mesh.y[k]);

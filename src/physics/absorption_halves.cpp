@@ -78,20 +78,13 @@ double HalfMean(const Integrand& f, double xa, double xb, double fa, double fq, 
 }  // namespace
 
 void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, const double* y, const double* a0,
-                        const double* am, const double* a1, HalfMeansWork& work, double* first, double* second)
+                        const double* aq1, const double* am, const double* aq3, const double* a1, HalfMeansWork& work,
+                        double* first, double* second)
 {
     const int n = law.count;
     const LayerAbsorption& t = *law.tables;
-    work.quarter1.resize(n);
-    work.quarter3.resize(n);
     work.mixing.clear();
     work.tablesRise = TablesRise(t.lambdaA.data(), t.nA, t.lambdaB.data(), t.nB);
-    InterpolateAlpha(*law.material, law.compositionLaw, t.absorption, law.wavelengths, work.quarter1.data(), n,
-                     t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y[1],
-                     *law.device);
-    InterpolateAlpha(*law.material, law.compositionLaw, t.absorption, law.wavelengths, work.quarter3.data(), n,
-                     t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y[3],
-                     *law.device);
     const double xm = 0.5 * (x0 + x1);
     for (int a = 0; a < n; ++a) {
         work.hints = MixingHints{};
@@ -99,7 +92,7 @@ void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, co
         // The parabola through the start, middle and end, over each half (over the half's width).
         const double rough1 = (5.0 * a0[a] + 8.0 * am[a] - a1[a]) / 12.0;
         const double rough2 = (-a0[a] + 8.0 * am[a] + 5.0 * a1[a]) / 12.0;
-        first[a] = HalfMean(f, x0, xm, a0[a], work.quarter1[a], am[a], rough1);
-        second[a] = HalfMean(f, xm, x1, am[a], work.quarter3[a], a1[a], rough2);
+        first[a] = HalfMean(f, x0, xm, a0[a], aq1[a], am[a], rough1);
+        second[a] = HalfMean(f, xm, x1, am[a], aq3[a], a1[a], rough2);
     }
 }
