@@ -42,7 +42,8 @@ struct Integrand {
         // are searched from the last ones found where the tables rise.
         MixingHints none;
         return MixedAlphaNear(it->second, law.wavelengths[a], t.lambdaA.data(), t.alphaA.data(), t.nA,
-                              t.lambdaB.data(), t.alphaB.data(), t.nB, work.tablesRise ? work.hints : none);
+                              t.lambdaB.data(), t.alphaB.data(), t.nB, work.tablesRise ? work.hints : none,
+                              TableLogs{work.logA.data(), work.logB.data()});
     }
 };
 
@@ -85,6 +86,8 @@ void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, co
     const LayerAbsorption& t = *law.tables;
     work.mixing.clear();
     work.tablesRise = TablesRise(t.lambdaA.data(), t.nA, t.lambdaB.data(), t.nB);
+    LogsOfTable(t.alphaA.data(), t.nA, work.logA);
+    LogsOfTable(t.alphaB.data(), t.nB, work.logB);
     const double xm = 0.5 * (x0 + x1);
     for (int a = 0; a < n; ++a) {
         work.hints = MixingHints{};

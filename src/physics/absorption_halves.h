@@ -38,6 +38,7 @@ struct HalfMeansWork {
     std::unordered_map<std::uint64_t, AlphaMixing> mixing;
     bool tablesRise = false;   // the layer's pure tables rise: a wavelength's searches start at its last
     MixingHints hints;         // the intervals of the wavelength being integrated
+    std::vector<double> logA, logB;   // the logarithms of the pure tables' values (LogsOfTable)
 };
 
 // The mean absorption (per metre) over the two halves of the interval from x0 to x1 (um) at every

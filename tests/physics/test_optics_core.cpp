@@ -84,10 +84,11 @@ TEST(LogInterpolateFromTable, InsideAndOutside)
     EXPECT_EQ(LogInterpolateFromTable(123.0, Xd, Yd, 1), 1.0);
 }
 
-// A spectrum mixed whole, its tables' intervals searched from the wavelength before's, holds for
-// every wavelength the very number mixed alone: in rising tables (with a repeated wavelength, and
-// wavelengths on the table's own) whatever order the wavelengths come in, and in a table that does
-// not rise (searched afresh). One wavelength at a time from carried hints gives the same.
+// A spectrum mixed whole, its tables' intervals searched from the wavelength before's and their
+// values' logarithms taken once, holds for every wavelength the very number mixed alone: in rising
+// tables (with a repeated wavelength, zeros beyond the gap, and wavelengths on the table's own)
+// whatever order the wavelengths come in, and in a table that does not rise (searched afresh). One
+// wavelength at a time from carried hints and the tables' logarithms gives the same.
 TEST(MixAlphaSpectra, AWholeSpectrumHoldsEachWavelengthsOwnNumberBitForBit)
 {
     const double lgA = 900.0, lgB = 700.0;
@@ -98,6 +99,8 @@ TEST(MixAlphaSpectra, AWholeSpectrumHoldsEachWavelengthsOwnNumberBitForBit)
     AbsorptionModel(lgB, 2e7, 0.0, wB.data(), aB.data(), 100);
     std::vector<double> wD = wB, aD = aB;   // a repeated wavelength
     wD[40] = wD[39];
+    std::vector<double> aZ = aB;            // a zero between absorbing wavelengths
+    aZ[20] = 0.0;
     std::vector<double> wU = wB;            // a table that does not rise
     std::swap(wU[30], wU[60]);
     std::vector<double> fine, coarse, falling, jumping;
@@ -113,7 +116,7 @@ TEST(MixAlphaSpectra, AWholeSpectrumHoldsEachWavelengthsOwnNumberBitForBit)
         bool rise;
     };
     const Tables tables[] = {{"rising", wB, aB, true}, {"a repeated wavelength", wD, aD, true},
-                             {"not rising", wU, aB, false}};
+                             {"a zero inside", wB, aZ, true}, {"not rising", wU, aB, false}};
     const AlphaMixing m{lgA, 300.0, lgB, 250.0, 800.0, 280.0, 0.4};
     for (const Tables& t : tables) {
         SCOPED_TRACE(t.what);
@@ -123,13 +126,16 @@ TEST(MixAlphaSpectra, AWholeSpectrumHoldsEachWavelengthsOwnNumberBitForBit)
             std::vector<double> whole(n);
             MixAlphaSpectra(m, w->data(), whole.data(), n, wA.data(), aA.data(), 100, t.wB.data(), t.aB.data(), 100);
             MixingHints hints;
+            std::vector<double> logA, logB;
+            LogsOfTable(aA.data(), 100, logA);
+            LogsOfTable(t.aB.data(), 100, logB);
             for (int i = 0; i < n; ++i) {
                 double alone = 0.0;
                 MixAlphaSpectra(m, w->data() + i, &alone, 1, wA.data(), aA.data(), 100, t.wB.data(), t.aB.data(), 100);
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(whole[i]), std::bit_cast<std::uint64_t>(alone)) << (*w)[i];
                 if (!t.rise) continue;
                 const double near = MixedAlphaNear(m, (*w)[i], wA.data(), aA.data(), 100, t.wB.data(), t.aB.data(),
-                                                   100, hints);
+                                                   100, hints, TableLogs{logA.data(), logB.data()});
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(near), std::bit_cast<std::uint64_t>(alone)) << (*w)[i];
             }
         }
