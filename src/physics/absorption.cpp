@@ -210,32 +210,19 @@ AbsorptionRowSource SourceOf(const MixedSpectrum& spectrum, double L)
 class AbsorptionLender {
 public:
     // Lends nothing without another record, or where it has other tables' device or lacks a
-    // wavelength of gp's first nw.
+    // wavelength of gp's first nw. What it lends by is found when first asked: most calls ask
+    // nothing.
     AbsorptionLender(const GenerationParameters* other, const GenerationParameters& gp, const CellParameters& cell,
                      int layers, int nw)
+        : asked_(other), gp_(gp), cell_(cell), layers_(layers), nw_(nw)
     {
-        if (other == nullptr || other == &gp || other->absorptionTables.device != &cell) return;
-        const std::vector<double>& theirs = other->absorptionTables.wavelengths;
-        std::map<std::uint64_t, int> at;
-        for (int i = 0; i < int(theirs.size()); ++i) at.try_emplace(std::bit_cast<std::uint64_t>(theirs[i]), i);
-        index_.resize(std::size_t(nw));
-        for (int a = 0; a < nw; ++a) {
-            const auto it = a < int(gp.wavelengths.size()) ? at.find(std::bit_cast<std::uint64_t>(gp.wavelengths[a]))
-                                                            : at.end();
-            if (it == at.end()) return;
-            index_[a] = it->second;
-        }
-        for (int j = 0; j < layers; ++j) layer_[j] = BuiltFrom(other->absorptionTables.layer[j], cell.layer[j]);
-        rows_ = theirs.size();
-        layers_ = layers;
-        other_ = other;
     }
 
     // The other's spectrum of layer j at composition key into values (gp's nw wavelengths); false
     // where it holds none.
     bool spectrum(int j, std::uint64_t key, std::vector<double>& values) const
     {
-        if (other_ == nullptr || !layer_[j]) return false;
+        if (!lends() || !layer_[j]) return false;
         const auto& theirs = other_->absorptionTables.layer[j].byComposition;
         const auto it = theirs.find(key);
         if (it == theirs.end() || it->second.values.size() != rows_) return false;
@@ -248,7 +235,7 @@ public:
     // false where it holds none of that interval.
     bool halves(int j, int k, const HalvesSource& source, bool endsLayer, std::vector<double>& halves) const
     {
-        if (other_ == nullptr || !layer_[j] || (endsLayer && j + 1 < layers_ && !layer_[j + 1]) ||
+        if (!lends() || !layer_[j] || (endsLayer && j + 1 < layers_ && !layer_[j + 1]) ||
             k >= int(other_->alfaMid.size()))
             return false;
         const MidAbsorption& m = other_->alfaMid[k];
@@ -264,16 +251,59 @@ public:
     }
 
 private:
+    // Whether the other record lends at all; its wavelengths matched to gp's on the first call.
+    bool lends() const
+    {
+        if (asked_ != nullptr) {
+            const GenerationParameters* other = asked_;
+            asked_ = nullptr;
+            match(other);
+        }
+        return other_ != nullptr;
+    }
+
+    void match(const GenerationParameters* other) const
+    {
+        if (other == &gp_ || other->absorptionTables.device != &cell_) return;
+        const std::vector<double>& theirs = other->absorptionTables.wavelengths;
+        if (int(gp_.wavelengths.size()) < nw_) return;
+        index_.resize(std::size_t(nw_));
+        // A spectrum's wavelengths rise: each is found by bisection, the first of equal ones.
+        if (std::is_sorted(theirs.begin(), theirs.end())) {
+            for (int a = 0; a < nw_; ++a) {
+                const double w = gp_.wavelengths[a];
+                const auto it = std::lower_bound(theirs.begin(), theirs.end(), w);
+                if (it == theirs.end() || !SameBits(*it, w)) return;
+                index_[a] = int(it - theirs.begin());
+            }
+        } else {
+            std::map<std::uint64_t, int> at;
+            for (int i = 0; i < int(theirs.size()); ++i) at.try_emplace(std::bit_cast<std::uint64_t>(theirs[i]), i);
+            for (int a = 0; a < nw_; ++a) {
+                const auto it = at.find(std::bit_cast<std::uint64_t>(gp_.wavelengths[a]));
+                if (it == at.end()) return;
+                index_[a] = it->second;
+            }
+        }
+        for (int j = 0; j < layers_; ++j) layer_[j] = BuiltFrom(other->absorptionTables.layer[j], cell_.layer[j]);
+        rows_ = theirs.size();
+        other_ = other;
+    }
+
     void gather(const double* from, double* to) const
     {
         for (std::size_t a = 0; a < index_.size(); ++a) to[a] = from[index_[a]];
     }
 
-    const GenerationParameters* other_ = nullptr;
-    std::vector<int> index_;
-    std::size_t rows_ = 0;
-    int layers_ = 0;
-    std::array<bool, MAX_LAYERS> layer_{};
+    mutable const GenerationParameters* asked_;   // the other record, until matched
+    const GenerationParameters& gp_;
+    const CellParameters& cell_;
+    int layers_;
+    int nw_;
+    mutable const GenerationParameters* other_ = nullptr;   // the other record, where it lends
+    mutable std::vector<int> index_;
+    mutable std::size_t rows_ = 0;
+    mutable std::array<bool, MAX_LAYERS> layer_{};
 };
 
 // The rows some record entry refers to, by their source: a source names its numbers (the
