@@ -176,7 +176,7 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
     cv.gp_bias = bias;
     if (!sameMesh) {
         bepaal_alfa(cv, total);
-        bepaal_alfa(cv, probe);
+        bepaal_alfa(cv, probe, &total);
     }
 }
 
@@ -552,7 +552,8 @@ void FormProbeAndTotal(CalculationVariables& cv, GenerationParameters& bias, con
     total.absorptionTables = bias.absorptionTables;
     bepaal_alfa(cv, total);
     BerekenFilterSpectra(total, set1);
-    bepaal_alfa(cv, probe);
+    // The probe's wavelengths are among the total's: its absorption lends the probe's.
+    bepaal_alfa(cv, probe, &total);
     BerekenFilterSpectra(probe, set1);
 }
 

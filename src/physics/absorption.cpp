@@ -202,6 +202,110 @@ AbsorptionRowSource SourceOf(const MixedSpectrum& spectrum, double L)
     return {&spectrum.values, spectrum.mixing, L};
 }
 
+// What another record on the same device lends a record's absorption. A spectrum is mixed, and a
+// half's mean absorption integrated, wavelength by wavelength, each from its own wavelength alone:
+// where the other record holds the record's wavelengths, its spectra and halves at those, from
+// tables built from the same layer inputs at the same compositions, are the numbers forming them
+// here would give.
+class AbsorptionLender {
+public:
+    // Lends nothing without another record, or where it has other tables' device or lacks a
+    // wavelength of gp's first nw. What it lends by is found when first asked: most calls ask
+    // nothing.
+    AbsorptionLender(const GenerationParameters* other, const GenerationParameters& gp, const CellParameters& cell,
+                     int layers, int nw)
+        : asked_(other), gp_(gp), cell_(cell), layers_(layers), nw_(nw)
+    {
+    }
+
+    // The other's spectrum of layer j at composition key into values (gp's nw wavelengths); false
+    // where it holds none.
+    bool spectrum(int j, std::uint64_t key, std::vector<double>& values) const
+    {
+        if (!lends() || !layer_[j]) return false;
+        const auto& theirs = other_->absorptionTables.layer[j].byComposition;
+        const auto it = theirs.find(key);
+        if (it == theirs.end() || it->second.values.size() != rows_) return false;
+        gather(it->second.values.data(), values.data());
+        return true;
+    }
+
+    // The other's halves of interval k of layer j (from `source`'s ends at its compositions and
+    // length scale; `endsLayer`: its end point takes the next layer's spectrum) into halves (2 nw);
+    // false where it holds none of that interval.
+    bool halves(int j, int k, const HalvesSource& source, bool endsLayer, std::vector<double>& halves) const
+    {
+        if (!lends() || !layer_[j] || (endsLayer && j + 1 < layers_ && !layer_[j + 1]) ||
+            k >= int(other_->alfaMid.size()))
+            return false;
+        const MidAbsorption& m = other_->alfaMid[k];
+        const HalvesSource& s = m.halvesSource;
+        if (m.halves.size() != 2 * rows_ || !SameBits(s.lengthScale, source.lengthScale) ||
+            !SameBits(s.from, source.from) || !SameBits(s.to, source.to) ||
+            !std::equal(s.y.begin(), s.y.end(), source.y.begin(), SameBits))
+            return false;
+        const std::size_t nw = index_.size();
+        gather(m.halves.data(), halves.data());
+        gather(m.halves.data() + rows_, halves.data() + nw);
+        return true;
+    }
+
+private:
+    // Whether the other record lends at all; its wavelengths matched to gp's on the first call.
+    bool lends() const
+    {
+        if (asked_ != nullptr) {
+            const GenerationParameters* other = asked_;
+            asked_ = nullptr;
+            match(other);
+        }
+        return other_ != nullptr;
+    }
+
+    void match(const GenerationParameters* other) const
+    {
+        if (other == &gp_ || other->absorptionTables.device != &cell_) return;
+        const std::vector<double>& theirs = other->absorptionTables.wavelengths;
+        if (int(gp_.wavelengths.size()) < nw_) return;
+        index_.resize(std::size_t(nw_));
+        // A spectrum's wavelengths rise: each is found by bisection, the first of equal ones.
+        if (std::is_sorted(theirs.begin(), theirs.end())) {
+            for (int a = 0; a < nw_; ++a) {
+                const double w = gp_.wavelengths[a];
+                const auto it = std::lower_bound(theirs.begin(), theirs.end(), w);
+                if (it == theirs.end() || !SameBits(*it, w)) return;
+                index_[a] = int(it - theirs.begin());
+            }
+        } else {
+            std::map<std::uint64_t, int> at;
+            for (int i = 0; i < int(theirs.size()); ++i) at.try_emplace(std::bit_cast<std::uint64_t>(theirs[i]), i);
+            for (int a = 0; a < nw_; ++a) {
+                const auto it = at.find(std::bit_cast<std::uint64_t>(gp_.wavelengths[a]));
+                if (it == at.end()) return;
+                index_[a] = it->second;
+            }
+        }
+        for (int j = 0; j < layers_; ++j) layer_[j] = BuiltFrom(other->absorptionTables.layer[j], cell_.layer[j]);
+        rows_ = theirs.size();
+        other_ = other;
+    }
+
+    void gather(const double* from, double* to) const
+    {
+        for (std::size_t a = 0; a < index_.size(); ++a) to[a] = from[index_[a]];
+    }
+
+    mutable const GenerationParameters* asked_;   // the other record, until matched
+    const GenerationParameters& gp_;
+    const CellParameters& cell_;
+    int layers_;
+    int nw_;
+    mutable const GenerationParameters* other_ = nullptr;   // the other record, where it lends
+    mutable std::vector<int> index_;
+    mutable std::size_t rows_ = 0;
+    mutable std::array<bool, MAX_LAYERS> layer_{};
+};
+
 // The rows some record entry refers to, by their source: a source names its numbers (the
 // spectrum's mixing and the length scale), so a row found here under the source an entry asks
 // for holds the numbers copying that spectrum again would give.
@@ -326,6 +430,28 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
     }
 }
 
+// The spectrum of layer j (`layer`) at composition y on the record's nw wavelengths, per metre:
+// the one its tables hold at that composition, else mixed (or lent) and held from now on. The
+// spectrum depends on a position only through its composition.
+const MixedSpectrum* SpectrumAt(GenerationParameters& gp, const LayerParameters& layer, int j, double y, int nw,
+                                const GradingDevice& device, const AbsorptionLender& lender)
+{
+    AbsorptionTables& tables = gp.absorptionTables;
+    const LayerAbsorption& t = tables.layer[j];
+    MixedSpectrum& spectrum = tables.layer[j].byComposition[CompositionKey(y)];
+    if (int(spectrum.values.size()) != nw) {
+        spectrum.values.assign(nw, 0.0);
+        if (!lender.spectrum(j, CompositionKey(y), spectrum.values))
+            InterpolateAlpha(layer.material, layer.composition.law, t.absorption, gp.wavelengths.data(),
+                             spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
+                             t.alphaB.data(), t.nB, y, device);
+        // The record's count of mixings never goes back, so the number is the spectrum's own for as
+        // long as the record lives.
+        spectrum.mixing = ++tables.spectraMixed;
+    }
+    return &spectrum;
+}
+
 // The mean absorption over the halves of every interval of layer j on the mesh of cv across which
 // its composition changes (at its ends, middle or quarters): the law the points' spectra are mixed
 // by, integrated along each half (HalfMeanAbsorption), times the length scale. Kept across
@@ -335,7 +461,7 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
 // a point's, the one of the same composition).
 void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int first, int last,
                   const MeshArray& middle, const SpectraOfMesh& spectrum,
-                  const GradingDevice& device, int nw, double L)
+                  const GradingDevice& device, int nw, double L, const AbsorptionLender& lender)
 {
     if (last <= first) return;
     const std::uint64_t uniform = CompositionKey(cv.mesh.y[first]);
@@ -405,9 +531,15 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
             continue;
         }
         std::vector<double> halves(2 * std::size_t(nw));
-        HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), am.data(), a1.data(), work,
-                           halves.data(), halves.data() + nw);
-        optics_loops::Scale(halves.data(), 2 * nw, L);
+        if (!lender.halves(j, k, source, endsLayer, halves)) {
+            // The quarters' spectra are held with the layer's others: a re-mesh that halves this
+            // interval puts the middles of the new ones here.
+            const MixedSpectrum* q1 = SpectrumAt(gp, layer, j, y[1], nw, device, lender);
+            const MixedSpectrum* q3 = SpectrumAt(gp, layer, j, y[3], nw, device, lender);
+            HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), q1->values.data(),
+                               am.data(), q3->values.data(), a1.data(), work, halves.data(), halves.data() + nw);
+            optics_loops::Scale(halves.data(), 2 * nw, L);
+        }
         m.halves = AbsorptionRow(std::move(halves));
         m.halvesSource = source;
         if (keyed) KeepGradedHalves(kept, key, m.halves);
@@ -466,7 +598,7 @@ void ForgetAbsorptionTables(GenerationParameters& gp)
     for (LayerAbsorption& t : tables.layer) t = LayerAbsorption{};
 }
 
-int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
+int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp, const GenerationParameters* alike)
 {
     const int nw = std::max(gp.numberOfWavelengths, 0);
     if (cv.cp->settings.device == nullptr) {
@@ -490,6 +622,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         ++tables.wavelengthsSet;
     }
     tables.device = &cell;
+    const AbsorptionLender lender(alike, gp, cell, layers, nw);
 
     // The spectrum of every point first (the second layer's at an interface point), then the rows;
     // and the spectrum at the middle of every interval of a layer, whose rows follow the points'.
@@ -497,7 +630,6 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     MeshArray middle{};
     for (int j = 0; j < layers; ++j) {
         const LayerParameters& layer = cell.layer[j];
-        const MaterialParameters& mat = layer.material;
 
         LayerAbsorption& t = tables.layer[j];
         if (!BuiltFrom(t, layer)) {
@@ -511,20 +643,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         MiddleCompositions(cv, j, first, last, device, middle);
         PruneSpectra(t, cv, middle, first, last);
-        // The spectrum depends on a position only through its composition.
-        const auto spectrumAt = [&](double y) {
-            MixedSpectrum& spectrum = t.byComposition[CompositionKey(y)];
-            if (int(spectrum.values.size()) != nw) {
-                spectrum.values.assign(nw, 0.0);
-                InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(),
-                                 spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
-                                 t.alphaB.data(), t.nB, y, device);
-                // The record's count of mixings never goes back, so the number is the spectrum's own
-                // for as long as the record lives.
-                spectrum.mixing = ++tables.spectraMixed;
-            }
-            return &spectrum;
-        };
+        const auto spectrumAt = [&](double y) { return SpectrumAt(gp, layer, j, y, nw, device, lender); };
         for (int k = first; k <= last; ++k) {
             gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             needed[k] = spectrumAt(cv.mesh.y[k]);
@@ -551,7 +670,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         PutMiddleSpectra(gp, cv, middle, neededMiddle, middleRows, first, last, nw, L);
-        PutHalfMeans(gp, cv, j, first, last, middle, neededMiddle, device, nw, L);
+        PutHalfMeans(gp, cv, j, first, last, middle, neededMiddle, device, nw, L, lender);
     }
     return result;
 }

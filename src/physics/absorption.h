@@ -35,7 +35,11 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
 // tables are built again only when the layer's inputs or the device change, and a
 // spectrum at a composition already met is not mixed again, so that a call on a
 // new mesh of the same calculation does only the work that depends on the mesh.
-int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp);
+// `alike`, where given, is another record whose absorption bepaal_alfa put on this very mesh and
+// device last (the total light beside a probe of some of its wavelengths): its spectra and the
+// halves of its graded intervals serve this record's at the wavelengths both have, where they were
+// formed from the same layer tables and compositions, rather than being formed again.
+int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp, const GenerationParameters* alike = nullptr);
 
 // Starts the record's absorption tables afresh: the next bepaal_alfa reads the
 // absorption files and mixes every spectrum again. A new calculation does this.

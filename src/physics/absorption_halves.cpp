@@ -38,10 +38,12 @@ struct Integrand {
                      .first;
         }
         const LayerAbsorption& t = *law.tables;
-        double alpha = 0.0;
-        MixAlphaSpectra(it->second, law.wavelengths + a, &alpha, 1, t.lambdaA.data(), t.alphaA.data(), t.nA,
-                        t.lambdaB.data(), t.alphaB.data(), t.nB);
-        return alpha;
+        // One wavelength's evaluations follow each other along the half: its tables' intervals
+        // are searched from the last ones found where the tables rise.
+        MixingHints none;
+        return MixedAlphaNear(it->second, law.wavelengths[a], t.lambdaA.data(), t.alphaA.data(), t.nA,
+                              t.lambdaB.data(), t.alphaB.data(), t.nB, work.tablesRise ? work.hints : none,
+                              TableLogs{work.logA.data(), work.logB.data()});
     }
 };
 
@@ -77,26 +79,23 @@ double HalfMean(const Integrand& f, double xa, double xb, double fa, double fq, 
 }  // namespace
 
 void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, const double* y, const double* a0,
-                        const double* am, const double* a1, HalfMeansWork& work, double* first, double* second)
+                        const double* aq1, const double* am, const double* aq3, const double* a1, HalfMeansWork& work,
+                        double* first, double* second)
 {
     const int n = law.count;
     const LayerAbsorption& t = *law.tables;
-    work.quarter1.resize(n);
-    work.quarter3.resize(n);
     work.mixing.clear();
-    InterpolateAlpha(*law.material, law.compositionLaw, t.absorption, law.wavelengths, work.quarter1.data(), n,
-                     t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y[1],
-                     *law.device);
-    InterpolateAlpha(*law.material, law.compositionLaw, t.absorption, law.wavelengths, work.quarter3.data(), n,
-                     t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB, y[3],
-                     *law.device);
+    work.tablesRise = TablesRise(t.lambdaA.data(), t.nA, t.lambdaB.data(), t.nB);
+    LogsOfTable(t.alphaA.data(), t.nA, work.logA);
+    LogsOfTable(t.alphaB.data(), t.nB, work.logB);
     const double xm = 0.5 * (x0 + x1);
     for (int a = 0; a < n; ++a) {
+        work.hints = MixingHints{};
         const Integrand f{law, work, a};
         // The parabola through the start, middle and end, over each half (over the half's width).
         const double rough1 = (5.0 * a0[a] + 8.0 * am[a] - a1[a]) / 12.0;
         const double rough2 = (-a0[a] + 8.0 * am[a] + 5.0 * a1[a]) / 12.0;
-        first[a] = HalfMean(f, x0, xm, a0[a], work.quarter1[a], am[a], rough1);
-        second[a] = HalfMean(f, xm, x1, am[a], work.quarter3[a], a1[a], rough2);
+        first[a] = HalfMean(f, x0, xm, a0[a], aq1[a], am[a], rough1);
+        second[a] = HalfMean(f, xm, x1, am[a], aq3[a], a1[a], rough2);
     }
 }

@@ -32,19 +32,22 @@ struct GradedAbsorptionLaw {
     int count = 0;
 };
 
-// The room the integration reuses from interval to interval: the spectra at an interval's
-// quarters and the mixing at the positions met within it.
+// The room the integration reuses from interval to interval: the mixing at the positions met
+// within it.
 struct HalfMeansWork {
-    std::vector<double> quarter1, quarter3;
     std::unordered_map<std::uint64_t, AlphaMixing> mixing;
+    bool tablesRise = false;   // the layer's pure tables rise: a wavelength's searches start at its last
+    MixingHints hints;         // the intervals of the wavelength being integrated
+    std::vector<double> logA, logB;   // the logarithms of the pure tables' values (LogsOfTable)
 };
 
 // The mean absorption (per metre) over the two halves of the interval from x0 to x1 (um) at every
 // wavelength of the law, first[a] over the half at x0 and second[a] over the other: the integral of
-// the absorption as the law gives it along the half, over the half's width. a0, am and a1 are the
-// spectra at the interval's start, middle and end, y the compositions at 0, 1/4, 1/2, 3/4 and 1 of
-// it. A half is bisected until its rules agree to 1e-5 of its depth (1e-10 where that is smaller):
+// the absorption as the law gives it along the half, over the half's width. a0, aq1, am, aq3 and a1
+// are the spectra at 0, 1/4, 1/2, 3/4 and 1 of the interval (mixed by the law at its compositions
+// there), y those compositions. A half is bisected until its rules agree to 1e-5 of its depth (1e-10 where that is smaller):
 // the light a graded layer absorbs is then known, whatever the mesh, well within what
 // AbsorbedLight (tests/measure/absorbed_light_test.cpp) holds it to.
 void HalfMeanAbsorption(const GradedAbsorptionLaw& law, double x0, double x1, const double* y, const double* a0,
-                        const double* am, const double* a1, HalfMeansWork& work, double* first, double* second);
+                        const double* aq1, const double* am, const double* aq3, const double* a1, HalfMeansWork& work,
+                        double* first, double* second);

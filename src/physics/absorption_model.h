@@ -2,6 +2,8 @@
 
 // Absorption spectra of pure materials and their interpolation, on plain arrays.
 
+#include <vector>
+
 #include "model/physical_constants.h"
 
 // Marker of a wavelength entry that is not in use, and the test value for it.
@@ -36,3 +38,26 @@ struct AlphaMixing {
 void MixAlphaSpectra(const AlphaMixing& mix, const double* w, double* out, int count,
                      const double* wA, const double* aA, int nA, const double* wB,
                      const double* aB, int nB);
+
+// Whether both pure tables' wavelengths rise (none falls): then a search for a wavelength's
+// interval may start from a nearby wavelength's and finds the same one.
+bool TablesRise(const double* wA, int nA, const double* wB, int nB);
+
+// Where each table's interval was last found (-1: none yet).
+struct MixingHints {
+    int a = -1, b = -1;
+};
+
+// The logarithms of the positive values of the two pure tables (LogsOfTable), for interpolations
+// that would take them again and again; null: taken at each interpolation.
+struct TableLogs {
+    const double* a = nullptr;
+    const double* b = nullptr;
+};
+// logs[i] = std::log(Y[i]) for every positive Y[i] (0 for others, never read).
+void LogsOfTable(const double* Y, int n, std::vector<double>& logs);
+// MixAlphaSpectra at the one wavelength lambda (the same number), each table's interval searched
+// from the hints, which keep the intervals found: for tables that rise (TablesRise) alone; for
+// others the hints are to stay at -1.
+double MixedAlphaNear(const AlphaMixing& mix, double lambda, const double* wA, const double* aA, int nA,
+                      const double* wB, const double* aB, int nB, MixingHints& hints, const TableLogs& logs = {});

@@ -78,7 +78,9 @@ void interfaceTrapTunneling(CalculationVariables& cv, const IFRecData& trap, dou
     if (L < 0 || L + 1 >= N) return;
 
     // Band edge of the tunnelling carrier in kT, its energy counted upward, from L onward.
-    std::array<double, MAX_MESH_POINTS> Ecv{};
+    // The walk reads the points of the mesh alone.
+    std::array<double, MAX_MESH_POINTS> Ecv;
+    std::fill_n(Ecv.data(), N, 0.0);
     const double kT = cp.kT;
     for (int k = L; k >= 0 && k < N; k += direction) {
         const double Ec = (cp.Fi_m_left - cv.mat.chi_x[k]) / kT - cv.psi[k];
@@ -116,7 +118,10 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
 
     // Enhancements: electrons and holes into the right layer, then into the left layer.
     // The tunnelling shares of every interval, per carrier and side.
-    std::array<IntervalShares, 4> gamma{};
+    // The walks add their shares to the intervals of the mesh alone, and the currents read only
+    // those: the intervals beyond it are neither cleared nor read.
+    std::array<IntervalShares, 4> gamma;
+    for (IntervalShares& g : gamma) std::fill_n(g.data(), std::max(N - 1, 0), 0.0);
     trap.Gamma_n_right = trap.Gamma_p_right = trap.Gamma_n_left = trap.Gamma_p_left = 0.0;
     int farNR = R, farPR = R, farNL = L, farPL = L;
     interfaceTrapTunneling(cv, trap, gamma[0].data(), 1, +1, trap.Gamma_n_right, farNR);
@@ -203,9 +208,6 @@ void ifrdcbijdrage_distributie(CalculationVariables& cv, const InterfaceRecombin
     if (!cv.cp) return;
     const CalculationParameters& cp = *cv.cp;
     const int layers = layerCount(cv), N = pointCount(cv);
-    IFRDCTerms previous, present;
-    ifr_dc_initialisatie(previous, layers, N);
-    ifr_dc_initialisatie(present, layers, N);
     InterfaceRecombinationParameters params = defect;  // the input routine takes a modifiable record
     const int index = defect.defectnumber;
     IFRecData trap;
@@ -214,6 +216,10 @@ void ifrdcbijdrage_distributie(CalculationVariables& cv, const InterfaceRecombin
         ifrdcbijdrage_een_niveau_tunnel(cv, trap, terms, index, 0);
         return;
     }
+    // A distribution sums its levels' terms: the terms of two neighbouring levels at a time.
+    IFRDCTerms previous, present;
+    ifr_dc_initialisatie(previous, layers, N);
+    ifr_dc_initialisatie(present, layers, N);
     const int points = std::clamp(cp.defectdiscretisations, 1, MAX_ENERGY_POINTS);
     const EnergyGrid grid = bereken_energie_as(defect.energy, points, cp.widthtail, cp.widthgauss);
     ifr_input_energie(cv, grid.E[0], params, trap);

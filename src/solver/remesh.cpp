@@ -304,8 +304,10 @@ int generation_from_file(CalculationVariables& cv, Workspace& w, GenerationParam
 
 // Absorption, fluxes and generation of one record from its spectrum on the new mesh. A record
 // without a spectrum has nothing to compute them from: its generation profile (set by other
-// means) is carried over to the new mesh instead.
-void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationParameters& gp, int layers)
+// means) is carried over to the new mesh instead. `alike`, where given, had its absorption put on
+// the new mesh just before (bepaal_alfa).
+void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationParameters& gp, int layers,
+                          const GenerationParameters* alike = nullptr)
 {
     if (gp.numberOfWavelengths <= 0) {
         std::copy_n(gp.totalGeneration.begin(), w.oldMesh.n_points, w.oldValues.begin());
@@ -313,7 +315,7 @@ void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationPara
         gp.boxGenerationPoints = 0;   // rates at the new points
         return;
     }
-    bepaal_alfa(cv, gp);
+    bepaal_alfa(cv, gp, alike);
     CalculateFluxes(cv, gp, 0);
     CalculateGeneration(cv, gp);
 }
@@ -337,8 +339,12 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
     GenerationParameters* bias = cv.gp_bias == sum ? nullptr : cv.gp_bias;
     GenerationParameters* probe = (cv.gp_qe == sum || cv.gp_qe == cv.gp_bias) ? nullptr : cv.gp_qe;
     if (cv.cp->settings.workPoint.generationFromFile == 0) {
-        for (GenerationParameters* g : {sum, bias, probe})
-            if (g) optics_from_spectrum(cv, w, *g, layers);
+        // The record in use first: where a bias and a probe light are linked beside it, it holds
+        // the light of both, and its absorption on the new mesh lends theirs.
+        if (sum) optics_from_spectrum(cv, w, *sum, layers);
+        const GenerationParameters* lends = sum && sum->numberOfWavelengths > 0 ? sum : nullptr;
+        for (GenerationParameters* g : {bias, probe})
+            if (g) optics_from_spectrum(cv, w, *g, layers, lends);
         return;
     }
     // From the file: the bias light is the file's profile, a probe light of the quantum

@@ -411,6 +411,68 @@ TEST(AbsorptionTables, ThePointsOfOneCompositionShareOneRow)
     EXPECT_FALSE(SameBits(dev.gp.alfa[9], dev.gp.alfa[7]));
 }
 
+// A record of some of another's wavelengths (a probe beside the total light) takes the other's
+// spectra and graded halves at those, where the other's were formed on this mesh from the same
+// tables: it holds, bit for bit, what it forms alone. Where the other's tables are of other inputs,
+// lack a wavelength or are of another mesh, it forms what differs: again what it forms alone.
+TEST(AbsorptionTables, ARecordTakesAnotherRecordsAbsorptionAtItsWavelengthsBitForBit)
+{
+    const std::vector<double> coarse = Evenly(11);
+    const auto recordOf = [](const SlabDevice& dev, const std::vector<double>& w) {
+        auto gp = FreshRecord(dev);
+        gp->wavelengths = w;
+        gp->power.assign(w.size(), 1.0);
+        gp->numberOfWavelengths = static_cast<int>(w.size());
+        return gp;
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> wavelengths;
+        std::function<void(SlabDevice&)> change;   // after the other record's absorption is formed
+    };
+    const Case cases[] = {
+        {"the other formed on this mesh", {1100.0, 500.0, 800.0, 700.0}, [](SlabDevice&) {}},
+        {"a wavelength the other lacks", {650.0, 800.0}, [](SlabDevice&) {}},
+        {"a layer input changed since", {1100.0, 500.0, 800.0},
+         [](SlabDevice&) { parameterset1.cellParas.layer[0].material.absorption.A_pureA *= 2.0; }},
+        {"another mesh since", {1100.0, 500.0, 800.0}, [&](SlabDevice& dev) { PutOnMesh(dev, Refined(coarse, 4)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlabDevice dev(1e-6, 11);
+        MakeGraded(dev);
+        PutOnMesh(dev, coarse);
+        ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+        c.change(dev);
+        auto probe = recordOf(dev, c.wavelengths);
+        auto alone = recordOf(dev, c.wavelengths);
+        ASSERT_EQ(bepaal_alfa(dev.cv, *probe, &dev.gp), 1);
+        ASSERT_EQ(bepaal_alfa(dev.cv, *alone), 1);
+        ExpectSameAbsorption(dev, *probe, *alone);
+        int graded = 0;
+        for (int k = 0; k + 1 < dev.N; ++k) {
+            EXPECT_TRUE(SameBits(probe->alfaMid[k].halves, alone->alfaMid[k].halves)) << "interval " << k;
+            EXPECT_TRUE(SameBits(probe->alfaMid[k].row, alone->alfaMid[k].row)) << "interval " << k;
+            graded += !alone->alfaMid[k].halves.empty();
+        }
+        EXPECT_GT(graded, 0);
+    }
+
+    // What is taken is the other's, each wavelength from its own place: numbered halves come back
+    // as their numbers.
+    SlabDevice dev(1e-6, 11);
+    MakeGraded(dev);
+    PutOnMesh(dev, coarse);
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    std::vector<double>& theirs = dev.gp.alfaMid[3].halves.Edit();
+    ASSERT_EQ(theirs.size(), 2 * kWavelengths.size());
+    for (size_t i = 0; i < theirs.size(); ++i) theirs[i] = static_cast<double>(i);
+    auto probe = recordOf(dev, {1100.0, 500.0, 800.0});
+    ASSERT_EQ(bepaal_alfa(dev.cv, *probe, &dev.gp), 1);
+    const std::vector<double> expected = {7.0, 1.0, 4.0, 16.0, 10.0, 13.0};
+    EXPECT_EQ(probe->alfaMid[3].halves.values(), expected);
+}
+
 // The reach a row keeps with its numbers is never served stale: an edit forgets it, a copy that
 // shared the numbers keeps the old ones' reach, and another length is measured anew.
 TEST(AbsorptionRowReach, KeptReachFollowsEveryChangeOfItsNumbers)

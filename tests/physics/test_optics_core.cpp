@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -80,6 +82,64 @@ TEST(LogInterpolateFromTable, InsideAndOutside)
     EXPECT_NEAR(LogInterpolateFromTable(500.0, Xd, Yd, 4), 4.0, 1e-12);
     EXPECT_EQ(LogInterpolateFromTable(500.0, Xd, Yd, 0), 0.0);
     EXPECT_EQ(LogInterpolateFromTable(123.0, Xd, Yd, 1), 1.0);
+}
+
+// A spectrum mixed whole, its tables' intervals searched from the wavelength before's and their
+// values' logarithms taken once, holds for every wavelength the very number mixed alone: in rising
+// tables (with a repeated wavelength, zeros beyond the gap, and wavelengths on the table's own)
+// whatever order the wavelengths come in, and in a table that does not rise (searched afresh). One
+// wavelength at a time from carried hints and the tables' logarithms gives the same.
+TEST(MixAlphaSpectra, AWholeSpectrumHoldsEachWavelengthsOwnNumberBitForBit)
+{
+    const double lgA = 900.0, lgB = 700.0;
+    std::vector<double> wA(100), aA(100), wB(100), aB(100);
+    AutomaticWavelengthGrid(lgA, wA.data(), 100);
+    AbsorptionModel(lgA, 1e7, 0.0, wA.data(), aA.data(), 100);
+    AutomaticWavelengthGrid(lgB, wB.data(), 100);
+    AbsorptionModel(lgB, 2e7, 0.0, wB.data(), aB.data(), 100);
+    std::vector<double> wD = wB, aD = aB;   // a repeated wavelength
+    wD[40] = wD[39];
+    std::vector<double> aZ = aB;            // a zero between absorbing wavelengths
+    aZ[20] = 0.0;
+    std::vector<double> wU = wB;            // a table that does not rise
+    std::swap(wU[30], wU[60]);
+    std::vector<double> fine, coarse, falling, jumping;
+    for (int i = 0; i <= 2000; ++i) fine.push_back(250.0 + 0.5 * i);
+    for (int i = 0; i <= 40; ++i) coarse.push_back(200.0 + 30.0 * i);
+    falling.assign(coarse.rbegin(), coarse.rend());
+    jumping = {1000.0, 300.0, 650.0, 651.0, 400.0, 1300.0, 500.0};
+    std::vector<double> onTable(wA.begin() + 20, wA.begin() + 60);   // wavelengths on the A table's
+    struct Tables {
+        const char* what;
+        const std::vector<double>& wB;
+        const std::vector<double>& aB;
+        bool rise;
+    };
+    const Tables tables[] = {{"rising", wB, aB, true}, {"a repeated wavelength", wD, aD, true},
+                             {"a zero inside", wB, aZ, true}, {"not rising", wU, aB, false}};
+    const AlphaMixing m{lgA, 300.0, lgB, 250.0, 800.0, 280.0, 0.4};
+    for (const Tables& t : tables) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(TablesRise(wA.data(), 100, t.wB.data(), 100), t.rise);
+        for (const std::vector<double>* w : {&fine, &coarse, &falling, &jumping, &onTable}) {
+            const int n = static_cast<int>(w->size());
+            std::vector<double> whole(n);
+            MixAlphaSpectra(m, w->data(), whole.data(), n, wA.data(), aA.data(), 100, t.wB.data(), t.aB.data(), 100);
+            MixingHints hints;
+            std::vector<double> logA, logB;
+            LogsOfTable(aA.data(), 100, logA);
+            LogsOfTable(t.aB.data(), 100, logB);
+            for (int i = 0; i < n; ++i) {
+                double alone = 0.0;
+                MixAlphaSpectra(m, w->data() + i, &alone, 1, wA.data(), aA.data(), 100, t.wB.data(), t.aB.data(), 100);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(whole[i]), std::bit_cast<std::uint64_t>(alone)) << (*w)[i];
+                if (!t.rise) continue;
+                const double near = MixedAlphaNear(m, (*w)[i], wA.data(), aA.data(), 100, t.wB.data(), t.aB.data(),
+                                                   100, hints, TableLogs{logA.data(), logB.data()});
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(near), std::bit_cast<std::uint64_t>(alone)) << (*w)[i];
+            }
+        }
+    }
 }
 
 TEST(MixAlphaSpectra, EndCompositionsGiveThePureSpectra)
