@@ -13,21 +13,58 @@ double OuterCurrentTolerance(const ConvergenceParameters& c, double J)
     return tolerance >= c.currentTolAbs ? tolerance : c.currentTolAbs;
 }
 
+int CurrentCycle::rounded_period(double J, double floor) const
+{
+    for (int p = 2; p <= kLongestCycle && p <= seen_; ++p)
+        if (std::fabs(J - back(p)) <= kCycleRepeat * std::max(std::fabs(J), floor)) return p;
+    return 0;
+}
+
+int CurrentCycle::flip_period(double J, double& difference) const
+{
+    double flip = 0.0;  // the largest difference from the currents of the period between
+    for (int p = 2; p <= kLongestCycle && p <= seen_; ++p) {
+        flip = std::max(flip, std::fabs(J - back(p - 1)));
+        difference = std::fabs(J - back(p));
+        if (difference <= kFlipShare * flip) return p;
+    }
+    difference = 0.0;
+    return 0;
+}
+
+bool CurrentCycle::kept_states(double J, double difference, int period) const
+{
+    const int span = kDriftPeriods * period;
+    if (seen_ < span) return false;
+    // The largest repeat difference of this state of the cycle (J's own, and those of the currents
+    // whole periods back): the other states may be scattered far more widely.
+    double largest = difference;
+    for (int k = period; k < span; k += period) largest = std::max(largest, repeat_back(k));
+    return std::fabs(J - back(span)) <= kScatter * largest;
+}
+
 bool CurrentCycle::repeats(double J, double tolerance, double floor)
 {
-    int period = 0;
-    if (seen_ > 0 && std::fabs(J - back(1)) > tolerance)
-        for (int p = 2; p <= kLongestCycle && p <= seen_; ++p)
-            if (std::fabs(J - back(p)) <= kCycleRepeat * std::max(std::fabs(J), floor)) {
-                period = p;
-                break;
-            }
+    const bool step = seen_ > 0 && std::fabs(J - back(1)) > tolerance;
+    const int period = step ? rounded_period(J, floor) : 0;
+    double difference = 0.0;
+    const int flip = step ? flip_period(J, difference) : 0;
     run_ = period != 0 && period == period_ ? run_ + 1 : (period != 0 ? 1 : 0);
     period_ = period;
+    flip_run_ = flip != 0 && flip == flip_period_ ? flip_run_ + 1 : (flip != 0 ? 1 : 0);
+    flip_period_ = flip;
+    // Every state of the cycle in turn, a whole period in a row: one state restored exactly while
+    // the other drifts is no cycle.
+    const bool state_kept = flip_period_ != 0 &&
+                            flip_run_ >= std::max(kCycleChecks, kDriftPeriods * flip_period_) &&
+                            kept_states(J, difference, flip_period_);
+    kept_run_ = state_kept ? kept_run_ + 1 : 0;
+    const bool kept = flip_period_ != 0 && kept_run_ >= flip_period_;
     ring_[next_] = J;
+    repeat_[next_] = difference;
     next_ = (next_ + 1) % kRing;
     if (seen_ < kRing) ++seen_;
-    return period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_);
+    return (period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_)) || kept;
 }
 
 double CurrentSwing::span(int from, int to) const

@@ -25,14 +25,29 @@ struct Moves {
 double OuterCurrentTolerance(const ConvergenceParameters& c, double J);
 
 // The currents of the late outer iterations, to tell a cycle of states: each current repeats the
-// one p iterations back (2 <= p <= kLongestCycle) within kCycleRepeat of itself, the loops'
-// rounding, for two whole periods and at least kCycleChecks iterations in a row, each differing
-// from the one before beyond the loop's current tolerance.
+// one p iterations back (2 <= p <= kLongestCycle), each differing from the one before beyond the
+// loop's current tolerance, in one of two ways.
+// - To the loops' rounding: within kCycleRepeat of itself, for two whole periods and at least
+//   kCycleChecks iterations in a row.
+// - Within kFlipShare of the flip: the largest difference between the current and those of the
+//   period between. A cycle whose states the loops set only to their terminations repeats to some
+//   1e-6 of its smaller current, far above the rounding, while its states lie orders further apart.
+//   A flip that shrinks (or drifts) also repeats itself so closely where it moves by less than
+//   kFlipShare of itself in a period; it settles, if at all, only over thousands of periods, but a
+//   cycle it is not. It is told by what a state of it moves over kDriftPeriods periods:
+//   kDriftPeriods times its repeat difference, where a cycle's repeats scatter about fixed states,
+//   and the currents of a state kDriftPeriods periods apart differ by no more than kScatter of the
+//   largest of its repeat differences between (the states of an uneven flip scatter unevenly, so
+//   each is judged by its own), for each of its states in turn. Such a cycle is told after
+//   kDriftPeriods whole periods and at least kCycleChecks iterations in a row, and a period more.
 class CurrentCycle {
 public:
     static constexpr int kLongestCycle = 16;
     static constexpr double kCycleRepeat = 1e-8;
     static constexpr int kCycleChecks = 10;
+    static constexpr double kFlipShare = 1e-3;
+    static constexpr int kDriftPeriods = 4;
+    static constexpr double kScatter = 3.0;
 
     // Takes in the current of the next iteration and the loop's current tolerance (`floor`, the
     // absolute one, for currents near zero); true once the currents have cycled long enough. A
@@ -41,12 +56,24 @@ public:
     bool repeats(double J, double tolerance, double floor);
 
 private:
-    static constexpr int kRing = kLongestCycle + 1;
-    // The current of p iterations back (1 the last taken in).
+    static constexpr int kRing = kDriftPeriods * kLongestCycle + 1;
+    // The current of p iterations back (1 the last taken in), and its difference from the one a
+    // period before it (0 where it repeated none).
     double back(int p) const { return ring_[(next_ - p + kRing) % kRing]; }
+    double repeat_back(int p) const { return repeat_[(next_ - p + kRing) % kRing]; }
+    // The shortest period J repeats to the rounding (0: none), and the shortest it repeats within
+    // kFlipShare of its flip, with the difference from the current a period back.
+    int rounded_period(double J, double floor) const;
+    int flip_period(double J, double& difference) const;
+    // J, which repeats the current a period of `period` back within its flip, by `difference`,
+    // has kept to its state over kDriftPeriods periods.
+    bool kept_states(double J, double difference, int period) const;
     std::array<double, kRing> ring_{};
+    std::array<double, kRing> repeat_{};
     int next_ = 0, seen_ = 0;
-    int period_ = 0, run_ = 0;
+    int period_ = 0, run_ = 0;            // repeats to the rounding
+    int flip_period_ = 0, flip_run_ = 0;  // repeats within the flip
+    int kept_run_ = 0;                    // states in a row that kept to themselves
 };
 
 // The currents of the late outer iterations, to tell a swing that the loops will not settle from:

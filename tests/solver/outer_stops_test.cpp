@@ -237,6 +237,25 @@ TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
     std::vector<double> drifting;  // two states moving apart by 1e-7 of themselves each iteration
     for (int k = 0; k < 60; ++k) drifting.push_back(10.0 + (k % 2) + 1e-6 * k);
     std::vector<double> changed = Cycling(2, 8);  // two then three values: the count starts again
+    // Two or three states each set only to some 1e-6 of itself, by amounts that repeat no period:
+    // the separate loops flipping where contact tunnelling ties the carriers to the potential.
+    std::vector<double> terminated, terminated3;
+    for (int k = 0; k < 60; ++k) {
+        const double scatter = 1.0 + 1e-6 * std::sin(2.4 * k);
+        terminated.push_back((k % 2 == 0 ? 6.8 : 5.5e-3) * scatter);
+        terminated3.push_back((k % 3 == 0 ? 6.8 : (k % 3 == 1 ? 5.5e-3 : 1.0)) * scatter);
+    }
+    // A flip about 1 whose amplitude shrinks by 2e-4 each iteration: each repeat differs by some
+    // 4e-4 of the flip, and the currents of four periods apart by four such repeats.
+    std::vector<double> closing;
+    for (int k = 0; k < 60; ++k) closing.push_back(1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::pow(0.9998, k));
+    // One state exact, the other moving by 1e-6 of itself each period.
+    std::vector<double> half_drifting;
+    for (int k = 0; k < 60; ++k) half_drifting.push_back(k % 2 == 0 ? 10.0 : 11.0 * (1.0 + 1e-6 * (k / 2)));
+    // Two states scattered by 1e-6 of themselves that also move apart by that much each period.
+    std::vector<double> drifting_apart;
+    for (int k = 0; k < 60; ++k)
+        drifting_apart.push_back((k % 2 == 0 ? 10.0 : 11.0) * (1.0 + 1e-6 * (k / 2) + 2e-7 * std::sin(2.4 * k)));
     for (const double J : Cycling(3, 30)) changed.push_back(J);
     const Case cases[] = {
         // The third current is the first to repeat the one two back: ten repeats end at the twelfth.
@@ -246,8 +265,16 @@ TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
         {"sixteen states", Cycling(16, 60), 48},
         {"seventeen states, longer than any cycle watched", Cycling(17, 80), 0},
         {"two states repeated to the loops' rounding", Cycling(2, 30, 1e-10), 12},
-        // Each repeat off beyond the rounding, every other one exact: a cycle of four states.
-        {"two states off beyond the rounding", Cycling(2, 30, 1e-6), 14},
+        // Each repeat off beyond the rounding but far within the flip, every other one exact:
+        // told as the cycle of two it is once both states kept to themselves over four periods.
+        {"two states off beyond the rounding", Cycling(2, 30, 1e-6), 13},
+        {"two states set to the terminations", terminated, 13},
+        // Four whole periods (twelve repeats after the first), then each state kept in turn.
+        {"three states set to the terminations", terminated3, 17},
+        {"one state restored exactly while the other drifts", half_drifting, 0},
+        {"two states whose repeats differ by a tenth of the flip", Cycling(2, 30, 0.1), 0},
+        {"two states closing slowly on the solution", closing, 0},
+        {"two states drifting by the scatter of their repeats", drifting_apart, 0},
         {"two states drifting", drifting, 0},
         {"steps within the tolerance", steps, 0},
         {"a cycle of two that becomes one of three", changed, 8 + 13},
