@@ -100,6 +100,33 @@ bool CurrentSwing::swings(double J, double tolerance)
            span(0, half - 1) >= kSwingKept * span(half, kSwingWindow - 1);
 }
 
+bool CurrentWander::wanders(double J)
+{
+    ring_[next_] = J;
+    next_ = (next_ + 1) % kRing;
+    if (seen_ < kRing) ++seen_;
+    if (seen_ < kRing) return false;
+    double lo = back(0), hi = lo, before_lo = back(kWanderWindow), before_hi = before_lo, largest = 0.0;
+    int turns = 0, way = 0;  // way: the sign of the last step
+    for (int k = 0; k < kWanderWindow; ++k) {
+        if (!std::isfinite(back(k)) || !std::isfinite(back(k + kWanderWindow))) return false;
+        lo = std::min(lo, back(k));
+        hi = std::max(hi, back(k));
+        before_lo = std::min(before_lo, back(k + kWanderWindow));
+        before_hi = std::max(before_hi, back(k + kWanderWindow));
+        largest = std::max(largest, std::fabs(back(k)));
+        if (k == 0) continue;
+        const double step = back(k - 1) - back(k);
+        const int now = step > 0.0 ? 1 : (step < 0.0 ? -1 : 0);
+        if (now == 0) continue;
+        if (way != 0 && now != way) ++turns;
+        way = now;
+    }
+    const double span = hi - lo;
+    return turns >= kWanderTurns && span > kWanderWide * largest &&
+           span >= CurrentSwing::kSwingKept * (before_hi - before_lo);
+}
+
 CycleAnswer AnswerToCycle(bool cycled, bool swung, bool coupled, bool coupled_reaches, bool smallest_part)
 {
     if (cycled) return coupled || smallest_part ? CycleAnswer::End : CycleAnswer::Relax;
@@ -154,4 +181,9 @@ bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& 
 bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c, SolveOutcome& outcome)
 {
     return swing.swings(J, OuterCurrentTolerance(c, J)) && Ends(SolveOutcome::CurrentCycle, outcome);
+}
+
+bool CurrentsWandered(CurrentWander& wander, double J, SolveOutcome& outcome)
+{
+    return wander.wanders(J) && Ends(SolveOutcome::CurrentCycle, outcome);
 }

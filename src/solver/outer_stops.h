@@ -108,6 +108,35 @@ private:
     int next_ = 0, seen_ = 0;
 };
 
+// The currents of an iteration that takes a part of each move (a cycle halved it), to tell that
+// the separate loops will not settle even so: over the last kWanderWindow iterations the current
+// turns back at least kWanderTurns times and spans more than kWanderWide of the largest of them,
+// and that span is at least kSwingKept of the span of the kWanderWindow iterations before. Where a
+// contact's tunnelling ties its carriers to the potential across its barrier, the half move takes
+// the loops out of the two states they flipped between into a wander through states that repeat
+// no period (each pass some percent off the one before), a quarter of the current wide, which
+// shrinks no more than the flip did; a smaller part wanders likewise, or lands the loops on states
+// their carrier loops cannot leave. A relaxed iteration that settles shrinks its span from window
+// to window. Such a wander ends the solve as a cycle of states does: the coupled scheme, which
+// takes in the tie the loops split, is the one to take the state further.
+class CurrentWander {
+public:
+    static constexpr int kWanderWindow = 16;
+    static constexpr int kWanderTurns = 4;
+    static constexpr double kWanderWide = 1e-2;
+
+    // Takes in the current of the next iteration; true while the last 2 kWanderWindow currents
+    // wander so.
+    bool wanders(double J);
+
+private:
+    static constexpr int kRing = 2 * kWanderWindow;
+    // The current taken in k iterations back (0 the last).
+    double back(int k) const { return ring_[(next_ - 1 - k + 2 * kRing) % kRing]; }
+    std::array<double, kRing> ring_{};
+    int next_ = 0, seen_ = 0;
+};
+
 // The currents are watched for a cycle from outer iteration kCycleWatch on: a solve that gets
 // there is a slow one.
 inline constexpr int kCycleWatch = 40;
@@ -176,3 +205,6 @@ bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c
 // Taken in J, the currents have repeated themselves over two whole cycles: the loops (and the
 // re-mesh with them) fell into a cycle of states that they would repeat to the limit.
 bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& c, SolveOutcome& outcome);
+// Taken in J, the currents of an iteration that takes a part of each move wander without settling
+// (CurrentWander): the loops would wander to the limit. It ends the loop as a cycle of states does.
+bool CurrentsWandered(CurrentWander& wander, double J, SolveOutcome& outcome);

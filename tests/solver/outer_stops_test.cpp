@@ -349,6 +349,54 @@ TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
     }
 }
 
+// A wander is told once the last sixteen currents of a relaxed iteration turn back at least four
+// times, span more than a hundredth of the largest of them, and span at least 0.9 of what the
+// sixteen before spanned: the number of the current at which it is first told follows.
+TEST(CurrentWander, IsToldOfARelaxedIterationThatDoesNotSettle)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> currents;
+        int toldAt;  // 0: never
+    };
+    const auto told_at = [](const std::vector<double>& currents) {
+        CurrentWander wander;
+        for (std::size_t k = 0; k < currents.size(); ++k)
+            if (wander.wanders(currents[k])) return static_cast<int>(k) + 1;
+        return 0;
+    };
+    // The currents of a CIGS cell's separate loops at half of each move, where contact tunnelling
+    // ties its holes to the potential across a 0.6 eV back barrier: some ten states a pass,
+    // each pass off the one before by up to a percent.
+    const double pass[] = {1.0620, 1.0813, 1.1000, 1.2415, 1.3919, 1.0410, 1.1167, 1.2193, 1.2161, 1.4405};
+    std::vector<double> wandering;
+    for (int k = 0; k < 60; ++k) wandering.push_back(pass[k % 10] * (1.0 + 0.01 * std::sin(0.7 * k)));
+    // The same states closing on the solution: the span shrinks by 0.97 an iteration.
+    std::vector<double> settling;
+    for (int k = 0; k < 60; ++k) settling.push_back(1.0 + (pass[k % 10] - 1.0) * std::pow(0.97, k));
+    // One way, by a steady ratio: a slow mode, which turns back nowhere.
+    std::vector<double> slow;
+    for (int k = 0; k < 60; ++k) slow.push_back(1.0 + std::pow(0.999, k));
+    // A wander of a thousandth of the current: within what the loops' steps leave.
+    std::vector<double> narrow;
+    for (const double J : wandering) narrow.push_back(1.0 + 1e-3 * (J - 1.0));
+    std::vector<double> not_a_number = wandering;
+    not_a_number[20] = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"states that repeat no period", wandering, 32},
+        {"too few currents", std::vector<double>(wandering.begin(), wandering.begin() + 31), 0},
+        {"a relaxed iteration that settles", settling, 0},
+        {"a slow mode", slow, 0},
+        {"a narrow wander", narrow, 0},
+        // Told once 32 currents after it are numbers.
+        {"a current that is not a number", not_a_number, 53},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(told_at(t.currents), t.toldAt);
+    }
+}
+
 // What the outer loop does once its currents cycled or swung: a cycle is relaxed until the
 // smallest part of a move, or ends a coupled iteration; a swing of the separate loops ends the
 // solve where the coupled scheme reaches the device, and is otherwise left to the cycle watch.
