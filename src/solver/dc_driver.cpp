@@ -444,6 +444,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
     OuterStops stops;
     CurrentCycle cycle;
     CurrentSwing swing;
+    CurrentWander wander;  // watched once a cycle halved the part of each move
     StateUnknowns start;  // the state a block loop set out from
     StateUnknowns moved_from;  // the state a relaxed iteration set out from
     SlowMode slow;             // the moves of the separate loops' iterations
@@ -496,6 +497,8 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
         if (stops.end(IterationSeen{it, resolved, slow, cv.current, cv.current_uniform == 1, m}, conv, outcome)) break;
         if (it > kCycleWatch) {
             if (!slow) extraheer_stroom_into(cv, currents);
+            // A relaxed iteration whose currents wander: the separate loops will not settle.
+            if (relaxed && CurrentsWandered(wander, cv.current, outcome)) break;
             const bool cycled = CurrentsCycled(cycle, cv.current, conv, outcome);
             const bool swung = !cycled && CurrentsSwung(swing, cv.current, conv, outcome);
             const CycleAnswer answer = AnswerToCycle(cycled, swung, method == ITERATION_COUPLED,
@@ -508,6 +511,7 @@ SolveReport iterate_to_termination(CalculationVariables& cv, CurrentProfiles& cu
                 loop.relaxation *= 0.5;
                 cycle = CurrentCycle{};
                 swing = CurrentSwing{};
+                wander = CurrentWander{};
             }
         }
     }

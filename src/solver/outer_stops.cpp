@@ -13,21 +13,58 @@ double OuterCurrentTolerance(const ConvergenceParameters& c, double J)
     return tolerance >= c.currentTolAbs ? tolerance : c.currentTolAbs;
 }
 
+int CurrentCycle::rounded_period(double J, double floor) const
+{
+    for (int p = 2; p <= kLongestCycle && p <= seen_; ++p)
+        if (std::fabs(J - back(p)) <= kCycleRepeat * std::max(std::fabs(J), floor)) return p;
+    return 0;
+}
+
+int CurrentCycle::flip_period(double J, double& difference) const
+{
+    double flip = 0.0;  // the largest difference from the currents of the period between
+    for (int p = 2; p <= kLongestCycle && p <= seen_; ++p) {
+        flip = std::max(flip, std::fabs(J - back(p - 1)));
+        difference = std::fabs(J - back(p));
+        if (difference <= kFlipShare * flip) return p;
+    }
+    difference = 0.0;
+    return 0;
+}
+
+bool CurrentCycle::kept_states(double J, double difference, int period) const
+{
+    const int span = kDriftPeriods * period;
+    if (seen_ < span) return false;
+    // The largest repeat difference of this state of the cycle (J's own, and those of the currents
+    // whole periods back): the other states may be scattered far more widely.
+    double largest = difference;
+    for (int k = period; k < span; k += period) largest = std::max(largest, repeat_back(k));
+    return std::fabs(J - back(span)) <= kScatter * largest;
+}
+
 bool CurrentCycle::repeats(double J, double tolerance, double floor)
 {
-    int period = 0;
-    if (seen_ > 0 && std::fabs(J - back(1)) > tolerance)
-        for (int p = 2; p <= kLongestCycle && p <= seen_; ++p)
-            if (std::fabs(J - back(p)) <= kCycleRepeat * std::max(std::fabs(J), floor)) {
-                period = p;
-                break;
-            }
+    const bool step = seen_ > 0 && std::fabs(J - back(1)) > tolerance;
+    const int period = step ? rounded_period(J, floor) : 0;
+    double difference = 0.0;
+    const int flip = step ? flip_period(J, difference) : 0;
     run_ = period != 0 && period == period_ ? run_ + 1 : (period != 0 ? 1 : 0);
     period_ = period;
+    flip_run_ = flip != 0 && flip == flip_period_ ? flip_run_ + 1 : (flip != 0 ? 1 : 0);
+    flip_period_ = flip;
+    // Every state of the cycle in turn, a whole period in a row: one state restored exactly while
+    // the other drifts is no cycle.
+    const bool state_kept = flip_period_ != 0 &&
+                            flip_run_ >= std::max(kCycleChecks, kDriftPeriods * flip_period_) &&
+                            kept_states(J, difference, flip_period_);
+    kept_run_ = state_kept ? kept_run_ + 1 : 0;
+    const bool kept = flip_period_ != 0 && kept_run_ >= flip_period_;
     ring_[next_] = J;
+    repeat_[next_] = difference;
     next_ = (next_ + 1) % kRing;
     if (seen_ < kRing) ++seen_;
-    return period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_);
+    return (period_ != 0 && run_ >= std::max(kCycleChecks, 2 * period_)) || kept;
 }
 
 double CurrentSwing::span(int from, int to) const
@@ -61,6 +98,33 @@ bool CurrentSwing::swings(double J, double tolerance)
     constexpr int half = kSwingWindow / 2;
     return turns >= kSwingTurns && span(0, kSwingWindow - 1) > kSwingWide * largest &&
            span(0, half - 1) >= kSwingKept * span(half, kSwingWindow - 1);
+}
+
+bool CurrentWander::wanders(double J)
+{
+    ring_[next_] = J;
+    next_ = (next_ + 1) % kRing;
+    if (seen_ < kRing) ++seen_;
+    if (seen_ < kRing) return false;
+    double lo = back(0), hi = lo, before_lo = back(kWanderWindow), before_hi = before_lo, largest = 0.0;
+    int turns = 0, way = 0;  // way: the sign of the last step
+    for (int k = 0; k < kWanderWindow; ++k) {
+        if (!std::isfinite(back(k)) || !std::isfinite(back(k + kWanderWindow))) return false;
+        lo = std::min(lo, back(k));
+        hi = std::max(hi, back(k));
+        before_lo = std::min(before_lo, back(k + kWanderWindow));
+        before_hi = std::max(before_hi, back(k + kWanderWindow));
+        largest = std::max(largest, std::fabs(back(k)));
+        if (k == 0) continue;
+        const double step = back(k - 1) - back(k);
+        const int now = step > 0.0 ? 1 : (step < 0.0 ? -1 : 0);
+        if (now == 0) continue;
+        if (way != 0 && now != way) ++turns;
+        way = now;
+    }
+    const double span = hi - lo;
+    return turns >= kWanderTurns && span > kWanderWide * largest &&
+           span >= CurrentSwing::kSwingKept * (before_hi - before_lo);
 }
 
 CycleAnswer AnswerToCycle(bool cycled, bool swung, bool coupled, bool coupled_reaches, bool smallest_part)
@@ -117,4 +181,9 @@ bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& 
 bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c, SolveOutcome& outcome)
 {
     return swing.swings(J, OuterCurrentTolerance(c, J)) && Ends(SolveOutcome::CurrentCycle, outcome);
+}
+
+bool CurrentsWandered(CurrentWander& wander, double J, SolveOutcome& outcome)
+{
+    return wander.wanders(J) && Ends(SolveOutcome::CurrentCycle, outcome);
 }

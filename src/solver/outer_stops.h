@@ -25,14 +25,29 @@ struct Moves {
 double OuterCurrentTolerance(const ConvergenceParameters& c, double J);
 
 // The currents of the late outer iterations, to tell a cycle of states: each current repeats the
-// one p iterations back (2 <= p <= kLongestCycle) within kCycleRepeat of itself, the loops'
-// rounding, for two whole periods and at least kCycleChecks iterations in a row, each differing
-// from the one before beyond the loop's current tolerance.
+// one p iterations back (2 <= p <= kLongestCycle), each differing from the one before beyond the
+// loop's current tolerance, in one of two ways.
+// - To the loops' rounding: within kCycleRepeat of itself, for two whole periods and at least
+//   kCycleChecks iterations in a row.
+// - Within kFlipShare of the flip: the largest difference between the current and those of the
+//   period between. A cycle whose states the loops set only to their terminations repeats to some
+//   1e-6 of its smaller current, far above the rounding, while its states lie orders further apart.
+//   A flip that shrinks (or drifts) also repeats itself so closely where it moves by less than
+//   kFlipShare of itself in a period; it settles, if at all, only over thousands of periods, but a
+//   cycle it is not. It is told by what a state of it moves over kDriftPeriods periods:
+//   kDriftPeriods times its repeat difference, where a cycle's repeats scatter about fixed states,
+//   and the currents of a state kDriftPeriods periods apart differ by no more than kScatter of the
+//   largest of its repeat differences between (the states of an uneven flip scatter unevenly, so
+//   each is judged by its own), for each of its states in turn. Such a cycle is told after
+//   kDriftPeriods whole periods and at least kCycleChecks iterations in a row, and a period more.
 class CurrentCycle {
 public:
     static constexpr int kLongestCycle = 16;
     static constexpr double kCycleRepeat = 1e-8;
     static constexpr int kCycleChecks = 10;
+    static constexpr double kFlipShare = 1e-3;
+    static constexpr int kDriftPeriods = 4;
+    static constexpr double kScatter = 3.0;
 
     // Takes in the current of the next iteration and the loop's current tolerance (`floor`, the
     // absolute one, for currents near zero); true once the currents have cycled long enough. A
@@ -41,12 +56,24 @@ public:
     bool repeats(double J, double tolerance, double floor);
 
 private:
-    static constexpr int kRing = kLongestCycle + 1;
-    // The current of p iterations back (1 the last taken in).
+    static constexpr int kRing = kDriftPeriods * kLongestCycle + 1;
+    // The current of p iterations back (1 the last taken in), and its difference from the one a
+    // period before it (0 where it repeated none).
     double back(int p) const { return ring_[(next_ - p + kRing) % kRing]; }
+    double repeat_back(int p) const { return repeat_[(next_ - p + kRing) % kRing]; }
+    // The shortest period J repeats to the rounding (0: none), and the shortest it repeats within
+    // kFlipShare of its flip, with the difference from the current a period back.
+    int rounded_period(double J, double floor) const;
+    int flip_period(double J, double& difference) const;
+    // J, which repeats the current a period of `period` back within its flip, by `difference`,
+    // has kept to its state over kDriftPeriods periods.
+    bool kept_states(double J, double difference, int period) const;
     std::array<double, kRing> ring_{};
+    std::array<double, kRing> repeat_{};
     int next_ = 0, seen_ = 0;
-    int period_ = 0, run_ = 0;
+    int period_ = 0, run_ = 0;            // repeats to the rounding
+    int flip_period_ = 0, flip_run_ = 0;  // repeats within the flip
+    int kept_run_ = 0;                    // states in a row that kept to themselves
 };
 
 // The currents of the late outer iterations, to tell a swing that the loops will not settle from:
@@ -78,6 +105,35 @@ private:
     // The span of the currents taken in `from` to `to` iterations back.
     double span(int from, int to) const;
     std::array<Taken, kSwingWindow> ring_{};
+    int next_ = 0, seen_ = 0;
+};
+
+// The currents of an iteration that takes a part of each move (a cycle halved it), to tell that
+// the separate loops will not settle even so: over the last kWanderWindow iterations the current
+// turns back at least kWanderTurns times and spans more than kWanderWide of the largest of them,
+// and that span is at least kSwingKept of the span of the kWanderWindow iterations before. Where a
+// contact's tunnelling ties its carriers to the potential across its barrier, the half move takes
+// the loops out of the two states they flipped between into a wander through states that repeat
+// no period (each pass some percent off the one before), a quarter of the current wide, which
+// shrinks no more than the flip did; a smaller part wanders likewise, or lands the loops on states
+// their carrier loops cannot leave. A relaxed iteration that settles shrinks its span from window
+// to window. Such a wander ends the solve as a cycle of states does: the coupled scheme, which
+// takes in the tie the loops split, is the one to take the state further.
+class CurrentWander {
+public:
+    static constexpr int kWanderWindow = 16;
+    static constexpr int kWanderTurns = 4;
+    static constexpr double kWanderWide = 1e-2;
+
+    // Takes in the current of the next iteration; true while the last 2 kWanderWindow currents
+    // wander so.
+    bool wanders(double J);
+
+private:
+    static constexpr int kRing = 2 * kWanderWindow;
+    // The current taken in k iterations back (0 the last).
+    double back(int k) const { return ring_[(next_ - 1 - k + 2 * kRing) % kRing]; }
+    std::array<double, kRing> ring_{};
     int next_ = 0, seen_ = 0;
 };
 
@@ -149,3 +205,6 @@ bool CurrentsSwung(CurrentSwing& swing, double J, const ConvergenceParameters& c
 // Taken in J, the currents have repeated themselves over two whole cycles: the loops (and the
 // re-mesh with them) fell into a cycle of states that they would repeat to the limit.
 bool CurrentsCycled(CurrentCycle& cycle, double J, const ConvergenceParameters& c, SolveOutcome& outcome);
+// Taken in J, the currents of an iteration that takes a part of each move wander without settling
+// (CurrentWander): the loops would wander to the limit. It ends the loop as a cycle of states does.
+bool CurrentsWandered(CurrentWander& wander, double J, SolveOutcome& outcome);

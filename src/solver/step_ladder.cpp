@@ -430,12 +430,12 @@ SolveReport take_step_further(StepRun& run, std::optional<SolveWay> only)
     return report;
 }
 
-// Where a carrier equation of the failed state departs in a layer (or at its interface) whose density
-// factor for that carrier is below the smallest double at some point, why: at low temperature a
-// wide-gap layer's band edge lies more than some 745 kT from the left contact's Fermi level, and
-// the carriers that light or a bias brings there cannot be represented. Empty where no such layer
-// explains the failure.
-std::string unrepresentable_carriers(const CalculationVariables& cv, const SolutionCheck& check)
+}  // namespace
+
+// At low temperature a wide-gap layer's band edge lies more than some 745 kT from the left
+// contact's Fermi level, and the carriers that light or a bias brings there cannot be represented.
+// The departure of the row is judged where it lies in the layer or at its interface.
+std::string UnrepresentableCarriers(const CalculationVariables& cv, const SolutionCheck& check)
 {
     const CalculationParameters& cp = *cv.cp;
     const int layers = std::clamp(cv.mesh.n_layers, 0, MAX_LAYERS);
@@ -464,6 +464,8 @@ std::string unrepresentable_carriers(const CalculationVariables& cv, const Solut
     }
     return {};
 }
+
+namespace {
 
 // Where a lit state was not reached and the band edges of the device lie further apart than the
 // doubles hold about any one reference, why: under light the electrons' quasi-Fermi level rises
@@ -546,7 +548,7 @@ SolveReport SolveTakenFurther(CalculationVariables& cv)
     KeepUnknowns(cv, before);
     SolveReport report = SolveStepByLadder(cv, before, cv.V, cv.V);
     if (!report.converged() && !cv.cp->holds.on(SolveHold::AttemptsUnreported)) {
-        std::string why = unrepresentable_carriers(cv, report.check);
+        std::string why = UnrepresentableCarriers(cv, report.check);
         if (why.empty()) why = bands_beyond_doubles(cv);
         if (!why.empty()) VORNAErrorMessage("Error in onder_belichting()", why);
     }

@@ -10,11 +10,13 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "solver/solve_report.h"
 
 struct CalculationVariables;
 struct StateUnknowns;
+struct SolutionCheck;
 
 // The two parts of the ladder: the first solve of a step, and the ways that take a failed first
 // solve further (each a try that another may follow, with the reaching settings: the state's own
@@ -98,3 +100,8 @@ SolveReport SolveStepByWay(CalculationVariables& cv, const StateUnknowns& before
 // its light or parameters changed), by the ladder, the step being none; a failure whose cause the
 // device's representation explains is reported with it.
 SolveReport SolveTakenFurther(CalculationVariables& cv);
+
+// Why a step that failed on cv's state could not be solved (its solution check `check`), where the
+// device's representation explains it: a carrier equation departs in a layer whose density factor
+// for that carrier is below the smallest double at this temperature. Empty where none does.
+std::string UnrepresentableCarriers(const CalculationVariables& cv, const SolutionCheck& check);

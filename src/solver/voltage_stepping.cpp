@@ -48,6 +48,10 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
             // A state whose carrier variables leave the range of doubles is said to be one.
             std::string beyond = CarrierRangeReport(cv, CLAMP_HOLES);
             if (beyond.empty()) beyond = CarrierRangeReport(cv, CLAMP_ELECTRONS);
+            // A state whose carriers a layer cannot represent at this temperature is said to be
+            // one: no way of the ladder reaches it.
+            if (beyond.empty() && !cv.cp->holds.on(SolveHold::AttemptsUnreported))
+                beyond = UnrepresentableCarriers(cv, report.check);
             if (!beyond.empty()) VORNAErrorMessage("Error in volgende_iv_punt()", beyond);
             break;
         }

@@ -65,20 +65,26 @@ protected:
         return program;
     }
 
-    LitRun Calculate(const std::string& program, int kelvin, const std::string& definition = kShipped) const
+    // Lit from 0 to 1 V in 20 mV steps; `lit` false: dark from 0 to 0.4 V in 20 mV steps.
+    LitRun Calculate(const std::string& program, int kelvin, const std::string& definition = kShipped,
+                     bool lit = true) const
     {
-        const std::string name = fs::path(definition).stem().string() + "_cold_" + std::to_string(kelvin);
+        const std::string name =
+            fs::path(definition).stem().string() + (lit ? "_cold_" : "_cold_dark_") + std::to_string(kelvin);
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         const fs::path script = folder / "run.script";
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << definition
                               << "\naction workingpoint.temperature "
                               << kelvin
-                              << "\naction workingpoint.voltage 0\naction light\n"
-                                 "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
+                              << "\naction workingpoint.voltage 0\n"
+                              << (lit ? "action light\n" : "action dark\n")
+                              << "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
                                  "action intensity.ND 0\naction illumination.fromright\naction cv.docv 0\n"
                                  "action cf.docf 0\naction qe.doqe 0\naction iv.doiv 1\naction iv.startV 0\n"
-                                 "action iv.stopV 1.0\naction iv.points 51\ncalculate\nsave result.iv "
+                                 "action iv.stopV "
+                              << (lit ? "1.0\naction iv.points 51" : "0.4\naction iv.points 21")
+                              << "\ncalculate\nsave result.iv "
                               << name << ".iv\nset quitscript.quitvorna\n";
         LitRun r;
         r.status = RunProgramIn(folder, program, script);
@@ -151,6 +157,30 @@ TEST_F(ColdLitCdTe, BelowTheDoublesRangeTheReportNamesTheCarriersAndTheLayers)
         EXPECT_TRUE(r.rows.empty());
         for (const std::string& text : cell.told) EXPECT_NE(r.log.find(text), std::string::npos) << r.log;
     }
+}
+
+// In the dark the shipped cell's forward I-V runs whole at 45 K, each row in balance and its current
+// growing with the bias as a diode's does; at 40 K the first forward step brings holes into the
+// SnO2 window, whose valence band edge lies some 750 kT from the left contact's Fermi level: they
+// cannot be represented, and the report says so, naming the carrier and the layer.
+TEST_F(ColdLitCdTe, DarkIVRunsTo45KAndBelowNamesTheWindowHolesItCannotRepresent)
+{
+    const std::string program = Program();
+    const LitRun warm = Calculate(program, 45, kShipped, false);
+    EXPECT_EQ(warm.status, 0) << warm.log;
+    ASSERT_EQ(warm.rows.size(), 21u) << warm.log;
+    for (std::size_t i = 0; i < warm.rows.size(); ++i) {
+        const Row& row = warm.rows[i];
+        EXPECT_NEAR(row.v, 0.02 * double(i), 1e-9);
+        EXPECT_EQ(row.gen, 0.0) << row.v;
+        EXPECT_NEAR(row.jtot, row.rec, 1e-4 * std::fabs(row.rec)) << row.v << " V";
+        if (i > 1) EXPECT_GE(row.jtot, warm.rows[i - 1].jtot) << row.v << " V";
+    }
+    const LitRun cold = Calculate(program, 40, kShipped, false);
+    EXPECT_EQ(cold.status, 2) << cold.log;
+    for (const char* text : {"The hole density factor of layer 3 at x = 4.025 um is below the smallest double",
+                             "the hole continuity equation there cannot be solved"})
+        EXPECT_NE(cold.log.find(text), std::string::npos) << cold.log;
 }
 
 }  // namespace

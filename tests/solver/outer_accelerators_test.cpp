@@ -148,6 +148,9 @@ struct Script {
     double ratio = 0.3;
     bool block_fails = false;       // the loops of a block scheme fail
     bool fail_after_series = false; // the loops fail on a state that a series took near the solution
+    // The size of the ratio is off 1 by up to this much, by an amount that repeats no period: the
+    // loops set each state only to their terminations.
+    double unsteady = 0.0;
     std::vector<double> handed;     // the distance of each state handed to the loops
 };
 Script script;
@@ -184,7 +187,8 @@ int scripted_loops(CalculationVariables& cv, int method)
     const bool after_series = !script.handed.empty() && far < 1e-3 * script.handed.back();
     script.handed.push_back(far);
     if (script.fail_after_series && after_series) return -1;
-    towards_solution(cv, script.ratio);
+    const double k = double(script.handed.size());
+    towards_solution(cv, script.ratio * (1.0 + script.unsteady * std::sin(2.4 * k)));
     return far > kSolved ? 2 : 0;
 }
 
@@ -251,6 +255,11 @@ TEST(OuterAccelerators, EachActsOnTheSequenceThatCallsForItAndOnNoOther)
         // Each state the other side of the solution: the currents cycle from kCycleWatch on.
         {"loops that flip about the solution", ITERATION_GUMMEL, Script{-1.0},
          Bits({A::HalvedPart, A::PartOfMove}), kCycleWatch + 2 * CurrentCycle::kCycleChecks},
+        // Their states repeat only to some 1e-6 of themselves, far above the rounding: the flip is
+        // told by its size against that of the repeats.
+        {"loops that flip about the solution to their terminations", ITERATION_GUMMEL,
+         Script{-1.0, false, false, 1e-6}, Bits({A::HalvedPart, A::PartOfMove}),
+         kCycleWatch + 2 * CurrentCycle::kCycleChecks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +305,23 @@ TEST(OuterAccelerators, AFailedCoupledLoopIsHandedToTheSeparateLoopsUnlessHeldAl
         if (c.handedOver) EXPECT_LE(distance_from_solution(j.cv()), kSolved);
         else EXPECT_EQ(distance_from_solution(j.cv()), before);
     }
+}
+
+// A flip whose states come nearer the solution at each iteration, by less than the repeats of a
+// cycle set to the terminations differ, is no cycle: no part of a move is taken, and the loops
+// go on moving the state by the ratio they take, to the limit where it is too slow to settle.
+TEST(OuterAccelerators, AFlipThatShrinksIsNoCycle)
+{
+    LitJunction j;
+    scripted_from_off_solution(j, Script{-0.9998});
+    j.set3().convergence.maxiter = 300;
+    const SolveHoldScope asIs(&j.set3().holds, SolveHold::CallerResolvesCurrent);
+    const SolveReport r = los_totaal_dc_stelsel_op_Gummel(j.cv());
+    EXPECT_EQ(r.outcome, SolveOutcome::IterationLimit) << SolveOutcomeText(r.outcome);
+    EXPECT_EQ(r.accelerated, 0u) << Named(r.accelerated);
+    const std::vector<double>& d = script.handed;
+    ASSERT_EQ(int(d.size()), 300);
+    for (std::size_t k = 1; k < d.size(); ++k) EXPECT_NEAR(d[k], 0.9998 * d[k - 1], 1e-12) << k;
 }
 
 // In their order: a series taken at once lands the state on the solution of the slow mode, and the

@@ -237,6 +237,25 @@ TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
     std::vector<double> drifting;  // two states moving apart by 1e-7 of themselves each iteration
     for (int k = 0; k < 60; ++k) drifting.push_back(10.0 + (k % 2) + 1e-6 * k);
     std::vector<double> changed = Cycling(2, 8);  // two then three values: the count starts again
+    // Two or three states each set only to some 1e-6 of itself, by amounts that repeat no period:
+    // the separate loops flipping where contact tunnelling ties the carriers to the potential.
+    std::vector<double> terminated, terminated3;
+    for (int k = 0; k < 60; ++k) {
+        const double scatter = 1.0 + 1e-6 * std::sin(2.4 * k);
+        terminated.push_back((k % 2 == 0 ? 6.8 : 5.5e-3) * scatter);
+        terminated3.push_back((k % 3 == 0 ? 6.8 : (k % 3 == 1 ? 5.5e-3 : 1.0)) * scatter);
+    }
+    // A flip about 1 whose amplitude shrinks by 2e-4 each iteration: each repeat differs by some
+    // 4e-4 of the flip, and the currents of four periods apart by four such repeats.
+    std::vector<double> closing;
+    for (int k = 0; k < 60; ++k) closing.push_back(1.0 + (k % 2 == 0 ? 1.0 : -1.0) * std::pow(0.9998, k));
+    // One state exact, the other moving by 1e-6 of itself each period.
+    std::vector<double> half_drifting;
+    for (int k = 0; k < 60; ++k) half_drifting.push_back(k % 2 == 0 ? 10.0 : 11.0 * (1.0 + 1e-6 * (k / 2)));
+    // Two states scattered by 1e-6 of themselves that also move apart by that much each period.
+    std::vector<double> drifting_apart;
+    for (int k = 0; k < 60; ++k)
+        drifting_apart.push_back((k % 2 == 0 ? 10.0 : 11.0) * (1.0 + 1e-6 * (k / 2) + 2e-7 * std::sin(2.4 * k)));
     for (const double J : Cycling(3, 30)) changed.push_back(J);
     const Case cases[] = {
         // The third current is the first to repeat the one two back: ten repeats end at the twelfth.
@@ -246,8 +265,16 @@ TEST(CurrentCycle, IsToldAfterTwoWholePeriodsAndTenRepeats)
         {"sixteen states", Cycling(16, 60), 48},
         {"seventeen states, longer than any cycle watched", Cycling(17, 80), 0},
         {"two states repeated to the loops' rounding", Cycling(2, 30, 1e-10), 12},
-        // Each repeat off beyond the rounding, every other one exact: a cycle of four states.
-        {"two states off beyond the rounding", Cycling(2, 30, 1e-6), 14},
+        // Each repeat off beyond the rounding but far within the flip, every other one exact:
+        // told as the cycle of two it is once both states kept to themselves over four periods.
+        {"two states off beyond the rounding", Cycling(2, 30, 1e-6), 13},
+        {"two states set to the terminations", terminated, 13},
+        // Four whole periods (twelve repeats after the first), then each state kept in turn.
+        {"three states set to the terminations", terminated3, 17},
+        {"one state restored exactly while the other drifts", half_drifting, 0},
+        {"two states whose repeats differ by a tenth of the flip", Cycling(2, 30, 0.1), 0},
+        {"two states closing slowly on the solution", closing, 0},
+        {"two states drifting by the scatter of their repeats", drifting_apart, 0},
         {"two states drifting", drifting, 0},
         {"steps within the tolerance", steps, 0},
         {"a cycle of two that becomes one of three", changed, 8 + 13},
@@ -319,6 +346,54 @@ TEST(CurrentSwing, IsToldOfAWideSwingThatDoesNotShrink)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         EXPECT_EQ(told_at(t.currents, 1e-4), t.toldAt);
+    }
+}
+
+// A wander is told once the last sixteen currents of a relaxed iteration turn back at least four
+// times, span more than a hundredth of the largest of them, and span at least 0.9 of what the
+// sixteen before spanned: the number of the current at which it is first told follows.
+TEST(CurrentWander, IsToldOfARelaxedIterationThatDoesNotSettle)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> currents;
+        int toldAt;  // 0: never
+    };
+    const auto told_at = [](const std::vector<double>& currents) {
+        CurrentWander wander;
+        for (std::size_t k = 0; k < currents.size(); ++k)
+            if (wander.wanders(currents[k])) return static_cast<int>(k) + 1;
+        return 0;
+    };
+    // The currents of a CIGS cell's separate loops at half of each move, where contact tunnelling
+    // ties its holes to the potential across a 0.6 eV back barrier: some ten states a pass,
+    // each pass off the one before by up to a percent.
+    const double pass[] = {1.0620, 1.0813, 1.1000, 1.2415, 1.3919, 1.0410, 1.1167, 1.2193, 1.2161, 1.4405};
+    std::vector<double> wandering;
+    for (int k = 0; k < 60; ++k) wandering.push_back(pass[k % 10] * (1.0 + 0.01 * std::sin(0.7 * k)));
+    // The same states closing on the solution: the span shrinks by 0.97 an iteration.
+    std::vector<double> settling;
+    for (int k = 0; k < 60; ++k) settling.push_back(1.0 + (pass[k % 10] - 1.0) * std::pow(0.97, k));
+    // One way, by a steady ratio: a slow mode, which turns back nowhere.
+    std::vector<double> slow;
+    for (int k = 0; k < 60; ++k) slow.push_back(1.0 + std::pow(0.999, k));
+    // A wander of a thousandth of the current: within what the loops' steps leave.
+    std::vector<double> narrow;
+    for (const double J : wandering) narrow.push_back(1.0 + 1e-3 * (J - 1.0));
+    std::vector<double> not_a_number = wandering;
+    not_a_number[20] = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"states that repeat no period", wandering, 32},
+        {"too few currents", std::vector<double>(wandering.begin(), wandering.begin() + 31), 0},
+        {"a relaxed iteration that settles", settling, 0},
+        {"a slow mode", slow, 0},
+        {"a narrow wander", narrow, 0},
+        // Told once 32 currents after it are numbers.
+        {"a current that is not a number", not_a_number, 53},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(told_at(t.currents), t.toldAt);
     }
 }
 
