@@ -892,6 +892,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         const ProbeSolved p = run->solveProbe(lambda[i], P[i], tolerance[i], onlyUnknownsMoved);
         const double photonCurrent = tolerance[i] / kProbeCurrentAccuracy;
         if (WavelengthFailed(p, lambda, i, photonCurrent, setup.voltageSign, result.failure)) {
+            result.failure += ProbeBeyondBiasLight(photonCurrent, setup.biasLightCurrent);
             failed = 1;
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
