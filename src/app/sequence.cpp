@@ -713,6 +713,17 @@ int QESignFromLight()
     return sign;
 }
 
+// The ideal current of the working point's bias light (mA/cm2; 0 in the dark), read without leaving it
+// in the generation record, whose value the result headers show.
+double BiasLightCurrent(CalculationVariables& cv)
+{
+    if (wp.dark == 1 || cv.gp == nullptr) return 0.0;
+    const double kept = cv.gp->idealLightCurrent;
+    const double j = IdealLightCurrentOfState(cv);
+    cv.gp->idealLightCurrent = kept;
+    return j;
+}
+
 // The QE sweep from the working point, run on the panels; the curve is stored in the current
 // results element and drawn. -1 ends the calculation (stop or quit in the pause, a failed
 // reference short circuit or generation file), else 0.
@@ -739,6 +750,7 @@ int RunQEStage(DataListElement* element)
     setup.workPoint = &werkpuntcv;
     setup.set1 = &parameterset1;
     setup.generationFromFile = wp.generationFromFile;
+    setup.biasLightCurrent = BiasLightCurrent(currentCalcVars);
     SweepAction& qe = actie.sweep[SWEEP_QE];
     PanelSweepControl control("QE", qe.pointsRequested);
     // The probes are drawn nowhere: the band panel goes on showing the working point they perturb.

@@ -234,7 +234,23 @@ struct KnownCurrent {
     double current = 0.0;      // mA/cm2, of the last solve
     double termination = 0.0;  // kT, of the last solve
     double tolerance = 0.0;    // mA/cm2, what the current is known to: the tolerance asked, or what it resolves
+    // mA/cm2, how far the currents of a state taken back from a termination it could not reach part
+    // from its current (SolveToCurrent); 0 for a state solved to its tolerance.
+    double unreached = 0.0;
 };
+
+// mA/cm2, how far the current read from a state's profile lies from either contact's current. Where a
+// region between two junctions is held by no contact (the recombination junction between the
+// sub-cells of a stack in series), the rounding of its large densities moves it as a whole, and the
+// sub-cell on the side that conducts (the one biased forward) carries that move into its current while
+// the other (biased in reverse, whose current its light sets) does not: the two contacts' currents
+// part, and the terminal current lies between them. A state that solves one current through the
+// device parts by no more than its rounding.
+double ContactParting(const CurrentProfiles& c, int n)
+{
+    if (n < 2) return 0.0;
+    return std::max(std::fabs(c.current - c.j_tot[0]), std::fabs(c.current - c.j_tot[n - 1]));
+}
 
 // Solves cv on the mesh it has, at the settings' termination, then at terminations ten times
 // tighter each, until two successive currents differ by at most the tolerance (mA/cm2): the error
@@ -247,6 +263,15 @@ struct KnownCurrent {
 // termination is reached first. The calculation's settings are as they were after it.
 // Its solves end where their loops end: the corrections by which a solve resolves its current by
 // itself would only repeat what the tighter terminations do here.
+// Where a tighter termination fails after a looser one solved the state (the loops' steps wander at
+// a floor that the region between the sub-cells of a stack sets, moved as a whole by the rounding of
+// its densities), the state is solved again at the looser termination from what that termination
+// solved: its current is known only to how far its contacts' currents (ContactParting) and the currents
+// of the solves before part from it, and no tighter termination knows it better. The coupled loop
+// ends such a solve on a step below its termination, and what Newton's step leaves beside the wander
+// is of the order of that step squared.
+// A state whose current is known so coarsely gives no quantum efficiency of a probe too small for it
+// (the sweep's failure says how well it is known).
 KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
                             CurrentProfiles& currents)
 {
@@ -257,6 +282,36 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
     double t = settings.given();
     // Whether the last solve gave a current to compare the next one's with.
     bool first = true;
+    // The unknowns of the last solve that converged and what it gave, to go back to its termination
+    // where a tighter one fails.
+    bool solvedLooser = false;
+    StateUnknowns looser;
+    KnownCurrent atSolved;
+    const int n = cv.mesh.n_points;   // the mesh is held
+    // The state solved again at the looser termination from the unknowns that termination solved, its
+    // current known to how far the failed solve's currents, the looser solves' currents and its own
+    // contacts' currents part. A failed solve whose currents are no numbers, or no looser solve, leaves
+    // the failure as it is.
+    const auto ended = [&] {
+        if (!solvedLooser) return k;
+        ExtractCurrentProfiles(cv, currents);
+        double wander = 0.0;
+        for (const double j : {currents.current, currents.j_tot[0], currents.j_tot[n - 1]})
+            wander = std::max(wander, std::fabs(j - atSolved.current));
+        if (!std::isfinite(wander)) return k;
+        RestoreUnknowns(cv, looser);
+        cv.iter_total = 0;
+        settings.terminate(atSolved.termination, tolerance);
+        KnownCurrent again = atSolved;
+        again.report = solve(cv);
+        if (!again.report.converged()) return k;
+        ExtractCurrentProfiles(cv, currents);
+        again.current = currents.current;
+        again.unreached = std::max({wander, std::fabs(again.current - atSolved.current), ContactParting(currents, n)});
+        again.tolerance = std::max(again.tolerance, again.unreached);
+        again.known = true;
+        return again;
+    };
     for (;;) {
         const double before = k.current;
         settings.terminate(t, tolerance);
@@ -267,8 +322,9 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
             // Loops that ended within their terminations on a state that is no solution (a probe of
             // a tenth of a mW/cm2 on a dark absorber whose band tails hold the charge, where the hole
             // equation departs by 2.5e-3 of its terms) go on at tighter terminations, as a current not
-            // yet known does; a solve that failed otherwise, or at the finest, ends the point.
-            if (!ContinuesAtTighterTerminations(k.report.outcome, finest)) return k;
+            // yet known does; a solve that failed otherwise, or at the finest, ends the point, solved
+            // again at the looser termination where one solved it.
+            if (!ContinuesAtTighterTerminations(k.report.outcome, finest)) return ended();
             cv.iter_total = 0;  // the state it ended on, near a solution, is where the next one starts
             first = true;
             t = std::max(Tighter(t), kFinestTermination);
@@ -282,6 +338,9 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
             return k;
         }
         if (finest) return k;
+        KeepUnknowns(cv, looser);
+        atSolved = k;
+        solvedLooser = true;
         first = false;
         t = std::max(Tighter(t), kFinestTermination);
     }
@@ -309,6 +368,9 @@ struct Reference {
     std::unique_ptr<DifferenceSystem> equations;   // kept when the probes may be solved as differences
     double current = 0.0;   // mA/cm2
     double tolerance = 0.0; // mA/cm2, what it is known to
+    // mA/cm2, how far its contacts' currents part where its loops could not reach the termination asked
+    // (KnownCurrent::unreached): a difference from it is known no better.
+    double unreached = 0.0;
     // mA/cm2, what its state's current resolves (StateCurrentResolution): so do the states of the
     // probes solved from it, where that matters: a probe small enough for it to count moves the
     // levels and the terms of the currents by a tiny part of themselves.
@@ -645,6 +707,7 @@ private:
         }
         r.current = k.current;
         r.tolerance = k.tolerance;
+        r.unreached = k.unreached;
         r.resolution = StateCurrentResolution(cv_);
         r.known = k.report.converged() && k.known;
         r.equationsKept = false;
@@ -720,7 +783,7 @@ ProbeSolved QERun::solveProbe(double lambda, double P, double tolerance, bool on
     for (int change = 0;; ++change) {
         // The probe from its reference, on the mesh they share.
         p.known = reference->equationsKept && stepDifference(*reference, tolerance, p);
-        p.uncertainty = tolerance;
+        p.uncertainty = tolerance + reference->unreached;
         if (!p.known) {
             byDifferenceAlone = false;
             const KnownCurrent k = SolveToCurrent(cv_, solve_, tolerance, currents_);
@@ -830,6 +893,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         const ProbeSolved p = run->solveProbe(lambda[i], P[i], tolerance[i], onlyUnknownsMoved);
         const double photonCurrent = tolerance[i] / kProbeCurrentAccuracy;
         if (WavelengthFailed(p, lambda, i, photonCurrent, setup.voltageSign, result.failure)) {
+            result.failure += ProbeBeyondBiasLight(photonCurrent, setup.biasLightCurrent);
             failed = 1;
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;

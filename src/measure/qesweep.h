@@ -44,6 +44,7 @@ struct QESweepSetup {
     const CalculationVariables* workPoint = nullptr;    // the working point, solved on its own mesh
     InputParameters* set1 = nullptr;                    // the device in SI units: filters, optical capture
     int generationFromFile = 0;                         // 1: the bias generation comes from a file
+    double biasLightCurrent = 0.0;                      // mA/cm2, the bias light's ideal current; 0 in the dark
     // The DC solve; by default under light, taken further by the stepping's ways where the loops lose
     // the state.
     SolveReport (*solve)(CalculationVariables& cv) = nullptr;

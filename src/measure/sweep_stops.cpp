@@ -96,6 +96,16 @@ bool WavelengthFailed(const ProbeSolved& p, const std::vector<double>& lambda, i
     return !given && Ends(WavelengthFailure(lambda, i, p, photonCurrent, voltageSign), failure);
 }
 
+std::string ProbeBeyondBiasLight(double photonCurrent, double biasLightCurrent)
+{
+    if (!(biasLightCurrent > 0.0) || !(photonCurrent > biasLightCurrent)) return {};
+    return fmt::format("\nThe probe's photon current ({:.3g} mA/cm2) is {:.3g} times the ideal current of the whole bias "
+                       "light ({:.3g} mA/cm2): so strong a probe is no small signal, and the quantum efficiency it "
+                       "gives would not be the cell's at its working point. Measure with a probe well below the bias "
+                       "light's current (set qe.photonpower or qe.photonflux).",
+                       photonCurrent, photonCurrent / biasLightCurrent, biasLightCurrent);
+}
+
 OpenCircuit OpenCircuitPassed(const std::vector<double>& J, int i, int startIndex)
 {
     // From the last point of the first leg to the first of the second is no step of either leg.

@@ -52,6 +52,13 @@ inline constexpr double kLeastProbeAccuracy = 1e-3;
 // current difference is not known, it is known only to more than kLeastProbeAccuracy of the
 // probe's photon current (mA/cm2), or its state's current resolves more than kProbeCurrentAccuracy
 // of it. The QE sweep is cut there.
+// What a wavelength that failed adds to its failure where its probe is too strong to measure a
+// quantum efficiency: a probe whose photon current (mA/cm2) exceeds the ideal current of the whole bias
+// light (mA/cm2; 0 in the dark, where the probe alone sets the state) drives the cell far from its
+// working point (a tandem's sub-cells each carry a part of that current), so the QE it measures would
+// be no small-signal response. Empty where the probe is weaker or there is no bias light.
+std::string ProbeBeyondBiasLight(double photonCurrent, double biasLightCurrent);
+
 bool WavelengthFailed(const ProbeSolved& p, const std::vector<double>& lambda, int i, double photonCurrent,
                       double voltageSign, std::string& failure);
 

@@ -335,3 +335,82 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   "1e20\nset layer5.thickness 1.2\n",
                              3.2, 3.26, false, 0.7}),
     [](const ::testing::TestParamInfo<Tandem>& i) { return std::string(i.param.label); });
+
+namespace {
+
+struct QERun {
+    int status = -1;
+    std::vector<std::vector<double>> qe;    // lambda (nm), QE (%), photon energy (eV)
+    std::vector<std::vector<double>> bands; // the working point's band file
+    std::string log;
+};
+
+}  // namespace
+
+class TandemQE : public WorkingFolderTest {
+protected:
+    // The QE at 1000 and 1100 nm of the tandem with the dense-defect junction and a top absorber of
+    // `top` um, at short circuit under AM1.5G, with a probe of `photons` per cm2 and second.
+    QERun Measure(const std::string& program, const std::string& name, double top, const std::string& photons) const
+    {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        const fs::path script = folder / "run.script";
+        std::ofstream(dir / "program" / "def" / (name + ".def"))
+            << ReadFile(std::string(VORNA_TEST_DATA) + "/def/tandem_dense_defect.def");
+        std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << name
+                              << ".def\nset layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal 1e20\n"
+                                 "set layer5.thickness "
+                              << top
+                              << "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\n"
+                                 "action light\naction spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
+                                 "action intensity.ND 0\naction illumination.fromright\naction iv.doiv 0\n"
+                                 "action cv.docv 0\naction cf.docf 0\naction qe.doqe 1\naction qe.startlambda 1000\n"
+                                 "action qe.stoplambda 1100\naction qe.increment 100\naction qe.points 2\n"
+                                 "set qe.photonflux "
+                              << photons << "\ncalculate\nsave result.qe " << name << ".qe\nsave result.eb " << name
+                              << ".eb\nset quitscript.quitvorna\n";
+        QERun r;
+        r.status = RunProgramIn(folder, program, script);
+        r.log = ReadFile(folder / "VORNAErrorLogFile.log");
+        r.qe = Table(ReadFile(dir / "program" / "results" / (name + ".qe")), "lambda(nm)");
+        for (const std::vector<double>& row : Table(ReadFile(dir / "program" / "results" / (name + ".eb")), "x(um)"))
+            if (row.size() > kJtot) r.bands.push_back(row);
+        return r;
+    }
+};
+
+// A two-terminal tandem's QE is measured under the bias light: the stack lit, each sub-cell limited as the
+// other lets it, the probe a small addition (here 3e16 photons per cm2 and second, 4.8 mA/cm2, a tenth of
+// the bias light's current). At 1000 and 1100 nm only the silicon bottom cell absorbs (the top cell's gap
+// is 1.75 eV, 708 nm). Where the bottom cell limits the stack (a 0.8 um top absorber), the probe's
+// carriers that the bottom cell collects pass the stack: its QE is the bottom cell's collection, well
+// above zero and at most every photon. Where the top cell limits it (0.2 um), the bottom cell's extra
+// carriers only bias it further forward and the stack's current barely follows them: a QE far below the
+// bottom-limited stack's. Either working point carries one current through the stack: the same at both
+// contacts.
+TEST_F(TandemQE, FollowsTheSubCellThatLimitsTheStack)
+{
+    const std::string program = OwnProgram(dir / "program");
+    const std::string photons = "3e16";
+    auto topLimited = std::async(std::launch::async, [&] { return Measure(program, "top_limited", 0.2, photons); });
+    const QERun bottom = Measure(program, "bottom_limited", 0.8, photons);
+    const QERun top = topLimited.get();
+    for (const QERun* run : {&bottom, &top}) {
+        ASSERT_EQ(run->status, 0) << run->log;
+        ASSERT_EQ(run->qe.size(), 2u) << run->log;
+        ASSERT_GT(run->bands.size(), 100u) << run->log;
+        const double j = run->bands.front()[kJtot];
+        EXPECT_LT(j, 0.0);
+        EXPECT_NEAR(run->bands.back()[kJtot], j, 1e-3 * std::fabs(j));
+        for (const std::vector<double>& row : run->qe) {
+            EXPECT_GE(row[1], 0.0) << row[0] << " nm";
+            EXPECT_LE(row[1], 100.0) << row[0] << " nm";
+        }
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(bottom.qe[i][0]);
+        EXPECT_GT(bottom.qe[i][1], 10.0);
+        EXPECT_LT(top.qe[i][1], 0.2 * bottom.qe[i][1]);
+    }
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "measure/sweep_stops.h"
@@ -151,6 +152,34 @@ TEST(SweepStops, AFailedProbeSaysWhichEquationFailsWhere)
         ASSERT_TRUE(WavelengthFailed(c.probe, lambda, 1, 1.0, 1.0, failure));
         for (const std::string& w : c.says) EXPECT_NE(failure.find(w), std::string::npos) << w << "\n" << failure;
         for (const std::string& w : c.saysNot) EXPECT_EQ(failure.find(w), std::string::npos) << w << "\n" << failure;
+    }
+}
+
+// A probe stronger than the whole bias light is named as such where its wavelength failed, with both
+// currents; a weaker probe, and any probe in the dark (no bias light to measure against), adds nothing.
+TEST(SweepStops, AProbeStrongerThanTheBiasLightIsNamed)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        double photon, bias;  // mA/cm2
+        bool named;
+    } cases[] = {
+        {"the default probe on a tandem", 481.0, 35.7, true},
+        {"a probe just above the bias light", 36.0, 35.7, true},
+        {"a probe equal to the bias light", 35.7, 35.7, false},
+        {"a probe of 0.1 mW/cm2", 0.0886, 35.7, false},
+        {"in the dark", 481.0, 0.0, false},
+        {"a bias current that is not a number", 481.0, nan, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string said = ProbeBeyondBiasLight(c.photon, c.bias);
+        EXPECT_EQ(!said.empty(), c.named) << said;
+        if (!c.named) continue;
+        EXPECT_NE(said.find("no small signal"), std::string::npos) << said;
+        EXPECT_NE(said.find(fmt::format("{:.3g} mA/cm2", c.photon)), std::string::npos) << said;
+        EXPECT_NE(said.find(fmt::format("{:.3g} mA/cm2", c.bias)), std::string::npos) << said;
     }
 }
 
