@@ -15,6 +15,7 @@
 
 #include "model/limits.h"
 #include "model/records.h"
+#include "platform/large_arrays.h"
 
 // The allocator of arrays that every calculation writes whole before it reads them: an array grown
 // to a larger mesh is not first filled with zeros that are written over at once.
@@ -40,6 +41,18 @@ struct UninitialisedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    // A table of a wavelength per mesh point is megabytes, filled fresh on a larger mesh: its room
+    // is taken in huge pages where the system offers them (AllocateLargeArray).
+    T* allocate(std::size_t n)
+    {
+        if (n > kLargeArrayBytes / sizeof(T)) return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n > kLargeArrayBytes / sizeof(T)) FreeLargeArray(p);
+        else std::allocator<T>::deallocate(p, n);
     }
 };
 using WrittenWholeArray = std::vector<double, UninitialisedAllocator<double>>;
