@@ -59,7 +59,7 @@ bool HoldsOwnRow(const CalculationVariables& cv, const GenerationParameters& gp,
 // The spectral generation and its total, over the wavelengths below `from`, of the points from k0
 // on that each hold an absorption row of their own (the points of a graded layer); returns the
 // first point after them. Each point's total adds its products in wavelength order, as a point
-// summed on its own does; the points are only taken together, a wavelength at a time.
+// summed on its own does; the points are only taken together.
 int AddGenerationOfOwnRows(const CalculationVariables& cv, GenerationParameters& gp,
                            const std::array<bool, MAX_MESH_POINTS>& inLayer, int from, int k0)
 {
@@ -76,14 +76,20 @@ int AddGenerationOfOwnRows(const CalculationVariables& cv, GenerationParameters&
     }
     double* total = gp.totalGeneration.data() + k0;
     std::fill_n(total, count, 0.0);
-    for (int i = 0; i < from; ++i) {
-        const size_t row = static_cast<size_t>(i) * N + k0;
-        const double* f = gp.flux.data() + row;
-        double* g = gp.spectralGeneration.data() + row;
-        for (int j = 0; j < count; ++j) {
-            const double a = i < known[j] ? alpha[j][i] : 0.0;
-            g[j] = a * f[j];
-            total[j] += g[j];
+    // A few points at a time over every wavelength: their rows are read front to back and stay in
+    // the cache from one wavelength to the next, which the rows of every point of a layer do not.
+    constexpr int kPointsTogether = 8;
+    for (int j0 = 0; j0 < count; j0 += kPointsTogether) {
+        const int j1 = std::min(count, j0 + kPointsTogether);
+        for (int i = 0; i < from; ++i) {
+            const size_t row = static_cast<size_t>(i) * N + k0;
+            const double* f = gp.flux.data() + row;
+            double* g = gp.spectralGeneration.data() + row;
+            for (int j = j0; j < j1; ++j) {
+                const double a = i < known[j] ? alpha[j][i] : 0.0;
+                g[j] = a * f[j];
+                total[j] += g[j];
+            }
         }
     }
     return k1;
