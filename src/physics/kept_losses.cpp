@@ -9,6 +9,7 @@
 #include "model/samebits.h"
 #include "physics/optical_flux.h"
 #include "physics/optics_rows.h"
+#include "platform/large_arrays.h"
 
 using namespace optics_rows;
 
@@ -209,6 +210,7 @@ void PrepareBoxLosses(const CalculationVariables& cv, const GenerationParameters
     if (m.loss.size() < blocks * block) {
         if (m.loss.capacity() < blocks * block) m.loss.reserve(block * MAX_MESH_POINTS);
         m.loss.resize(blocks * block);
+        AdviseHugePages(m.loss.data(), sizeof(double) * m.loss.size());
     }
     double* loss = m.loss.data();
     // The runs keep their order, so a run moving towards the start never writes where a run not

@@ -18,6 +18,7 @@
 #include "model/generation_record.h"
 #include "model/limits.h"
 #include "model/records.h"
+#include "platform/large_arrays.h"
 
 // Mode 0: the light of a working point (intensity and cut-off apply); mode 1: the
 // probe light of the quantum-efficiency sweep; any other mode: no light.
@@ -100,13 +101,15 @@ inline double At(const std::vector<double>& v, int i, double otherwise)
 // Sizes v to `rows` rows of `points` points: the new elements of a std::vector are +0, those of a
 // WrittenWholeArray are left unset, to be written. Its room is taken once, for the largest mesh: a
 // re-mesh then never moves the array nor touches fresh memory again, and the pages of a mesh the
-// calculation never reaches are never touched at all.
+// calculation never reaches are never touched at all. The part in use of a large one is put in huge
+// pages, so that writing it fresh takes few page faults.
 template <typename Array>
 inline void ResizeToWrite(Array& v, size_t rows, size_t points)
 {
     const size_t n = rows * points;
     if (v.capacity() < n) v.reserve(std::max(n, rows * static_cast<size_t>(MAX_MESH_POINTS)));
     v.resize(n);
+    if (n * sizeof(v[0]) > kLargeArrayBytes) AdviseHugePages(v.data(), n * sizeof(v[0]));
 }
 
 // Makes v hold at least `rows` rows of `points` points; what it held is kept.

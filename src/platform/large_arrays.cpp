@@ -1,5 +1,6 @@
 #include "platform/large_arrays.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -10,7 +11,7 @@
 namespace {
 
 // The huge page of the processors the program runs on (2 MiB on x86-64 and most arm64 systems).
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 
 }  // namespace
 
@@ -20,11 +21,19 @@ void* AllocateLargeArray(std::size_t bytes)
     const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* p = std::aligned_alloc(kHugePage, size > 0 ? size : kHugePage);
     if (p == nullptr) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    // Only advice: where the system keeps huge pages from the program the room stays as it is.
-    ::madvise(p, size, MADV_HUGEPAGE);
-#endif
     return p;
 }
 
 void FreeLargeArray(void* p) noexcept { std::free(p); }
+
+void AdviseHugePages(const void* p, std::size_t bytes) noexcept
+{
+#if defined(MADV_HUGEPAGE)
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
