@@ -43,7 +43,7 @@ struct UninitialisedAllocator : std::allocator<T> {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
     // A table of a wavelength per mesh point is megabytes, filled fresh on a larger mesh: its room
-    // is taken in huge pages where the system offers them (AllocateLargeArray).
+    // is aligned so that the part in use can be put in huge pages (AdviseHugePages).
     T* allocate(std::size_t n)
     {
         if (n > kLargeArrayBytes / sizeof(T)) return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
@@ -165,9 +165,20 @@ struct KeptGradedHalves {
 // spectrum's place names these numbers wherever they are held or copied. A row copied
 // from them (AbsorptionRowSource) thus serves wherever this spectrum with this number is asked for,
 // however many spectra were mixed since.
+//
+// The numbers are never written once mixed, so tables copied to another record (a QE sweep's total
+// light takes the bias light's) refer to the same numbers rather than holding a copy of each
+// spectrum: a copy of a record's tables costs no room of its own. Within either record the place
+// and number still name the numbers: a spectrum the other mixes after the copy lies elsewhere.
 struct MixedSpectrum {
-    std::vector<double> values;
+    std::shared_ptr<const std::vector<double>> numbers;
     long mixing = -1;
+    // The spectrum's numbers; none before it is mixed.
+    const std::vector<double>& values() const
+    {
+        static const std::vector<double> none;
+        return numbers ? *numbers : none;
+    }
 };
 
 // The absorption of one layer as the optics computed it, with what it was computed from. The

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -199,7 +200,7 @@ using SpectraOfMesh = std::array<const MixedSpectrum*, MAX_MESH_POINTS>;
 // The source of rows copied from `spectrum` and normalised by the length scale L.
 AbsorptionRowSource SourceOf(const MixedSpectrum& spectrum, double L)
 {
-    return {&spectrum.values, spectrum.mixing, L};
+    return {&spectrum.values(), spectrum.mixing, L};
 }
 
 // What another record on the same device lends a record's absorption. A spectrum is mixed, and a
@@ -225,8 +226,8 @@ public:
         if (!lends() || !layer_[j]) return false;
         const auto& theirs = other_->absorptionTables.layer[j].byComposition;
         const auto it = theirs.find(key);
-        if (it == theirs.end() || it->second.values.size() != rows_) return false;
-        gather(it->second.values.data(), values.data());
+        if (it == theirs.end() || it->second.values().size() != rows_) return false;
+        gather(it->second.values().data(), values.data());
         return true;
     }
 
@@ -420,7 +421,7 @@ void PutMiddleSpectra(GenerationParameters& gp, const CalculationVariables& cv, 
             if (const AbsorptionRow* row = held.scaled(source)) {
                 m.row = *row;
             } else {
-                const std::vector<double>& values = spectrum[k]->values;
+                const std::vector<double>& values = spectrum[k]->values();
                 std::vector<double> scaled(values.begin(), values.begin() + nw);
                 optics_loops::Scale(scaled.data(), nw, L);
                 m.row = AbsorptionRow(std::move(scaled));
@@ -439,12 +440,14 @@ const MixedSpectrum* SpectrumAt(GenerationParameters& gp, const LayerParameters&
     AbsorptionTables& tables = gp.absorptionTables;
     const LayerAbsorption& t = tables.layer[j];
     MixedSpectrum& spectrum = tables.layer[j].byComposition[CompositionKey(y)];
-    if (int(spectrum.values.size()) != nw) {
-        spectrum.values.assign(nw, 0.0);
-        if (!lender.spectrum(j, CompositionKey(y), spectrum.values))
+    if (int(spectrum.values().size()) != nw) {
+        // Mixed into numbers of its own: the ones it held may be another record's too.
+        auto values = std::make_shared<std::vector<double>>(nw, 0.0);
+        if (!lender.spectrum(j, CompositionKey(y), *values))
             InterpolateAlpha(layer.material, layer.composition.law, t.absorption, gp.wavelengths.data(),
-                             spectrum.values.data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
+                             values->data(), nw, t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(),
                              t.alphaB.data(), t.nB, y, device);
+        spectrum.numbers = std::move(values);
         // The record's count of mixings never goes back, so the number is the spectrum's own for as
         // long as the record lives.
         spectrum.mixing = ++tables.spectraMixed;
@@ -522,7 +525,7 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
         // where it has that one's composition.
         const std::vector<double>& a0 = gp.alfa_us[k];
         const std::vector<double>& a1 = gp.alfa_us[k + 1];
-        const std::vector<double>& am = spectrum[k] != nullptr ? spectrum[k]->values
+        const std::vector<double>& am = spectrum[k] != nullptr ? spectrum[k]->values()
                                         : CompositionKey(middle[k]) == CompositionKey(y[4]) && CompositionKey(middle[k]) != start
                                             ? a1
                                             : a0;
@@ -536,8 +539,8 @@ void PutHalfMeans(GenerationParameters& gp, CalculationVariables& cv, int j, int
             // interval puts the middles of the new ones here.
             const MixedSpectrum* q1 = SpectrumAt(gp, layer, j, y[1], nw, device, lender);
             const MixedSpectrum* q3 = SpectrumAt(gp, layer, j, y[3], nw, device, lender);
-            HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), q1->values.data(),
-                               am.data(), q3->values.data(), a1.data(), work, halves.data(), halves.data() + nw);
+            HalfMeanAbsorption(law, cv.mesh.x_um[k], cv.mesh.x_um[k + 1], y.data(), a0.data(), q1->values().data(),
+                               am.data(), q3->values().data(), a1.data(), work, halves.data(), halves.data() + nw);
             optics_loops::Scale(halves.data(), 2 * nw, L);
         }
         m.halves = AbsorptionRow(std::move(halves));
@@ -576,7 +579,7 @@ void PutSpectra(GenerationParameters& gp, const SpectraOfMesh& needed, int N, in
         const AbsorptionRowSource source = SourceOf(*needed[k], L);
         if (holds(k, source)) continue;
         if (rows.scaled(source) == nullptr) {
-            const std::vector<double>& spectrum = needed[k]->values;
+            const std::vector<double>& spectrum = needed[k]->values();
             // Copied and scaled where it lies: the row is not first filled with zeros.
             std::vector<double> scaled(spectrum.begin(), spectrum.begin() + nw);
             optics_loops::Scale(scaled.data(), nw, L);
@@ -694,7 +697,7 @@ int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
         for (int k = first; k <= last; ++k) {
             gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             const auto it = current ? t.byComposition.find(CompositionKey(cv.mesh.y[k])) : t.byComposition.end();
-            const bool known = it != t.byComposition.end() && int(it->second.values.size()) == nw;
+            const bool known = it != t.byComposition.end() && int(it->second.values().size()) == nw;
             // A later layer's spectrum at an interface point is the one that stays.
             needed[k] = known ? &it->second : nullptr;
             without[k] = !known;

@@ -349,7 +349,7 @@ void ExpectRowsOfItsComposition(const SlabDevice& dev, int k)
     const auto& byComposition = dev.gp.absorptionTables.layer[0].byComposition;
     const auto it = byComposition.find(std::bit_cast<std::uint64_t>(dev.cv.mesh.y[k]));
     ASSERT_NE(it, byComposition.end()) << "point " << k;
-    const std::vector<double>& spectrum = it->second.values;
+    const std::vector<double>& spectrum = it->second.values();
     std::vector<double> scaled(spectrum);
     for (double& a : scaled) a *= dev.cv.cp->scales.length;
     EXPECT_TRUE(SameBits(dev.gp.alfa_us[k], spectrum)) << "point " << k;
