@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,53 @@ TEST(AbsorptionTables, TheKeptTablesGiveWhatIsComputedAfreshOnEveryMesh)
     EXPECT_EQ(tables.spectraMixed, 21 + 5);
     auto fresh = FreshRecord(dev);
     ASSERT_EQ(bepaal_alfa(dev.cv, *fresh), 1);
+    ExpectSameAbsorption(dev, dev.gp, *fresh);
+}
+
+// A record that takes another's tables (a QE sweep's total light takes the bias light's) refers to
+// their spectra rather than holding copies, and serves its points as computing afresh does; each
+// record then goes on alone: a spectrum one mixes later is its own, and the spectra the other
+// holds stay the numbers they were.
+TEST(AbsorptionTables, ACopyOfTheTablesRefersToTheirSpectraAndGoesOnAlone)
+{
+    SlabDevice dev(1e-6, 21);
+    MakeGraded(dev);
+    PutOnMesh(dev, Evenly(21));
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    auto copy = FreshRecord(dev);
+    copy->absorptionTables = dev.gp.absorptionTables;
+    const auto& mine = dev.gp.absorptionTables.layer[0].byComposition;
+    const auto& theirs = copy->absorptionTables.layer[0].byComposition;
+    ASSERT_EQ(theirs.size(), mine.size());
+    std::map<std::uint64_t, std::vector<double>> before;
+    for (const auto& [key, spectrum] : mine) {
+        const auto it = theirs.find(key);
+        ASSERT_NE(it, theirs.end());
+        EXPECT_EQ(&it->second.values(), &spectrum.values()) << "a copy, not the same numbers";
+        before[key] = spectrum.values();
+    }
+    const long mixedAtCopy = copy->absorptionTables.spectraMixed;
+    ASSERT_EQ(bepaal_alfa(dev.cv, *copy), 1);
+    EXPECT_EQ(copy->absorptionTables.spectraMixed, mixedAtCopy);
+    {
+        auto fresh = FreshRecord(dev);
+        ASSERT_EQ(bepaal_alfa(dev.cv, *fresh), 1);
+        ExpectSameAbsorption(dev, *copy, *fresh);
+    }
+
+    // A mesh of compositions neither record met: the first record mixes them into its own tables.
+    PutOnMesh(dev, Evenly(31));
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    ASSERT_GT(dev.gp.absorptionTables.spectraMixed, mixedAtCopy);
+    for (const auto& [key, spectrum] : mine)
+        if (!before.contains(key)) EXPECT_FALSE(theirs.contains(key)) << "the other's new spectrum in the copy";
+    ASSERT_EQ(theirs.size(), before.size());
+    for (const auto& [key, spectrum] : theirs) EXPECT_TRUE(SameBits(spectrum.values(), before[key]));
+    // The copy mixes its own on that mesh, and gives what a fresh record gives there.
+    ASSERT_EQ(bepaal_alfa(dev.cv, *copy), 1);
+    auto fresh = FreshRecord(dev);
+    ASSERT_EQ(bepaal_alfa(dev.cv, *fresh), 1);
+    ExpectSameAbsorption(dev, *copy, *fresh);
     ExpectSameAbsorption(dev, dev.gp, *fresh);
 }
 
