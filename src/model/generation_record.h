@@ -174,11 +174,10 @@ struct MixedSpectrum {
     std::shared_ptr<const std::vector<double>> numbers;
     long mixing = -1;
     // The spectrum's numbers; none before it is mixed.
-    const std::vector<double>& values() const
-    {
-        static const std::vector<double> none;
-        return numbers ? *numbers : none;
-    }
+    const std::vector<double>& values() const { return numbers ? *numbers : kNone; }
+
+private:
+    static inline const std::vector<double> kNone{};
 };
 
 // The absorption of one layer as the optics computed it, with what it was computed from. The

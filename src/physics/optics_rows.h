@@ -107,9 +107,11 @@ template <typename Array>
 inline void ResizeToWrite(Array& v, size_t rows, size_t points)
 {
     const size_t n = rows * points;
+    const size_t before = v.size();
     if (v.capacity() < n) v.reserve(std::max(n, rows * static_cast<size_t>(MAX_MESH_POINTS)));
     v.resize(n);
-    if (n * sizeof(v[0]) > kLargeArrayBytes) AdviseHugePages(v.data(), n * sizeof(v[0]));
+    // Asked again only as the part in use grows: the pages asked for before stay asked for.
+    if (n > before && n * sizeof(v[0]) > kLargeArrayBytes) AdviseHugePages(v.data(), n * sizeof(v[0]));
 }
 
 // Makes v hold at least `rows` rows of `points` points; what it held is kept.
