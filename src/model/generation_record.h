@@ -177,7 +177,7 @@ struct MixedSpectrum {
     const std::vector<double>& values() const { return numbers ? *numbers : kNone; }
 
 private:
-    static inline const std::vector<double> kNone{};
+    static constexpr std::vector<double> kNone{};
 };
 
 // The absorption of one layer as the optics computed it, with what it was computed from. The
