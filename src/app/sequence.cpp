@@ -398,6 +398,15 @@ MeshFull LightRamp(CalculationVariables& cv, int n)
 // light that step has reached. The generation is the full light's again at the end. Where a ramp
 // can follow, the first solve is an attempt: its failure is not the run's unless the ramp fails too
 // (which reports its own), so a short circuit the ramp reaches ends the pass as a success.
+//
+// Where a ramp can follow, the first solve is the ladder's first stage alone (SolveHold::
+// FirstStageOnly): the ways that take a failed solve further start from the dark state, and from
+// there the full light is a jump that the coupled scheme walks by its clamps, for hundreds of Newton
+// steps that each re-mesh the half-solved state and form the optics on it anew; and the lesson that
+// only the coupled scheme reaches the device would then steer every voltage step after it. The ramp
+// reaches the state in short steps, each by the whole ladder. Only where the ramp fails too is the
+// full light taken further from the dark by the ladder's later ways; where those fail as well, the
+// ramp's state and failure stand.
 MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n)
 {
     GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
@@ -406,6 +415,7 @@ MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariabl
     MeshFull full;
     {
         const SolveAttempt attempt(ramp_follows);
+        const SolveHoldScope firstStage(ramp_follows ? &cv.cp->holds : nullptr, SolveHold::FirstStageOnly);
         full = SolveUnderLight(cv);
     }
     // A state that solved needs no ramp.
@@ -428,6 +438,25 @@ MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariabl
     const auto fromForwardBias = [&] { return ShortCircuitFromForwardBias(cv, start, n, shine, restore, full); };
     full.note(WalkLightRamp(cv, n, shine, restore, fromForwardBias));
     gp.incomingFlux_us = incoming;
+    shine(1.0);
+    if (runOutcome.CONVERGENTIEFALING == 0) return full;
+    // The ramp failed: the full light from the dark, taken further by the ladder.
+    const RunOutcome rampOutcome = runOutcome;
+    const auto rampState = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*rampState, cv);
+    restore(start);
+    shine(1.0);
+    MeshFull further;
+    {
+        const SolveAttempt attempt(true);
+        further = SolveUnderLight(cv);
+    }
+    if (runOutcome.CONVERGENTIEFALING == 0) {
+        full.note(further);
+        return full;
+    }
+    runOutcome = rampOutcome;
+    restore(*rampState);
     shine(1.0);
     return full;
 }

@@ -31,9 +31,12 @@ enum class SolveHold : int {
     // the device taught that only it reaches the device's states asks for this: the separate loops
     // cycle there (each potential loop to its iteration limit), and the ladder's next way follows.
     CoupledAlone,
+    // The ladder stops after its first stage: a caller that has another way to the state (the light
+    // ramp from the dark) takes it before the ways that take a failed solve further.
+    FirstStageOnly,
 };
 
-inline constexpr int kSolveHolds = 5;
+inline constexpr int kSolveHolds = 6;
 
 // The holds on one set of calculation parameters.
 class SolveHolds {

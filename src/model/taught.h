@@ -16,7 +16,8 @@ struct BiasStep;
 struct TaughtRecord {
     // Set once the fully coupled scheme reached a state that the settings' scheme could not: the
     // separate loops cycle on it (a dense trapped charge that ties the potential to the carriers),
-    // and the solves that take the calculation further start with the coupled scheme.
+    // and the solves that take the calculation further start with the coupled scheme (a voltage
+    // step from the estimate that carries the last step on, where one can be formed).
     bool coupledReaches = false;
     // Set once a voltage step reached from the estimate that carries the last step's change of the
     // state on (lastStep) a state that the estimate spreading the step over the device could not:

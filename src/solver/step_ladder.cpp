@@ -31,7 +31,10 @@
 //   spread estimate puts a current of that carrier through the neutral absorber that the barrier
 //   cannot pass, and the loops walk the absorber's potential and levels by their clamps for
 //   hundreds of steps, while from the carried estimate they take a few. With the coupled scheme
-//   where only it reached the states before: the separate loops cycle there.
+//   where only it reached the states before: the separate loops cycle there. The coupled scheme
+//   starts from the carried estimate too: its Newton steps converge only within their reach, and
+//   the spread estimate leaves the absorber's levels a whole step's change away, which the scheme
+//   walks by its clamps for tens of steps, re-meshing each half-solved state.
 // - Settings: the settings' scheme from the estimate that spreads the step over the device.
 // - Carried: the carried estimate, where nothing taught it yet.
 // - CoupledFromBefore: the state before the step is a solution one step away. The wide clamps that
@@ -322,7 +325,8 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
 {
     CalculationVariables& cv = run.cv;
     run.stage = StageRun{&cv.cp->convergence, WayConditions{}, false};
-    const bool carried = (!only || *only == SolveWay::Taught) && run.taught.extrapolationReaches && run.V2 != run.V1 &&
+    const bool taught = run.taught.extrapolationReaches || run.taught.coupledReaches;
+    const bool carried = (!only || *only == SolveWay::Taught) && taught && run.V2 != run.V1 &&
                          CarriedEstimate(cv, run.before, run.V1, run.V2);
     run.stage.conditions = conditions_of(run, carried);
     CoupledFailedOnStep coupled(cv, run.taught);
@@ -495,7 +499,7 @@ SolveReport run_ladder(CalculationVariables& cv, const StateUnknowns& before, do
     const bool further = only && *only != SolveWay::Taught && *only != SolveWay::Settings;
     if (!further) {
         SolveReport report = first_stage(run, only);
-        if (only || !worth_reaching(report)) return report;
+        if (only || !worth_reaching(report) || cv.cp->holds.on(SolveHold::FirstStageOnly)) return report;
         run.failed = report;
     } else {
         // A way of the second stage alone starts where a failed first solve would have left the

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::array<SolveHold, kSolveHolds> kEveryHold = {SolveHold::FixedMesh, SolveHold::CallerResolvesCurrent,
                                                            SolveHold::AttemptsUnreported,
-                                                           SolveHold::RemeshCarriesLevels, SolveHold::CoupledAlone};
+                                                           SolveHold::RemeshCarriesLevels, SolveHold::CoupledAlone,
+                                                           SolveHold::FirstStageOnly};
 
 std::array<int, kSolveHolds> counts(const SolveHolds& h)
 {

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,32 @@ TEST(StepLadder, AFailedFirstSolveIsTakenFurtherInOrder)
     }
 }
 
+// Under the hold that keeps the ladder to its first stage, a first solve that fails is the step's
+// failure as it stands: no way of taking it further is tried, and nothing is taught. Without the hold
+// the same step (each potential loop held to one outer iteration) is reached by the coupled scheme
+// from the state before it.
+TEST(StepLadder, AFirstStageOnlyHoldLeavesAFailedFirstSolveToItsCaller)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        LitJunction j;
+        ASSERT_TRUE(onder_belichting(j.cv()).converged());
+        ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+        j.set3().convergence.maxiter = 1;
+        SolveReport r;
+        {
+            const SolveHoldScope attempt(&j.set3().holds, SolveHold::AttemptsUnreported);
+            const SolveHoldScope firstStage(held ? &j.set3().holds : nullptr, SolveHold::FirstStageOnly);
+            r = volgende_iv_punt(j.cv(), 0.2, 0.5, 2);
+        }
+        EXPECT_EQ(r.converged(), !held) << SolveOutcomeText(r.outcome);
+        EXPECT_EQ(r.waysTried, held ? bit(SolveWay::Settings) : bit(SolveWay::Settings) | bit(SolveWay::CoupledFromBefore))
+            << WaysTriedText(r.waysTried);
+        EXPECT_EQ(Taught(j.cv()).coupledReaches, !held);
+        EXPECT_EQ(j.set3().holds.count(SolveHold::FirstStageOnly), 0);
+    }
+}
+
 // What the device taught is the calculation's, not a state's. A step that a coupled way alone
 // reached teaches it, and the next step of the same leg starts with the coupled scheme (the taught
 // way). A leg that starts again from a kept state, even one kept after the lesson, starts with what
@@ -262,6 +289,40 @@ TEST(TaughtRecord, ALessonSteersItsOwnLegAndNoOther)
     EXPECT_FALSE(taught.coupledReaches);
     EXPECT_FALSE(j.set3().taught->beforeLegs.coupledReaches);
     EXPECT_EQ(taught.lastStep, nullptr);
+}
+
+// The coupled scheme the device taught starts a step from the estimate that carries the last step
+// on, which lies within its Newton steps' reach: it reaches the state in fewer of them than the same
+// scheme from the estimate that spreads the step over the device, and both reach the one state.
+TEST(TaughtRecord, TheTaughtCoupledSchemeStartsFromTheCarriedEstimate)
+{
+    LitJunction j;
+    ASSERT_TRUE(onder_belichting(j.cv()).converged());
+    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+    j.set3().convergence.maxiter = 1;
+    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
+    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.5, 0.6, 2).way, SolveWay::Taught);
+    ASSERT_TRUE(Taught(j.cv()).coupledReaches);
+    ASSERT_FALSE(Taught(j.cv()).extrapolationReaches);
+    StateUnknowns before;
+    KeepUnknowns(j.cv(), before);
+    auto currents = std::make_unique<CurrentProfiles>();
+    struct Reached {
+        int newtonSteps;
+        double current;
+    };
+    const auto reach = [&](SolveWay way) {
+        const SolveReport r = SolveStepByWay(j.cv(), before, 0.6, 0.7, way);
+        EXPECT_TRUE(r.converged()) << SolveWayText(way) << ": " << SolveOutcomeText(r.outcome);
+        EXPECT_EQ(r.way, way);
+        const int steps = j.cv().iter_psi;
+        extraheer_stroom_into(j.cv(), *currents);
+        return Reached{steps, currents->current};
+    };
+    const Reached carried = reach(SolveWay::Taught);
+    const Reached spread = reach(SolveWay::CoupledFromBefore);
+    EXPECT_LT(carried.newtonSteps, spread.newtonSteps);
+    EXPECT_NEAR(carried.current, spread.current, 1e-4 * std::fabs(spread.current));
 }
 
 // A failure report names why on every road: the equation and place that do not hold where the state
