@@ -41,6 +41,7 @@ std::vector<double> seenGeneration;
 std::vector<double> seenTermination;  // of the potential, kT
 int failAtSolve = -1;   // 1-based; -1 never
 int failFromSolve = -1; // this solve and every one after it fail; -1 none
+int lastFailing = 1 << 30;  // the first solve after failFromSolve that no longer fails
 
 class LightRampTest : public StartedShell {
 protected:
@@ -137,6 +138,62 @@ TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresI
             EXPECT_NE(failure.find("The light ramp failed at its first share of the light, 1.00e-10."), std::string::npos)
                 << what;
     }
+}
+
+// On an adaptive mesh the short circuit is solved at the full light first. Where a light ramp can
+// follow, that first solve is the ladder's first stage alone: the ways that take a failed solve
+// further would start from the dark, a jump the ramp makes in short steps. Only where the ramp fails
+// too is the full light taken further from the dark by the whole ladder, whose state stands where
+// it solves; where it fails as well, the ramp's failure is the pass's.
+TEST_F(LightRampTest, OnAnAdaptiveMeshTheRampGoesBeforeTheLaddersLaterWays)
+{
+    static std::vector<bool> firstStageOnly;  // per solve: under the hold
+    calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
+        seenGeneration.push_back(cv.gp->totalGeneration[cv.mesh.n_points / 2]);
+        firstStageOnly.push_back(cv.cp->holds.on(SolveHold::FirstStageOnly));
+        const int solve = int(seenGeneration.size());
+        const bool fail = solve == failAtSolve || (failFromSolve > 0 && solve >= failFromSolve && solve < lastFailing);
+        runOutcome.CONVERGENTIEFALING = fail ? 1 : 0;
+        cv.iter_total = fail ? -1 : 1;
+        return {};
+    };
+    SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 1);
+    struct Case {
+        int fail, failFrom, failTo;  // the one solve that fails; every one from failFrom before failTo
+        int solves;
+        int result;  // of the pass
+    };
+    // With three steps the ramp solves at 1e-10, 1e-5 and the full light; where its full step fails,
+    // it is taken again in parts (ten solves). The ladder's later ways from the dark come last.
+    const std::vector<Case> cases{
+        {-1, -1, 0, 1, 0},      // the first stage reaches the state
+        {1, -1, 0, 4, 0},       // the ramp does
+        {1, 4, 1000, 14, -1},   // neither does, nor the ladder from the dark
+        {1, 4, 14, 14, 0},      // the ladder from the dark does
+    };
+    for (const Case& c : cases) {
+        seenGeneration.clear();
+        firstStageOnly.clear();
+        failAtSolve = c.fail;
+        failFromSolve = c.failFrom;
+        lastFailing = c.failTo;
+        wp.steps = 3;
+        workpointFromPreviousBatch = 0;
+        const int result = calculate(nullptr, nullptr, 0);
+        std::string what = "fail " + std::to_string(c.fail) + " from " + std::to_string(c.failFrom) + " to " +
+                           std::to_string(c.failTo);
+        for (auto& p : popups) what += "\n" + p.title + ": " + p.message;
+        popups.clear();
+        EXPECT_EQ(result, c.result) << what;
+        ASSERT_EQ(int(seenGeneration.size()), c.solves) << what;
+        // The first and the last solve are at the full light; only the first keeps to the first stage.
+        EXPECT_EQ(seenGeneration.back(), seenGeneration.front()) << what;
+        for (int k = 0; k < c.solves; ++k) EXPECT_EQ(firstStageOnly[k], k == 0) << what << "\nsolve " << k + 1;
+        if (c.solves > 1) EXPECT_NEAR(std::log10(seenGeneration[1] / seenGeneration[0]), -10.0, 1e-9) << what;
+        EXPECT_FALSE(parameterset3.holds.on(SolveHold::FirstStageOnly)) << what;
+        EXPECT_EQ(runOutcome.ShortCircuitConvergenceFailure, c.result == 0 ? 0 : 1) << what;
+    }
+    lastFailing = 1 << 30;
 }
 
 TEST_F(LightRampTest, ARefusedSpectrumEndsThePassBeforeAnySolve)
