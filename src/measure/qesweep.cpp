@@ -255,12 +255,12 @@ double ContactParting(const CurrentProfiles& c, int n)
 
 // The state of the looser termination held again with no offsets (u = e^phi_n, v = e^-phi_p), its
 // levels kept: false, with cv as it was, where its offsets are none already. A density u + u0 whose
-// level lies L kT below its offset's is held only to eps e^L of itself. At short circuit the region
-// between the sub-cells of a stack in series, held by no contact, lies some 28 kT below the left
-// contact's electron level: its densities are held to 2.5e-4 of themselves, each Newton step moves
-// its levels by that much as a block, the sub-cell biased forward carries the move into its contact's
-// current (2e-3 mA/cm2 under one sun) and no termination below it is reached. Without offsets every
-// density keeps the digits of its own size, whatever its level.
+// level lies L kT below its offset's is held only to eps e^L of itself: where the region between the
+// sub-cells of a stack in series, held by no contact, lies some 28 kT below the left contact's level,
+// its densities keep only 2.5e-4 of themselves, each Newton step moves its levels by that much as a
+// block, the sub-cell biased forward carries the move into its contact's current, and no termination
+// below it is reached. Without offsets every density keeps the digits of its own size, whatever its
+// level.
 bool HeldWithoutOffsets(CalculationVariables& cv, const StateUnknowns& looser)
 {
     if (cv.u0 == 0.0 && cv.v0 == 0.0) return false;
