@@ -253,6 +253,15 @@ double ContactParting(const CurrentProfiles& c, int n)
     return std::max(std::fabs(c.current - c.j_tot[0]), std::fabs(c.current - c.j_tot[n - 1]));
 }
 
+// The kept unknowns taken back in the offsets they were kept in: the carrier variables hold the
+// levels only with their own offsets.
+void RestoreKeptUnknowns(CalculationVariables& cv, const StateUnknowns& kept)
+{
+    cv.u0 = kept.u0;
+    cv.v0 = kept.v0;
+    RestoreUnknowns(cv, kept);
+}
+
 // The state of the looser termination held again with no offsets (u = e^phi_n, v = e^-phi_p), its
 // levels kept: false, with cv as it was, where its offsets are none already. A density u + u0 whose
 // level lies L kT below its offset's is held only to eps e^L of itself: where the region between the
@@ -264,7 +273,7 @@ double ContactParting(const CurrentProfiles& c, int n)
 bool HeldWithoutOffsets(CalculationVariables& cv, const StateUnknowns& looser)
 {
     if (cv.u0 == 0.0 && cv.v0 == 0.0) return false;
-    RestoreUnknowns(cv, looser);
+    RestoreKeptUnknowns(cv, looser);
     ExpressCarriersInOffsets(cv, 0.0, 0.0);
     return true;
 }
@@ -286,9 +295,8 @@ bool HeldWithoutOffsets(CalculationVariables& cv, const StateUnknowns& looser)
 // offsets (HeldWithoutOffsets). Where it fails so too, the state is solved again at the looser
 // termination from what that termination solved: its current is known only to how far its contacts'
 // currents (ContactParting) and the currents of the solves before part from it, and no tighter
-// termination knows it better. The coupled loop
-// ends such a solve on a step below its termination, and what Newton's step leaves beside the wander
-// is of the order of that step squared.
+// termination knows it better. The coupled loop ends such a solve on a step below its termination,
+// and what Newton's step leaves beside the wander is of the order of that step squared.
 // A state whose current is known so coarsely gives no quantum efficiency of a probe too small for it
 // (the sweep's failure says how well it is known).
 KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
@@ -318,9 +326,7 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
         for (const double j : {currents.current, currents.j_tot[0], currents.j_tot[n - 1]})
             wander = std::max(wander, std::fabs(j - atSolved.current));
         if (!std::isfinite(wander)) return k;
-        RestoreUnknowns(cv, looser);
-        // The unknowns as they were kept, in the offsets they were solved with.
-        if (cv.u0 != looser.u0 || cv.v0 != looser.v0) ExpressCarriersInOffsets(cv, looser.u0, looser.v0);
+        RestoreKeptUnknowns(cv, looser);
         cv.iter_total = 0;
         settings.terminate(atSolved.termination, tolerance);
         KnownCurrent again = atSolved;
@@ -343,8 +349,9 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
             // Loops that ended within their terminations on a state that is no solution (a probe of
             // a tenth of a mW/cm2 on a dark absorber whose band tails hold the charge, where the hole
             // equation departs by 2.5e-3 of its terms) go on at tighter terminations, as a current not
-            // yet known does; a solve that failed otherwise, or at the finest, ends the point, solved
-            // again at the looser termination where one solved it.
+            // yet known does; a solve that failed otherwise, or at the finest, is solved again from the
+            // looser state held without offsets, and where it fails so too (or was so held) ends the
+            // point, solved again at the looser termination where one solved it.
             if (!ContinuesAtTighterTerminations(k.report.outcome, finest)) {
                 if (!solvedLooser || !HeldWithoutOffsets(cv, looser)) return ended();
                 cv.iter_total = 0;
