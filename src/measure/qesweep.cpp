@@ -32,6 +32,7 @@
 #include "solver/dc_driver.h"
 #include "solver/dc_stages.h"
 #include "solver/difference_solve.h"
+#include "solver/offsets.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/solution_check.h"
@@ -252,6 +253,31 @@ double ContactParting(const CurrentProfiles& c, int n)
     return std::max(std::fabs(c.current - c.j_tot[0]), std::fabs(c.current - c.j_tot[n - 1]));
 }
 
+// The kept unknowns taken back in the offsets they were kept in: the carrier variables hold the
+// levels only with their own offsets.
+void RestoreKeptUnknowns(CalculationVariables& cv, const StateUnknowns& kept)
+{
+    cv.u0 = kept.u0;
+    cv.v0 = kept.v0;
+    RestoreUnknowns(cv, kept);
+}
+
+// The state of the looser termination held again with no offsets (u = e^phi_n, v = e^-phi_p), its
+// levels kept: false, with cv as it was, where its offsets are none already. A density u + u0 whose
+// level lies L kT below its offset's is held only to eps e^L of itself: where the region between the
+// sub-cells of a stack in series, held by no contact, lies some 28 kT below the left contact's level,
+// its densities keep only 2.5e-4 of themselves, each Newton step moves its levels by that much as a
+// block, the sub-cell biased forward carries the move into its contact's current, and no termination
+// below it is reached. Without offsets every density keeps the digits of its own size, whatever its
+// level.
+bool HeldWithoutOffsets(CalculationVariables& cv, const StateUnknowns& looser)
+{
+    if (cv.u0 == 0.0 && cv.v0 == 0.0) return false;
+    RestoreKeptUnknowns(cv, looser);
+    ExpressCarriersInOffsets(cv, 0.0, 0.0);
+    return true;
+}
+
 // Solves cv on the mesh it has, at the settings' termination, then at terminations ten times
 // tighter each, until two successive currents differ by at most the tolerance (mA/cm2): the error
 // of the current then lies well within the tolerance, a solve at a termination ten times tighter
@@ -265,11 +291,12 @@ double ContactParting(const CurrentProfiles& c, int n)
 // itself would only repeat what the tighter terminations do here.
 // Where a tighter termination fails after a looser one solved the state (the loops' steps wander at
 // a floor that the region between the sub-cells of a stack sets, moved as a whole by the rounding of
-// its densities), the state is solved again at the looser termination from what that termination
-// solved: its current is known only to how far its contacts' currents (ContactParting) and the currents
-// of the solves before part from it, and no tighter termination knows it better. The coupled loop
-// ends such a solve on a step below its termination, and what Newton's step leaves beside the wander
-// is of the order of that step squared.
+// its densities), that termination is solved again from what the looser one solved, held without
+// offsets (HeldWithoutOffsets). Where it fails so too, the state is solved again at the looser
+// termination from what that termination solved: its current is known only to how far its contacts'
+// currents (ContactParting) and the currents of the solves before part from it, and no tighter
+// termination knows it better. The coupled loop ends such a solve on a step below its termination,
+// and what Newton's step leaves beside the wander is of the order of that step squared.
 // A state whose current is known so coarsely gives no quantum efficiency of a probe too small for it
 // (the sweep's failure says how well it is known).
 KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
@@ -299,7 +326,7 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
         for (const double j : {currents.current, currents.j_tot[0], currents.j_tot[n - 1]})
             wander = std::max(wander, std::fabs(j - atSolved.current));
         if (!std::isfinite(wander)) return k;
-        RestoreUnknowns(cv, looser);
+        RestoreKeptUnknowns(cv, looser);
         cv.iter_total = 0;
         settings.terminate(atSolved.termination, tolerance);
         KnownCurrent again = atSolved;
@@ -322,9 +349,14 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
             // Loops that ended within their terminations on a state that is no solution (a probe of
             // a tenth of a mW/cm2 on a dark absorber whose band tails hold the charge, where the hole
             // equation departs by 2.5e-3 of its terms) go on at tighter terminations, as a current not
-            // yet known does; a solve that failed otherwise, or at the finest, ends the point, solved
-            // again at the looser termination where one solved it.
-            if (!ContinuesAtTighterTerminations(k.report.outcome, finest)) return ended();
+            // yet known does; a solve that failed otherwise, or at the finest, is solved again from the
+            // looser state held without offsets, and where it fails so too (or was so held) ends the
+            // point, solved again at the looser termination where one solved it.
+            if (!ContinuesAtTighterTerminations(k.report.outcome, finest)) {
+                if (!solvedLooser || !HeldWithoutOffsets(cv, looser)) return ended();
+                cv.iter_total = 0;
+                continue;
+            }
             cv.iter_total = 0;  // the state it ended on, near a solution, is where the next one starts
             first = true;
             t = std::max(Tighter(t), kFinestTermination);

@@ -55,6 +55,7 @@
 #include "../common/read_file.h"
 #include "../common/result_table.h"
 #include "../common/working_folder.h"
+#include "model/physical_constants.h"
 
 namespace {
 
@@ -350,8 +351,9 @@ struct QERun {
 class TandemQE : public WorkingFolderTest {
 protected:
     // The QE at 1000 and 1100 nm of the tandem with the dense-defect junction and a top absorber of
-    // `top` um, at short circuit under AM1.5G, with a probe of `photons` per cm2 and second.
-    QERun Measure(const std::string& program, const std::string& name, double top, const std::string& photons) const
+    // `top` um, at short circuit under AM1.5G, with the probe `probe` sets ("photonflux 3e16": photons
+    // per cm2 and second; "photonpower 0.1": mW/cm2).
+    QERun Measure(const std::string& program, const std::string& name, double top, const std::string& probe) const
     {
         const fs::path folder = dir / name;
         fs::create_directories(folder);
@@ -367,8 +369,8 @@ protected:
                                  "action intensity.ND 0\naction illumination.fromright\naction iv.doiv 0\n"
                                  "action cv.docv 0\naction cf.docf 0\naction qe.doqe 1\naction qe.startlambda 1000\n"
                                  "action qe.stoplambda 1100\naction qe.increment 100\naction qe.points 2\n"
-                                 "set qe.photonflux "
-                              << photons << "\ncalculate\nsave result.qe " << name << ".qe\nsave result.eb " << name
+                                 "set qe."
+                              << probe << "\ncalculate\nsave result.qe " << name << ".qe\nsave result.eb " << name
                               << ".eb\nset quitscript.quitvorna\n";
         QERun r;
         r.status = RunProgramIn(folder, program, script);
@@ -392,7 +394,7 @@ protected:
 TEST_F(TandemQE, FollowsTheSubCellThatLimitsTheStack)
 {
     const std::string program = OwnProgram(dir / "program");
-    const std::string photons = "3e16";
+    const std::string photons = "photonflux 3e16";
     auto topLimited = std::async(std::launch::async, [&] { return Measure(program, "top_limited", 0.2, photons); });
     const QERun bottom = Measure(program, "bottom_limited", 0.8, photons);
     const QERun top = topLimited.get();
@@ -412,5 +414,38 @@ TEST_F(TandemQE, FollowsTheSubCellThatLimitsTheStack)
         SCOPED_TRACE(bottom.qe[i][0]);
         EXPECT_GT(bottom.qe[i][1], 10.0);
         EXPECT_LT(top.qe[i][1], 0.2 * bottom.qe[i][1]);
+    }
+}
+
+// A probe of 0.1 mW/cm2 (some 0.08 mA/cm2 of photon current, a 160th of the stack's) is a small signal:
+// its QE is the limit that stronger probes approach as they weaken, each moving the working point by
+// its own light. Where the bottom cell limits the stack, the QE of a probe of N photons per cm2 and
+// second falls smoothly with N (65.29 % at 1000 nm for 3e15, 65.24 % for 3e16): the line through the
+// QE of 3e15 and 1e16, taken to the weak probe's photons, meets the weak probe's QE within the 0.01
+// points the QE is given to (the line's own curvature leaves some 2e-3 points there). A weak probe
+// whose QE is given must be the cell's, not a result the stronger probes disown.
+TEST_F(TandemQE, WeakProbeMeetsTheLimitOfStrongerOnes)
+{
+    const std::string program = OwnProgram(dir / "program");
+    auto lower = std::async(std::launch::async, [&] { return Measure(program, "n3e15", 0.8, "photonflux 3e15"); });
+    auto upper = std::async(std::launch::async, [&] { return Measure(program, "n1e16", 0.8, "photonflux 1e16"); });
+    const QERun weak = Measure(program, "weak", 0.8, "photonpower 0.1");
+    const QERun a = lower.get(), b = upper.get();
+    for (const QERun* run : {&weak, &a, &b}) {
+        ASSERT_EQ(run->status, 0) << run->log;
+        ASSERT_EQ(run->qe.size(), 2u) << run->log;
+        ASSERT_GT(run->bands.size(), 100u) << run->log;
+        const double j = run->bands.front()[kJtot];
+        EXPECT_NEAR(run->bands.back()[kJtot], j, 1e-3 * std::fabs(j));
+    }
+    const double power = 0.1 * kMilliwattPerSquareCentimetreToWattPerSquareMetre;   // W/m2
+    constexpr double kLower = 3e15, kUpper = 1e16;   // photons per cm2 and second
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(weak.qe[i][0]);
+        const double photons = power * kPhotonsPerJouleNm * weak.qe[i][0] * kPerSquareMetreToPerSquareCentimetre;
+        const double limit = a.qe[i][1] + (a.qe[i][1] - b.qe[i][1]) * (kLower - photons) / (kUpper - kLower);
+        EXPECT_GT(weak.qe[i][1], 10.0);
+        EXPECT_LT(weak.qe[i][1], 100.0);
+        EXPECT_NEAR(weak.qe[i][1], limit, 0.01);
     }
 }
