@@ -234,7 +234,8 @@ struct Tandem {
     double bottomEnd;    // um, where the bottom cell's layers end
     double topStart;     // um, where the top cell's layers begin
     // Whether the run is also held against a mesh of neighbour ratio 1.1 at terminations of 1e-7 kT
-    // (many minutes for the thicker top absorbers, whose default runs alone are checked).
+    // (for the thicker top absorbers such a run fills the mesh and stalls on its light ramp; their
+    // meshes' error is bounded on fixed meshes in test_tandem_mesh_reference.cpp).
     bool againstFine = true;
     // The least share of the weaker sub-cell's generation the stack carries: a weaker cell that
     // limits the stack works near its own short circuit and collects what its diffusion lengths let
