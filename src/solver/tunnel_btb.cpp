@@ -185,34 +185,26 @@ void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor)
                 }
                 E2prev = E2;
 
-                int q = -1;
-                for (int r = p + d; r >= 0 && r < N; r += d) {
-                    if (S[r] < E1) break;
-                    if (-Q[r] > E1) {
-                        q = r;
-                        break;
-                    }
-                }
+                const TunnelWalk walk = WalkBandToBand(h, S, Q, N, A, d, p, E1);
+                const int q = walk.q;
                 if (q >= 0) {
-                    const double afst = (-Q[q] - E1) / (-Q[q] + Q[q - d]);
-                    double Sx = 0.0;
-                    for (int r = p + d;; r += d) {
-                        if (!(S[r - d] < E1)) {
-                            double t = TunnelIntervalIntegral(h[r - A], S[r - d], S[r], E1);
-                            if (r == q) t *= 1.0 - afst;
-                            Sx += t;
-                        }
-                        if (r == q) break;
-                    }
+                    const double afst = walk.cut;
+                    const double Sx = walk.S;
                     const double X = TunnelExponent(Sx, ps.m[p], cp.kT, cv.cp->scales.length);
                     const double P = ps.vth[p] * ps.coef[p] * ps.Epm[p] * density(cv, lp);
                     const double G = std::exp(-X) * d * P * (E2 - E1);
                     const double occupation = (ps.own[p] + ps.own0) - 1.0 / (ps.other[q] + ps.other0);
                     const double F = G * occupation;
+                    // The rate per density changes only where the walk enters another layer.
                     int layer = lp;
+                    double flow = F / density(cv, layer);
                     for (int r = p + d;; r += d) {
-                        layer = step_layer(layer, r);
-                        ps.J[r - A] += F / density(cv, layer);
+                        const int next = step_layer(layer, r);
+                        if (next != layer) {
+                            layer = next;
+                            flow = F / density(cv, layer);
+                        }
+                        ps.J[r - A] += flow;
                         if (r == q) break;
                     }
                     ps.at_start[p] += d * F / density(cv, lp);
