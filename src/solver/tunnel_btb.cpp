@@ -152,6 +152,12 @@ void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor)
                 if (d == -1 && layer - 1 >= 0 && r == last[layer - 1]) return layer - 1;
                 return layer;
             };
+            // The point at which a walk in the layer steps into the next layer (step_layer), -1 where
+            // the device ends first.
+            auto next_entry = [&](int layer) {
+                if (d == 1) return layer + 1 < L ? first[layer + 1] : -1;
+                return layer - 1 >= 0 ? last[layer - 1] : -1;
+            };
             for (std::size_t sp = 0; sp < ps.start->size();) {
                 const int p = (*ps.start)[sp];
                 const int lp = layer_of(cv, p);
@@ -196,12 +202,12 @@ void BandToBandTunneling(CalculationVariables& cv, BandToBandVisitor* visitor)
                     const double occupation = (ps.own[p] + ps.own0) - 1.0 / (ps.other[q] + ps.other0);
                     const double F = G * occupation;
                     // The rate per density changes only where the walk enters another layer.
-                    int layer = lp;
+                    int layer = lp, entry = next_entry(lp);
                     double flow = F / density(cv, layer);
                     for (int r = p + d;; r += d) {
-                        const int next = step_layer(layer, r);
-                        if (next != layer) {
-                            layer = next;
+                        if (r == entry) {
+                            layer += d;
+                            entry = next_entry(layer);
                             flow = F / density(cv, layer);
                         }
                         ps.J[r - A] += flow;

@@ -42,44 +42,55 @@ double TunnelIntervalIntegral(double h, double Ea, double Eb, double E)
     return h * (b * std::sqrt(b) - a * std::sqrt(a)) / (Eb - Ea);
 }
 
+namespace {
+
+// An interval's share of S (TunnelIntervalIntegral) from the roots and powers 1.5 of its ends'
+// heights above E.
+inline double IntervalShare(double h, double Ea, double Eb, double a_root, double a_power, double b_power)
+{
+    return Eb == Ea ? 1.5 * h * a_root : h * (b_power - a_power) / (Eb - Ea);
+}
+
+}  // namespace
+
 TunnelWalk WalkBandToBand(const double* h, const double* S, const double* Q, int N, int A, int d, int p, double E)
 {
     // Almost every walk finds its partner, so the integral is summed as the walk looks for it.
     // Neighbouring intervals share an end, so each end's root is taken once: the height above E
     // and its power 1.5 that close one interval open the next.
     TunnelWalk walk;
+    const int stop = d == 1 ? N : -1;
+    int r = p + d;
+    if (r == stop || S[r] < E) return walk;
+    // The first interval adds nothing where it starts below E (a slice above the start point);
+    // every later one starts where the walk went on, not below E.
     double Sx = 0.0;
-    bool open = false;   // a, a_root and a_power hold the heights of S[r - d]
-    double a = 0.0, a_root = 0.0, a_power = 0.0;
-    for (int r = p + d; r >= 0 && r < N; r += d) {
-        const double Ea = S[r - d], Eb = S[r];
-        if (Eb < E) break;
-        double t = 0.0;
-        const bool adds = !(Ea < E);
-        if (adds) {
-            if (!open) {
-                a = std::max(Ea - E, 0.0);
-                a_root = std::sqrt(a);
-                a_power = a * a_root;
-            }
-            const double b = std::max(Eb - E, 0.0);
-            const double b_root = std::sqrt(b), b_power = b * b_root;
-            t = Eb == Ea ? 1.5 * h[r - A] * a_root : h[r - A] * (b_power - a_power) / (Eb - Ea);
-            a = b;
-            a_root = b_root;
-            a_power = b_power;
-        }
-        open = adds;
+    const bool adds = !(S[p] < E);
+    double b = std::max(S[r] - E, 0.0);
+    double b_root = std::sqrt(b), b_power = b * b_root;
+    double t = 0.0;
+    if (adds) {
+        const double a = std::max(S[p] - E, 0.0);
+        const double a_root = std::sqrt(a);
+        t = IntervalShare(h[r - A], S[p], S[r], a_root, a * a_root, b_power);
+    }
+    for (;;) {
         if (-Q[r] > E) {
             walk.q = r;
             walk.cut = (-Q[r] - E) / (-Q[r] + Q[r - d]);
-            if (adds) Sx += t * (1.0 - walk.cut);
+            if (r != p + d || adds) Sx += t * (1.0 - walk.cut);
             walk.S = Sx;
             return walk;
         }
-        if (adds) Sx += t;
+        if (r != p + d || adds) Sx += t;
+        r += d;
+        if (r == stop || S[r] < E) return walk;
+        const double a_root = b_root, a_power = b_power;
+        b = std::max(S[r] - E, 0.0);
+        b_root = std::sqrt(b);
+        b_power = b * b_root;
+        t = IntervalShare(h[r - A], S[r - d], S[r], a_root, a_power, b_power);
     }
-    return walk;
 }
 
 void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE)
