@@ -74,15 +74,18 @@ TunnelWalk WalkBandToBand(const double* h, const double* S, const double* Q, int
         const double a_root = std::sqrt(a);
         t = IntervalShare(h[r - A], S[p], S[r], a_root, a * a_root, b_power);
     }
+    // The partner at r ends the walk, its interval (where it adds) cut where the other band
+    // reaches E.
+    const auto ends = [&](bool adding, double share) {
+        if (!(-Q[r] > E)) return false;
+        walk.q = r;
+        walk.cut = (-Q[r] - E) / (-Q[r] + Q[r - d]);
+        walk.S = adding ? Sx + share * (1.0 - walk.cut) : Sx;
+        return true;
+    };
+    if (ends(adds, t)) return walk;
+    if (adds) Sx += t;
     for (;;) {
-        if (-Q[r] > E) {
-            walk.q = r;
-            walk.cut = (-Q[r] - E) / (-Q[r] + Q[r - d]);
-            if (r != p + d || adds) Sx += t * (1.0 - walk.cut);
-            walk.S = Sx;
-            return walk;
-        }
-        if (r != p + d || adds) Sx += t;
         r += d;
         if (r == stop || S[r] < E) return walk;
         const double a_root = b_root, a_power = b_power;
@@ -90,6 +93,8 @@ TunnelWalk WalkBandToBand(const double* h, const double* S, const double* Q, int
         b_root = std::sqrt(b);
         b_power = b * b_root;
         t = IntervalShare(h[r - A], S[r - d], S[r], a_root, a_power, b_power);
+        if (ends(true, t)) return walk;
+        Sx += t;
     }
 }
 
