@@ -55,47 +55,47 @@ inline double IntervalShare(double h, double Ea, double Eb, double a_root, doubl
 
 TunnelWalk WalkBandToBand(const double* h, const double* S, const double* Q, int N, int A, int d, int p, double E)
 {
-    // Almost every walk finds its partner, so the integral is summed as the walk looks for it.
-    // Neighbouring intervals share an end, so each end's root is taken once: the height above E
-    // and its power 1.5 that close one interval open the next.
     TunnelWalk walk;
     const int stop = d == 1 ? N : -1;
-    int r = p + d;
-    if (r == stop || S[r] < E) return walk;
-    // The first interval adds nothing where it starts below E (a slice above the start point);
-    // every later one starts where the walk went on, not below E.
+    // The partner first: many walks find none (the band falls below E first, or the device
+    // ends), and the search asks two comparisons of a point.
+    for (int r = p + d; r != stop; r += d) {
+        if (S[r] < E) break;
+        if (-Q[r] > E) {
+            walk.q = r;
+            break;
+        }
+    }
+    const int q = walk.q;
+    if (q < 0) return walk;
+    walk.cut = (-Q[q] - E) / (-Q[q] + Q[q - d]);
+    // Neighbouring intervals share an end, so each end's root is taken once: the height above E
+    // and its power 1.5 that close one interval open the next. Only the first interval can start
+    // below E (a slice above the start point), adding nothing; every later one starts at a point
+    // the search passed.
     double Sx = 0.0;
-    const bool adds = !(S[p] < E);
+    int r = p + d;
     double b = std::max(S[r] - E, 0.0);
     double b_root = std::sqrt(b), b_power = b * b_root;
-    double t = 0.0;
-    if (adds) {
+    if (!(S[p] < E)) {
         const double a = std::max(S[p] - E, 0.0);
         const double a_root = std::sqrt(a);
-        t = IntervalShare(h[r - A], S[p], S[r], a_root, a * a_root, b_power);
+        double t = IntervalShare(h[r - A], S[p], S[r], a_root, a * a_root, b_power);
+        if (r == q) t *= 1.0 - walk.cut;
+        Sx += t;
     }
-    // The partner at r ends the walk, its interval (where it adds) cut where the other band
-    // reaches E.
-    const auto ends = [&](bool adding, double share) {
-        if (!(-Q[r] > E)) return false;
-        walk.q = r;
-        walk.cut = (-Q[r] - E) / (-Q[r] + Q[r - d]);
-        walk.S = adding ? Sx + share * (1.0 - walk.cut) : Sx;
-        return true;
-    };
-    if (ends(adds, t)) return walk;
-    if (adds) Sx += t;
-    for (;;) {
+    while (r != q) {
         r += d;
-        if (r == stop || S[r] < E) return walk;
         const double a_root = b_root, a_power = b_power;
         b = std::max(S[r] - E, 0.0);
         b_root = std::sqrt(b);
         b_power = b * b_root;
-        t = IntervalShare(h[r - A], S[r - d], S[r], a_root, a_power, b_power);
-        if (ends(true, t)) return walk;
+        double t = IntervalShare(h[r - A], S[r - d], S[r], a_root, a_power, b_power);
+        if (r == q) t *= 1.0 - walk.cut;
         Sx += t;
     }
+    walk.S = Sx;
+    return walk;
 }
 
 void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE)
