@@ -42,6 +42,62 @@ double TunnelIntervalIntegral(double h, double Ea, double Eb, double E)
     return h * (b * std::sqrt(b) - a * std::sqrt(a)) / (Eb - Ea);
 }
 
+namespace {
+
+// An interval's share of S (TunnelIntervalIntegral) from the roots and powers 1.5 of its ends'
+// heights above E.
+inline double IntervalShare(double h, double Ea, double Eb, double a_root, double a_power, double b_power)
+{
+    return Eb == Ea ? 1.5 * h * a_root : h * (b_power - a_power) / (Eb - Ea);
+}
+
+}  // namespace
+
+TunnelWalk WalkBandToBand(const double* h, const double* S, const double* Q, int N, int A, int d, int p, double E)
+{
+    TunnelWalk walk;
+    const int stop = d == 1 ? N : -1;
+    // The partner first: many walks find none (the band falls below E first, or the device
+    // ends), and the search asks two comparisons of a point.
+    for (int r = p + d; r != stop; r += d) {
+        if (S[r] < E) break;
+        if (-Q[r] > E) {
+            walk.q = r;
+            break;
+        }
+    }
+    const int q = walk.q;
+    if (q < 0) return walk;
+    walk.cut = (-Q[q] - E) / (-Q[q] + Q[q - d]);
+    // Neighbouring intervals share an end, so each end's root is taken once: the height above E
+    // and its power 1.5 that close one interval open the next. Only the first interval can start
+    // below E (a slice above the start point), adding nothing; every later one starts at a point
+    // the search passed.
+    double Sx = 0.0;
+    int r = p + d;
+    double b = std::max(S[r] - E, 0.0);
+    double b_root = std::sqrt(b), b_power = b * b_root;
+    if (!(S[p] < E)) {
+        const double a = std::max(S[p] - E, 0.0);
+        const double a_root = std::sqrt(a);
+        double t = IntervalShare(h[r - A], S[p], S[r], a_root, a * a_root, b_power);
+        if (r == q) t *= 1.0 - walk.cut;
+        Sx += t;
+    }
+    while (r != q) {
+        r += d;
+        const double a_root = b_root, a_power = b_power;
+        b = std::max(S[r] - E, 0.0);
+        b_root = std::sqrt(b);
+        b_power = b * b_root;
+        double t = IntervalShare(h[r - A], S[r - d], S[r], a_root, a_power, b_power);
+        if (r == q) t *= 1.0 - walk.cut;
+        Sx += t;
+    }
+    walk.S = Sx;
+    return walk;
+}
+
 void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE)
 {
     const double b = std::max(Eb - E, 0.0), a = std::max(Ea - E, 0.0);

@@ -30,6 +30,18 @@ double TunnelIntervalIntegral(double h, double Ea, double Eb, double E);
 // Its derivatives by Ea, Eb and E, side by side with it (ends that lie close together take the
 // series of the quotient, which the difference formula would lose to cancellation).
 void TunnelIntervalIntegralDerivatives(double h, double Ea, double Eb, double E, double& dEa, double& dEb, double& dE);
+// A band-to-band walk at energy E from point p in direction d (+1 or -1) over N points: it ends
+// at the first point q where the other band -Q lies above E, unless S falls below E first or the
+// device ends (q -1, no path). S's integral over the walk, interval r - A of width h[r - A] (A 1
+// walking right, 0 left): each interval's share is TunnelIntervalIntegral's to the bit, the last
+// cut to (1 - cut) with cut the fraction of it beyond where -Q reaches E; an interval that starts
+// below E adds nothing.
+struct TunnelWalk {
+    int q = -1;
+    double cut = 0.0;
+    double S = 0.0;
+};
+TunnelWalk WalkBandToBand(const double* h, const double* S, const double* Q, int N, int A, int d, int p, double E);
 
 // The tunnelling energy limit (kT) of the state's convergence settings.
 double TunnelEnergyLimit(const CalculationVariables& cv);

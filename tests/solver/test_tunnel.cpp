@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -549,6 +552,125 @@ TEST(BandToBandTunnelling, AnUpwardInterfaceStepIsSlicedAndEachSliceFindsItsPart
         // Nothing of the valence-band pass: its points lie in a layer without tunnelling.
         EXPECT_EQ(max_abs(cv.Gbtb_p_from_p.data(), 19), 0.0);
     }
+}
+
+namespace {
+
+// The walk as the pair's definition reads: find the partner first, then sum every interval's
+// share in the walk's order, the last one cut.
+TunnelWalk walk_by_intervals(const std::vector<double>& h, const std::vector<double>& S, const std::vector<double>& Q,
+                             int d, int p, double E)
+{
+    const int N = static_cast<int>(S.size()), A = d == 1 ? 1 : 0;
+    TunnelWalk walk;
+    for (int r = p + d; r >= 0 && r < N; r += d) {
+        if (S[r] < E) break;
+        if (-Q[r] > E) {
+            walk.q = r;
+            break;
+        }
+    }
+    if (walk.q < 0) return walk;
+    walk.cut = (-Q[walk.q] - E) / (-Q[walk.q] + Q[walk.q - d]);
+    for (int r = p + d;; r += d) {
+        if (!(S[r - d] < E)) {
+            double t = TunnelIntervalIntegral(h[r - A], S[r - d], S[r], E);
+            if (r == walk.q) t *= 1.0 - walk.cut;
+            walk.S += t;
+        }
+        if (r == walk.q) break;
+    }
+    return walk;
+}
+
+void expect_same_walk(const std::vector<double>& h, const std::vector<double>& S, const std::vector<double>& Q, int d,
+                      int p, double E, const std::string& name)
+{
+    const TunnelWalk want = walk_by_intervals(h, S, Q, d, p, E);
+    const TunnelWalk got = WalkBandToBand(h.data(), S.data(), Q.data(), static_cast<int>(S.size()), d == 1 ? 1 : 0, d,
+                                          p, E);
+    EXPECT_EQ(got.q, want.q) << name;
+    if (want.q < 0) return;
+    // The same bits: the pair's rate goes as e^-S, and a kept state is compared bit for bit.
+    EXPECT_EQ(std::memcmp(&got.S, &want.S, sizeof(double)), 0) << name << ": " << got.S << " vs " << want.S;
+    EXPECT_EQ(std::memcmp(&got.cut, &want.cut, sizeof(double)), 0) << name;
+}
+
+}  // namespace
+
+TEST(BandToBandTunnelling, AWalksIntegralIsItsIntervalsSharesInTheirOrder)
+{
+    // S the starting band, V = -Q the other band's edge; the second-last interval is flat, one
+    // interval has no width (an interface), and the band touches E at point 2 of the touching case.
+    struct Case {
+        const char* name;
+        std::vector<double> S, V;
+        int p;
+        double E;
+        int partner;   // -1: the walk finds none
+    };
+    const std::vector<double> V = {-3.0, -2.5, -1.9, -1.9, -1.2, -0.4, 0.4, 1.0};
+    const std::vector<Case> cases = {
+        {"from the band's own energy", {0.0, 0.5, 1.1, 1.1, 1.8, 2.6, 3.0, 3.2}, V, 0, 0.0, 6},
+        {"a slice above the start point", {0.0, 0.5, 1.1, 1.1, 1.8, 2.6, 3.0, 3.2}, V, 0, 0.3, 6},
+        {"touching E on the way", {0.0, 0.4, 0.0, 0.6, 1.8, 2.6, 3.0, 3.2}, V, 0, 0.0, 6},
+        {"falling below E first", {0.0, 0.5, 0.2, -0.1, 1.8, 2.6, 3.0, 3.2}, V, 0, 0.3, -1},
+        {"no partner before the end", {0.0, 0.5, 1.1, 1.1, 1.8, 2.6, 3.0, 3.2},
+         {-3.0, -2.5, -1.9, -1.9, -1.2, -0.4, -0.2, -0.1}, 0, 0.0, -1},
+        {"a later start", {0.0, 0.5, 1.1, 1.1, 1.8, 2.6, 3.0, 3.2}, {-3.0, -2.5, -1.9, -1.9, -1.2, -0.4, 0.4, 1.2}, 2,
+         1.1, 7},
+    };
+    const std::vector<double> h = {0.3, 0.25, 0.0, 0.4, 0.35, 0.2, 0.3, 0.3};
+    for (const Case& c : cases) {
+        std::vector<double> Q(c.V.size());
+        for (std::size_t i = 0; i < Q.size(); ++i) Q[i] = -c.V[i];
+        EXPECT_EQ(walk_by_intervals(h, c.S, Q, 1, c.p, c.E).q, c.partner) << c.name;
+        expect_same_walk(h, c.S, Q, 1, c.p, c.E, c.name);
+        // The same profile walked leftwards from its mirror image.
+        std::vector<double> S(c.S.rbegin(), c.S.rend()), Qm(Q.rbegin(), Q.rend()), hm(h.size());
+        for (std::size_t i = 0; i + 1 < h.size(); ++i) hm[i] = h[h.size() - 2 - i];
+        const int pm = static_cast<int>(S.size()) - 1 - c.p;
+        EXPECT_EQ(walk_by_intervals(hm, S, Qm, -1, pm, c.E).q, c.partner < 0 ? -1 : pm - (c.partner - c.p))
+            << c.name;
+        expect_same_walk(hm, S, Qm, -1, pm, c.E, std::string(c.name) + ", leftwards");
+    }
+    // Rising profiles with random steps (some flat, some falling) from every start point, both ways.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> step(-0.2, 1.0), width(0.0, 0.5);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int N = 40;
+        std::vector<double> S(N), Q(N), hr(N);
+        S[0] = 0.0;
+        for (int i = 1; i < N; ++i) S[i] = S[i - 1] + (trial % 4 == 0 && i % 5 == 0 ? 0.0 : step(random));
+        for (int i = 0; i < N; ++i) {
+            Q[i] = -(S[i] - 6.0 - 2.0 * (trial % 3));
+            hr[i] = i % 9 == 0 ? 0.0 : width(random);
+        }
+        for (int p = 0; p < N; ++p)
+            for (int d : {1, -1})
+                for (double above : {0.0, 0.37})
+                    expect_same_walk(hr, S, Q, d, p, S[p] + above, "trial " + std::to_string(trial));
+    }
+}
+
+TEST(BandToBandTunnelling, AWalkUpALinearBandIntegratesTheRootOfItsHeight)
+{
+    // S = E + s x: every whole interval's share is 1.5 times the integral of (s x)^0.5 over it, so
+    // the walk to x sums to s^0.5 x^1.5; the partner's interval is cut where the other band,
+    // S - gap, meets E: at x = gap / s.
+    const int N = 41;
+    const double s = 0.8, gap = 2.5, dx = 0.1;
+    std::vector<double> S(N), Q(N), h(N, dx);
+    for (int i = 0; i < N; ++i) {
+        S[i] = s * i * dx;
+        Q[i] = -(S[i] - gap);
+    }
+    const TunnelWalk walk = WalkBandToBand(h.data(), S.data(), Q.data(), N, 1, 1, 0, 0.0);
+    ASSERT_EQ(walk.q, 32);
+    EXPECT_NEAR((walk.q - walk.cut) * dx, gap / s, 1e-12);
+    const auto whole = [&](double x) { return std::sqrt(s) * std::pow(x, 1.5); };
+    const double before = whole((walk.q - 1) * dx), last = whole(walk.q * dx) - before;
+    EXPECT_NEAR(walk.S, before + (1.0 - walk.cut) * last, 1e-12 * before);
 }
 
 TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
