@@ -362,11 +362,11 @@ bool ShortCircuitFromForwardBias(CalculationVariables& cv, const CalculationVari
     return true;
 }
 
-// The light ramp of a short circuit from the state cv holds (the dark state `start` at 0 V, or one
-// on its mesh): where a share of weak light fails even in short steps, the short circuit is sought
-// from forward bias instead (ShortCircuitFromForwardBias), on a fixed mesh as on an adaptive one. A
-// region no contact holds stalls the ramp however its mesh is made. shine and restore as for
-// WalkLightRamp; the places the mesh was full go into `full`.
+// The light ramp of a short circuit from the state cv holds, the dark state at 0 V (`start`): where
+// a share of weak light fails even in short steps, the short circuit is sought from forward bias
+// instead (ShortCircuitFromForwardBias), on a fixed mesh as on an adaptive one: a region no contact
+// holds stalls the ramp however the mesh is made. shine and restore as for WalkLightRamp; where
+// the mesh was full goes into `full`.
 template <class Shine, class Restore>
 void RampToShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n, const Shine& shine,
                         const Restore& restore, MeshFull& full)
