@@ -362,11 +362,25 @@ bool ShortCircuitFromForwardBias(CalculationVariables& cv, const CalculationVari
     return true;
 }
 
+// The light ramp of a short circuit from the state cv holds, the dark state at 0 V (`start`): where
+// a share of weak light fails even in short steps, the short circuit is sought from forward bias
+// instead (ShortCircuitFromForwardBias), on a fixed mesh as on an adaptive one: a region no contact
+// holds stalls the ramp however the mesh is made. shine and restore as for WalkLightRamp; where
+// the mesh was full goes into `full`.
+template <class Shine, class Restore>
+void RampToShortCircuit(CalculationVariables& cv, const CalculationVariables& start, int n, const Shine& shine,
+                        const Restore& restore, MeshFull& full)
+{
+    const auto fromForwardBias = [&] { return ShortCircuitFromForwardBias(cv, start, n, shine, restore, full); };
+    full.note(WalkLightRamp(cv, n, shine, restore, fromForwardBias));
+}
+
 }  // namespace
 
-// The light ramp of a short circuit on a fixed mesh: from 1e-10 of the light to all of it in n - 1
-// equal steps of the logarithm. Fewer than two steps make no ramp: two are taken.
-MeshFull LightRamp(CalculationVariables& cv, int n)
+// The light ramp of a short circuit on a fixed mesh, from the state cv holds (`start`, the
+// equilibrium): from 1e-10 of the light to all of it in n - 1 equal steps of the logarithm. Fewer
+// than two steps make no ramp: two are taken.
+MeshFull LightRamp(CalculationVariables& cv, const CalculationVariables& start, int n)
 {
     MeshFull full;
     if (n < 2) n = 2;
@@ -381,9 +395,8 @@ MeshFull LightRamp(CalculationVariables& cv, int n)
         }
     };
     // The mesh is fixed: the state kept has the mesh of the generation.
-    full = WalkLightRamp(
-        cv, n, shine, [&](const CalculationVariables& kept) { CopyCalculationVariables(cv, kept); },
-        [] { return false; });
+    const auto restore = [&](const CalculationVariables& kept) { CopyCalculationVariables(cv, kept); };
+    RampToShortCircuit(cv, start, n, shine, restore, full);
     // The device's generation is the full light again, also after a ramp that failed on the way:
     // the results and the files written after the pass must not show a fraction of it.
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
@@ -434,9 +447,7 @@ MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariabl
         bepaal_alfa(cv, gp);
     };
     restore(start);
-    // Where the ramp stalls in weak light, the short circuit is sought from forward bias.
-    const auto fromForwardBias = [&] { return ShortCircuitFromForwardBias(cv, start, n, shine, restore, full); };
-    full.note(WalkLightRamp(cv, n, shine, restore, fromForwardBias));
+    RampToShortCircuit(cv, start, n, shine, restore, full);
     gp.incomingFlux_us = incoming;
     shine(1.0);
     if (runOutcome.CONVERGENTIEFALING == 0) return full;
@@ -466,7 +477,7 @@ MeshFull AdaptiveShortCircuit(CalculationVariables& cv, const CalculationVariabl
 void ShortCircuitUnderLight(CalculationVariables& cv, const CalculationVariables& start, int rampSteps)
 {
     const MeshFull full = parameterset3.convergence.recalculateMesh != 0 ? AdaptiveShortCircuit(cv, start, rampSteps)
-                                                                         : LightRamp(cv, rampSteps);
+                                                                         : LightRamp(cv, start, rampSteps);
     NoteMeshFull("short circuit", full, MeshFullVoltage(full));
 }
 

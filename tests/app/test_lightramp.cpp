@@ -1,6 +1,7 @@
 // The short circuit on a fixed mesh walks the light up from a tiny fraction; a step that fails is
-// taken again from the last state solved in halves of its logarithm, a few times at most; a ramp
-// that fails on the way must not leave the device's generation at that fraction. A spectrum the program refuses
+// taken again from the last state solved in halves of its logarithm, a few times at most; where a
+// share of weak light fails, the short circuit is sought from forward bias; a ramp that fails on the
+// way must not leave the device's generation at that fraction. A spectrum the program refuses
 // ends the pass before any solve. The snapshot of the working problem is a deep copy.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "shell_fixture.h"
 #include "model/calcrecords.h"
 #include "app/solvestage.h"
+#include "results/currents.h"
 #include "solver/steady_state.h"
 #include "model/globals.h"
 
@@ -39,6 +41,8 @@ namespace {
 // What the stand-in solver saw: the generation at the middle of the mesh, one entry per solve.
 std::vector<double> seenGeneration;
 std::vector<double> seenTermination;  // of the potential, kT
+std::vector<double> seenVoltage;      // V of the state solved, the solver's sign
+std::vector<double> seenCurrent;      // mA/cm2, the current of the state handed to a solve at forward bias
 int failAtSolve = -1;   // 1-based; -1 never
 int failFromSolve = -1; // this solve and every one after it fail; -1 none
 int lastFailing = 1 << 30;  // the first solve after failFromSolve that no longer fails
@@ -54,11 +58,18 @@ protected:
         seenGeneration.clear();
         failAtSolve = -1;
         failFromSolve = -1;
+        lastFailing = 1 << 30;
         calculationServices.onder_belichting = [](CalculationVariables& cv) -> SolveReport {
             seenGeneration.push_back(cv.gp->totalGeneration[cv.mesh.n_points / 2]);
             seenTermination.push_back(cv.cp->convergence.termination_psi);
+            seenVoltage.push_back(cv.V);
+            if (cv.V != 0.0) {
+                extraheer_stroom(&cv, 0);
+                seenCurrent.push_back(cv.current);
+            }
             const int solve = int(seenGeneration.size());
-            const bool fail = solve == failAtSolve || (failFromSolve > 0 && solve >= failFromSolve);
+            const bool fail =
+                solve == failAtSolve || (failFromSolve > 0 && solve >= failFromSolve && solve < lastFailing);
             runOutcome.CONVERGENTIEFALING = fail ? 1 : 0;
             cv.iter_total = fail ? -1 : 1;
             return {};
@@ -76,39 +87,48 @@ TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresI
     struct Case {
         int steps;             // asked on the panel
         int fail;              // the one solve that fails, -1 none
-        int failFrom;          // every solve from this one on fails, -1 none
+        int failFrom, failTo;  // every solve from failFrom (-1 none) before failTo fails
         std::vector<double> shares;  // log10 of the share of the light of each solve
         std::string loose;     // per solve: 1 where it is solved at the looser terminations
+        std::string forward;   // per solve: + where the state is at forward bias, 0 at 0 V
         int result;            // of the pass
     };
     // A failed step short of the full light is taken again at terminations of 1e-2 kT (a state only
     // the next step starts from), and the shares after it short of the full light at once so; where
     // that fails too, halfway (in the logarithm) between the last share solved and the one that
     // failed, four times running at most. The step from the dark state is not cut, nor is the full
-    // light loosened.
+    // light loosened. Before the first cut of a share of weak light, the short circuit is sought
+    // from forward bias once: the equilibrium walked forward in the dark (by the solver, unseen
+    // here), a ramp of its own there, and the lit walk back to 0 V. Where that ramp fails too, the
+    // ramp at 0 V goes on from its last state.
+    constexpr int never = 1 << 30;
     const std::vector<Case> cases{
-        {0, -1, -1, {-10, 0}, "00", 0},
-        {1, -1, -1, {-10, 0}, "00", 0},
-        {2, -1, -1, {-10, 0}, "00", 0},
-        {3, -1, -1, {-10, -5, 0}, "000", 0},
-        {5, -1, -1, {-10, -7.5, -5, -2.5, 0}, "00000", 0},
-        {5, 3, -1, {-10, -7.5, -5, -5, -2.5, 0}, "000110", 0},
-        {5, 5, -1, {-10, -7.5, -5, -2.5, 0, -1.25, 0}, "0000000", 0},
-        {5, -1, 3,
-         {-10, -7.5, -5, -5, -6.25, -6.25, -6.875, -6.875, -7.1875, -7.1875, -7.34375, -7.34375},
-         "000101010101", -1},
-        {3, 1, -1, {-10}, "0", -1},
+        {0, -1, -1, never, {-10, 0}, "00", "00", 0},
+        {1, -1, -1, never, {-10, 0}, "00", "00", 0},
+        {2, -1, -1, never, {-10, 0}, "00", "00", 0},
+        {3, -1, -1, never, {-10, -5, 0}, "000", "000", 0},
+        {5, -1, -1, never, {-10, -7.5, -5, -2.5, 0}, "00000", "00000", 0},
+        {5, 3, -1, never, {-10, -7.5, -5, -5, -2.5, 0}, "000110", "000000", 0},
+        {5, 5, -1, never, {-10, -7.5, -5, -2.5, 0, -1.25, 0}, "0000000", "0000000", 0},
+        {5, -1, 3, 5, {-10, -7.5, -5, -5, -10, -7.5, -5, -2.5, 0}, "000100000", "0000+++++", 0},
+        {5, -1, 3, never,
+         {-10, -7.5, -5, -5, -10, -6.25, -6.25, -6.875, -6.875, -7.1875, -7.1875, -7.34375, -7.34375},
+         "0001001010101", "0000+00000000", -1},
+        {3, 1, -1, never, {-10}, "0", "0", -1},
     };
     for (const Case& c : cases) {
         seenGeneration.clear();
         seenTermination.clear();
+        seenVoltage.clear();
+        seenCurrent.clear();
         failAtSolve = c.fail;
         failFromSolve = c.failFrom;
+        lastFailing = c.failTo;
         wp.steps = c.steps;   // below 2 only from code: the panel and scripts refuse it
         workpointFromPreviousBatch = 0;   // a new single shot, as the dispatcher starts it
         const int result = calculate(nullptr, nullptr, 0);
         std::string what = "steps " + std::to_string(c.steps) + " fail " + std::to_string(c.fail) + " from " +
-                           std::to_string(c.failFrom);
+                           std::to_string(c.failFrom) + " to " + std::to_string(c.failTo);
         std::string told;
         for (auto& p : popups) told += "\n" + p.title + ": " + p.message;
         what += told;
@@ -125,19 +145,43 @@ TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresI
         for (std::size_t k = 0; k < c.loose.size(); ++k)
             EXPECT_EQ(seenTermination[k], c.loose[k] == '1' ? std::max(given, 1e-2) : given) << what << "\nsolve " << k + 1;
         EXPECT_EQ(parameterset3.convergence.termination_psi, given) << what;
-        if (c.result == 0) continue;
+        ASSERT_EQ(seenVoltage.size(), c.forward.size()) << what;
+        for (std::size_t k = 0; k < c.forward.size(); ++k) {
+            if (c.forward[k] == '0')
+                EXPECT_EQ(seenVoltage[k], 0.0) << what << "\nsolve " << k + 1;
+            else
+                EXPECT_GT(seenVoltage[k] * zonnecel.voltageSign, 0.0) << what << "\nsolve " << k + 1;
+        }
+        // The dark walk forward ends where the diode's own current is 1e-2 of the light's ideal
+        // current at least.
+        const double ideal = generatieparameters.idealLightCurrent;
+        ASSERT_GT(ideal, 0.0) << what;
+        if (!seenCurrent.empty()) EXPECT_GE(std::fabs(seenCurrent.front()), 1e-2 * ideal) << what;
+        if (c.result == 0) {
+            // The short circuit stored is the full light's at 0 V, wherever the ramp reached it: where
+            // it came back from forward bias, the solver's own state, which delivers a current the
+            // light generates (against the diode's forward current), below its ideal current.
+            EXPECT_EQ(kortsluitcv.V, 0.0) << what;
+            EXPECT_EQ(runOutcome.ShortCircuitConvergenceFailure, 0) << what;
+            if (!seenCurrent.empty()) {
+                EXPECT_LT(runOutcome.JShortCircuit * seenCurrent.front(), 0.0) << what;
+                EXPECT_LT(std::fabs(runOutcome.JShortCircuit), ideal) << what;
+            }
+            continue;
+        }
         EXPECT_EQ(runOutcome.ShortCircuitConvergenceFailure, 1) << what;
-        // The failure the stage tells says how far the light went: from the second step on, the last
-        // share solved.
+        // The failure the stage tells is the ramp's at 0 V, however the way from forward bias failed,
+        // and says how far the light went: from the second step on, the last share solved.
         const std::string& failure = runOutcome.lastFailure;
         if (c.shares.size() > 1)
-            EXPECT_NE(failure.find("The light ramp solved the device up to 3.16e-08 of the light and failed at 4.53e-08"),
-                      std::string::npos)
+            EXPECT_EQ(failure.find("The light ramp solved the device up to 3.16e-08 of the light and failed at 4.53e-08"),
+                      0u)
                 << what;
         else
             EXPECT_NE(failure.find("The light ramp failed at its first share of the light, 1.00e-10."), std::string::npos)
                 << what;
     }
+    lastFailing = 1 << 30;
 }
 
 // On an adaptive mesh the short circuit is solved at the full light first. Where a light ramp can

@@ -241,7 +241,16 @@ struct Tandem {
     // limits the stack works near its own short circuit and collects what its diffusion lengths let
     // it (a thick bottom absorber some three quarters).
     double leastCollected = 0.8;
+    // Whether the run is also made on the generator's mesh held (recalculate mesh 0), whose light
+    // ramp at 0 V stalls in weak light as the adaptive one does.
+    bool onHeldMesh = false;
 };
+
+// How far the short circuit on the generator's held mesh may lie from the adaptive run's, of the
+// current: the two meshes' own errors. Bounded by halving each layer's intervals in turn (as in
+// test_tandem_mesh_reference.cpp), they are 6.3e-4 (600 points) and 3.3e-4 (1000 points) for the
+// 0.8 um top absorber; the two currents lie 3e-5 apart.
+constexpr double kHeldMeshError = 1e-3;
 
 struct BandRun {
     int status = -1;
@@ -255,14 +264,15 @@ constexpr int kX = 1, kJtot = 17, kGenerated = 20;  // columns of the band file
 
 class TandemShortCircuit : public WorkingFolderTest, public ::testing::WithParamInterface<Tandem> {
 protected:
-    BandRun Solve(const std::string& program, const std::string& name, const std::string& cell) const
+    BandRun Solve(const std::string& program, const std::string& name, const std::string& cell,
+                  const std::string& settings = "") const
     {
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         const fs::path script = folder / "run.script";
         std::ofstream(dir / "program" / "def" / (name + ".def")) << cell;
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << name << ".def\n"
-                              << GetParam().set
+                              << GetParam().set << settings
                               << "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
                                  "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
                                  "action intensity.ND 0\naction illumination.fromright\naction iv.doiv 0\n"
@@ -281,7 +291,8 @@ protected:
 // at both contacts (current continuity through the stack, whose middle, held by no contact, carries it
 // by its junction's recombination), limited by the weaker sub-cell (below the current
 // either sub-cell's layers generate, and most of the weaker one's), and, where the row asks, the current
-// of a mesh refined to a neighbour ratio of 1.1 at terminations of 1e-7 kT within 1e-3.
+// of a mesh refined to a neighbour ratio of 1.1 at terminations of 1e-7 kT within 1e-3, or the same
+// on the generator's mesh held, whose current is the adaptive run's within the meshes' errors.
 TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughTheStack)
 {
     const Tandem& t = GetParam();
@@ -289,14 +300,21 @@ TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughThe
     const std::string cell = ReadFile(std::string(VORNA_TEST_DATA) + "/def/" + t.def + ".def");
     ASSERT_FALSE(cell.empty());
     auto given = std::async(std::launch::async, [&] { return Solve(program, "given", cell); });
-    BandRun f;
+    BandRun f, h;
     if (t.againstFine) f = Solve(program, "fine", Refined(cell));
+    if (t.onHeldMesh) h = Solve(program, "held", cell, "set numerical.recalculate_mesh 0\n");
     const BandRun g = given.get();
     ASSERT_EQ(g.status, 0) << g.log;
     std::vector<const BandRun*> runs{&g};
     if (t.againstFine) {
         ASSERT_EQ(f.status, 0) << f.log;
         runs.push_back(&f);
+    }
+    if (t.onHeldMesh) {
+        ASSERT_EQ(h.status, 0) << h.log;
+        // The generator's mesh, not one the run formed.
+        ASSERT_LT(h.rows.size(), g.rows.size()) << h.log;
+        runs.push_back(&h);
     }
     for (const BandRun* run : runs) {
         ASSERT_GT(run->rows.size(), 100u) << run->log;
@@ -320,6 +338,8 @@ TEST_P(TandemShortCircuit, IsReachedAndCarriesTheWeakerSubCellsCurrentThroughThe
         EXPECT_GT(-j, t.leastCollected * weaker) << "bottom " << bottom << ", top " << top << " mA/cm2";
     }
     if (t.againstFine) EXPECT_NEAR(g.rows.front()[kJtot], f.rows.front()[kJtot], 1e-3 * std::fabs(f.rows.front()[kJtot]));
+    if (t.onHeldMesh)
+        EXPECT_NEAR(h.rows.front()[kJtot], g.rows.front()[kJtot], kHeldMeshError * std::fabs(g.rows.front()[kJtot]));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // rounding of its layers' densities, where a light ramp at 0 V stalls.
                       Tandem{"si_top_0_8", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
                                                                   "1e20\nset layer5.thickness 0.8\n",
-                             3.2, 3.26, false, 0.7},
+                             3.2, 3.26, false, 0.7, true},
                       Tandem{"si_top_1_2", "tandem_dense_defect", "set layer3.defect1.Ntotal 1e20\nset layer4.defect1.Ntotal "
                                                                   "1e20\nset layer5.thickness 1.2\n",
                              3.2, 3.26, false, 0.7}),
