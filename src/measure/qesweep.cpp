@@ -253,15 +253,6 @@ double ContactParting(const CurrentProfiles& c, int n)
     return std::max(std::fabs(c.current - c.j_tot[0]), std::fabs(c.current - c.j_tot[n - 1]));
 }
 
-// The kept unknowns taken back in the offsets they were kept in: the carrier variables hold the
-// levels only with their own offsets.
-void RestoreKeptUnknowns(CalculationVariables& cv, const StateUnknowns& kept)
-{
-    cv.u0 = kept.u0;
-    cv.v0 = kept.v0;
-    RestoreUnknowns(cv, kept);
-}
-
 // The state of the looser termination held again with no offsets (u = e^phi_n, v = e^-phi_p), its
 // levels kept: false, with cv as it was, where its offsets are none already. A density u + u0 whose
 // level lies L kT below its offset's is held only to eps e^L of itself: where the region between the
@@ -273,7 +264,7 @@ void RestoreKeptUnknowns(CalculationVariables& cv, const StateUnknowns& kept)
 bool HeldWithoutOffsets(CalculationVariables& cv, const StateUnknowns& looser)
 {
     if (cv.u0 == 0.0 && cv.v0 == 0.0) return false;
-    RestoreKeptUnknowns(cv, looser);
+    RestoreUnknowns(cv, looser);
     ExpressCarriersInOffsets(cv, 0.0, 0.0);
     return true;
 }
@@ -326,7 +317,7 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
         for (const double j : {currents.current, currents.j_tot[0], currents.j_tot[n - 1]})
             wander = std::max(wander, std::fabs(j - atSolved.current));
         if (!std::isfinite(wander)) return k;
-        RestoreKeptUnknowns(cv, looser);
+        RestoreUnknowns(cv, looser);
         cv.iter_total = 0;
         settings.terminate(atSolved.termination, tolerance);
         KnownCurrent again = atSolved;

@@ -32,6 +32,10 @@ void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k)
     const std::vector<double>* saved[] = {&k.psi, &k.u, &k.v, &k.phi_n, &k.phi_p};
     PointValues* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
     cv.gauge = k.gauge;
+    // u and v hold the levels only with the offsets they were kept in: a loop that held the state in
+    // other offsets meanwhile would otherwise leave densities the kept levels do not give.
+    cv.u0 = k.u0;
+    cv.v0 = k.v0;
     if (SameMesh(cv.mesh, *k.mesh)) {
         CopyUnknownValues(cv, k, static_cast<int>(k.psi.size()));
     } else {

@@ -38,8 +38,8 @@ void CopyUnknownValues(CalculationVariables& cv, const State& from, int n)
 
 // Puts the kept unknowns back; when cv was re-meshed meanwhile, they are carried onto the mesh now
 // in use (linearly inside each layer, as the re-mesher carries a solution) and the quasi-Fermi
-// levels follow from the carried u and v. The offsets of u and v are cv's present ones: the caller
-// that also moves the voltage back sets them (and u, v) anew. cv takes the gauge they are held in.
+// levels follow from the carried u and v. cv takes the offsets u and v were kept in and the gauge
+// they are held in; a caller that also moves the voltage back expresses them in its offsets anew.
 // What the potential gives is formed again (update_psivar).
 void RestoreUnknowns(CalculationVariables& cv, const StateUnknowns& k);
 

@@ -142,3 +142,33 @@ TEST(CoupledReverse, ALevelThatIsNoNumberFailsTheLoop)
         V = next;
     }
 }
+
+// A loop that stalls on the rounding of its offsets holds the state in others (u = e^phi_n - u0),
+// and a loop that fails after that is undone to the state kept before it. The carrier variables
+// kept hold the densities only with the offsets they were kept in: the state taken back must give
+// the kept densities and levels, whatever offsets the failed loop left (none, here).
+TEST(CoupledReverse, AStateTakenBackHoldsItsDensitiesWhateverOffsetsTheLoopLeft)
+{
+    Diode d;
+    ASSERT_TRUE(d.load());
+    CalculationVariables& cv = *d.cv;
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.4, 2).converged());
+    // Kept in offsets of the size the exponential form gives at 0.4 V (e^15.5): far above the
+    // p side's electron densities and the n side's hole densities.
+    double an = 0.0, ap = 0.0;
+    OffsetsOfForm(cv, 1, &an, &ap);
+    ASSERT_GT(an, 1e6);
+    ExpressCarriersInOffsets(cv, an, an);
+    StateUnknowns kept;
+    KeepUnknowns(cv, kept);
+    ExpressCarriersInOffsets(cv, 0.0, 0.0);
+    TakeBackUnknowns(cv, kept);
+    EXPECT_EQ(cv.u0, kept.u0);
+    EXPECT_EQ(cv.v0, kept.v0);
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        const double n = kept.u[i] + kept.u0, p = kept.v[i] + kept.v0;
+        ASSERT_NEAR(cv.u[i] + cv.u0, n, 1e-12 * n) << "x[" << i << "]";
+        ASSERT_NEAR(cv.v[i] + cv.v0, p, 1e-12 * p) << "x[" << i << "]";
+        ASSERT_NEAR(cv.phi_n[i], std::log(n), 1e-9) << "x[" << i << "]";
+    }
+}
