@@ -5,12 +5,18 @@
 //    mesh, recombination structures) is outside the timed loop.
 //  - BM_PoissonUpdate: one layered elimination of the Poisson system at mesh sizes from a
 //    single thin layer to the mesh capacity, to show the O(N) cost.
+//  - BM_ContactTunnellingUpdate: one update of a continuity equation whose contact exchanges
+//    carriers by tunnelling with the points of the mesh's middle half, the contact first
+//    (/0) or last (/1) among the unknowns: both should cost O(N), not grow with the square of
+//    the points the contact reaches.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/deffile_panels.h"
@@ -24,6 +30,7 @@
 #include "solver/calcvars.h"
 #include "solver/normalisation.h"
 #include "solver/poisson_system.h"
+#include "solver/sparse_lu.h"
 #include "solver/steady_state.h"
 #include "model/globals.h"
 #include "../tests/common/dark_device.h"
@@ -98,6 +105,33 @@ void BM_PoissonUpdate(benchmark::State& state)
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_PoissonUpdate)->Arg(100)->Arg(300)->Arg(1000)->Complexity(benchmark::oN);
+
+// A diagonally dominant band with the contact's row and column coupled to the middle half of the
+// mesh, as the sparse list hands them over (each element with its mirror).
+void BM_ContactTunnellingUpdate(benchmark::State& state)
+{
+    const int n = int(state.range(1));
+    const int contact = state.range(0) == 0 ? 0 : n - 1;
+    std::vector<double> a(n, -1.0), b(n, 4.0), c(n, -1.0), r(n, 1.0), delta(n), values;
+    std::vector<int> pairs;
+    for (int q = n / 4; q < 3 * n / 4; ++q) {
+        if (std::abs(q - contact) < 2) continue;
+        for (auto [p, k] : {std::pair{contact, q}, std::pair{q, contact}}) {
+            pairs.push_back(p);
+            pairs.push_back(k);
+            values.push_back(-0.01);
+        }
+    }
+    const int count = int(values.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SparseEnvelopeSolve(n, a.data(), b.data(), c.data(), r.data(), values.data(),
+                                                     pairs.data(), count, delta.data()));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ContactTunnellingUpdate)
+    ->ArgsProduct({{0, 1}, {100, 300, 1000}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

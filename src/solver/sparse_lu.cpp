@@ -14,18 +14,29 @@ constexpr const char* kName = "bereken_delta_u_of_v_Gummel_Sparse";
 
 bool bad_pivot(double d) { return d == 0.0 || std::isnan(d); }
 
-}  // namespace
-
-int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
-                        const double* values, const int* pairs, int n, double* delta)
+// The entries the envelope of the far elements' pattern stores below the band (as many again
+// above it), with the unknowns in their order or, `reversed`, in the opposite one.
+long envelope_size(int N, const int* pairs, int n, bool reversed)
 {
-    if (N <= 0) return LUDecompositionError(kName);
-    n = std::max(n, 0);
+    std::vector<int> first(N);
+    for (int j = 0; j < N; ++j) first[j] = std::max(j - 1, 0);
     for (int k = 0; k < n; ++k) {
-        const int p = pairs[2 * k], q = pairs[2 * k + 1];
-        if (p < 0 || p >= N || q < 0 || q >= N) return LUDecompositionError(kName);
+        int p = pairs[2 * k], q = pairs[2 * k + 1];
+        if (reversed) {
+            p = N - 1 - p;
+            q = N - 1 - q;
+        }
+        const int row = std::max(p, q);
+        first[row] = std::min(first[row], std::min(p, q));
     }
+    long size = 0;
+    for (int j = 0; j < N; ++j) size += j - first[j];
+    return size;
+}
 
+int factor_and_solve(int N, const double* a, const double* b, const double* c, const double* r,
+                     const double* values, const int* pairs, int n, double* delta)
+{
     // Envelope: row j of L and column j of U run from first[j] to j - 1. The band gives
     // first[j] = j - 1; a far element (p, q) below the band opens row p back to q and, by the
     // mirror, column p; one above the band opens column q and row q back to p.
@@ -96,6 +107,43 @@ int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c
         delta[j] = x;
         for (int s = first[j]; s < j; ++s) y[s] -= Uc(s, j) * x;
     }
+    return 0;
+}
+
+}  // namespace
+
+int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
+                        const double* values, const int* pairs, int n, double* delta)
+{
+    if (N <= 0) return LUDecompositionError(kName);
+    n = std::max(n, 0);
+    for (int k = 0; k < n; ++k) {
+        const int p = pairs[2 * k], q = pairs[2 * k + 1];
+        if (p < 0 || p >= N || q < 0 || q >= N) return LUDecompositionError(kName);
+    }
+    // Tunnelling to a contact couples the contact's row and column to every point the carriers
+    // tunnel from: an arrow. Eliminated from its head (the contact first), each of those rows
+    // fills in back to the contact and the work grows with the square of their number; from its
+    // tail (the contact last) only the contact's own row and column are filled. The unknowns are
+    // taken in the opposite order where that stores the smaller envelope: the same system, solved
+    // with another rounding.
+    if (n == 0 || envelope_size(N, pairs, n, true) >= envelope_size(N, pairs, n, false))
+        return factor_and_solve(N, a, b, c, r, values, pairs, n, delta);
+    // Row j becomes row N - 1 - j: its coefficient of j - 1 becomes that of the next unknown.
+    std::vector<double> ra(N), rb(N), rc(N), rr(N), rdelta(N);
+    for (int j = 0; j < N; ++j) {
+        const int i = N - 1 - j;
+        ra[i] = c[j];
+        rb[i] = b[j];
+        rc[i] = a[j];
+        rr[i] = r[j];
+    }
+    std::vector<int> rpairs(2 * std::size_t(n));
+    for (std::size_t k = 0; k < rpairs.size(); ++k) rpairs[k] = N - 1 - pairs[k];
+    const int solved = factor_and_solve(N, ra.data(), rb.data(), rc.data(), rr.data(), values, rpairs.data(), n,
+                                        rdelta.data());
+    if (solved != 0) return solved;
+    for (int j = 0; j < N; ++j) delta[j] = rdelta[N - 1 - j];
     return 0;
 }
 

@@ -5,7 +5,9 @@
 // far elements of non-local tunnelling. The system is factorised without pivoting in envelope
 // (profile) storage: every row keeps its part of the lower factor and every column its part of
 // the upper factor from the first far element to the band, so the fill-in of the elimination is
-// exactly what is stored and nothing is formed densely.
+// exactly what is stored and nothing is formed densely. The unknowns are eliminated in their order
+// or in the opposite one, whichever stores the smaller envelope (a contact coupled to many points
+// is eliminated last).
 
 #include "model/structures.h"
 

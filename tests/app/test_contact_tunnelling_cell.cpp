@@ -56,6 +56,10 @@ TEST(ContactTunnellingCell, LowFrequencyConductanceIsTheDcSlope)
         ss.report = false;
         ss.frequency = 1e-9;
         ASSERT_EQ(bereken_klein_signaal(*cv, ss, *result), 0) << result->message;
-        EXPECT_NEAR(result->conductance / slope, 1.0, 1e-3);
+        // The conductance of states that differ only within the loops' terminations (another
+        // rounding of the same DC steps, or the steps solved to 1e-6 kT) scatters by up to some
+        // 1.5e-3 about the slope at 0.2 V, where the dark current is 3e-8 mA/cm2; the widened
+        // points put it 35 % off.
+        EXPECT_NEAR(result->conductance / slope, 1.0, 2e-3);
     }
 }

@@ -1,9 +1,10 @@
 // VORNA - one-dimensional thin-film device simulator
 // The envelope LU update of a continuity equation with far tunnelling elements against a dense
-// solve: the patterns with one and with two far pairs, random structurally symmetric patterns,
-// patterns that come straight from a sparse list (mirrors added by the list), the tridiagonal
-// case, and the failures (no points, a zero leading pivot of a regular matrix, an element
-// outside the mesh).
+// solve: the patterns with one and with two far pairs, a contact coupled to a wide stretch of the
+// mesh at either end, random structurally symmetric patterns, patterns that come straight from a
+// sparse list (mirrors added by the list), the tridiagonal case, and the failures (no points, a
+// zero leading pivot of a regular matrix, an element that is not a number, an element outside the
+// mesh).
 #include <cmath>
 #include <random>
 #include <vector>
@@ -88,6 +89,9 @@ TEST(SparseUpdate, ListedPatternsEqualDenseSolve)
         {"two far pairs, one next to the band", 14, {{2, 6}, {6, 2}, {9, 11}, {11, 9}}},
         {"far rows sharing columns", 12, {{0, 7}, {0, 11}, {3, 7}, {7, 0}, {7, 3}, {11, 0}}},
         {"contact row coupled to many points", 10, {{0, 2}, {0, 5}, {0, 9}, {2, 0}, {5, 0}, {9, 0}}},
+        {"last contact row coupled to many points", 10, {{0, 9}, {4, 9}, {7, 9}, {9, 0}, {9, 4}, {9, 7}}},
+        {"both contact rows coupled to the middle", 16,
+         {{0, 5}, {0, 7}, {0, 9}, {5, 0}, {7, 0}, {9, 0}, {6, 15}, {8, 15}, {15, 6}, {15, 8}}},
     };
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -95,6 +99,25 @@ TEST(SparseUpdate, ListedPatternsEqualDenseSolve)
         System s = band(c.N, rng);
         for (auto [p, q] : c.pairs) s.far(p, q, u(rng));
         EXPECT_LT(solve_error(s), 1e-12) << c.name;
+    }
+}
+
+// A contact that exchanges carriers by tunnelling with a wide stretch of the mesh (a barrier at
+// either contact, the unknowns in either order): the update solves the system exactly.
+TEST(SparseUpdate, ContactCoupledToAWideStretchEqualsDenseSolve)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const int N : {40, 121}) {
+        for (const bool first : {true, false}) {
+            System s = band(N, rng);
+            const int contact = first ? 0 : N - 1;
+            for (int q = N / 4; q < 3 * N / 4; ++q) {
+                s.far(contact, q, 0.02 * u(rng));
+                s.far(q, contact, 0.02 * u(rng));
+            }
+            EXPECT_LT(solve_error(s), 1e-12) << "N " << N << (first ? " first" : " last");
+        }
     }
 }
 
@@ -171,6 +194,17 @@ TEST(SparseUpdate, Failures)
     {
         const double a[2] = {0.0, 1.0}, b[2] = {1.0, 1.0}, c[2] = {1.0, 0.0}, r[2] = {1.0, 2.0};
         EXPECT_EQ(SparseEnvelopeSolve(2, a, b, c, r, nullptr, nullptr, 0, delta.data()), -1);
+    }
+    // A contact coupled to many points by an element that is not a number: refused, whichever
+    // order the unknowns are eliminated in.
+    for (const int contact : {0, 5}) {
+        const double a[6] = {0, 1, 1, 1, 1, 1}, b[6] = {4, 4, 4, 4, 4, 4}, c[6] = {1, 1, 1, 1, 1, 0};
+        const double r[6] = {1, 1, 1, 1, 1, 1};
+        const double v[4] = {0.1, std::nan(""), 0.1, 0.1};
+        const int q1 = contact == 0 ? 3 : 2, q2 = contact == 0 ? 4 : 1;
+        const int p[8] = {contact, q1, q1, contact, contact, q2, q2, contact};
+        std::vector<double> out(6, 0.0);
+        EXPECT_EQ(SparseEnvelopeSolve(6, a, b, c, r, v, p, 4, out.data()), -1) << "contact " << contact;
     }
     // A far element outside the mesh is refused, not written outside the storage.
     {
