@@ -377,6 +377,10 @@ struct PointMaterial {
     PointValues theta_n_x;
     // Band parameter of holes, kT units: (chi + Eg - max(chi + Eg))/kT - ln(Nv/Nv_max) within the layer.
     PointValues theta_p_x;
+    // 1 where some point of the layer has the product of its density factors, Fn Fp, the intrinsic
+    // density squared, below the normal doubles (a gap some 708 kT wide or more, far below room
+    // temperature): its bulk rates are then formed from the densities point by point.
+    std::array<int, MAX_LAYERS> intrinsic_below_doubles{};
 };
 
 // One solved state of the device.

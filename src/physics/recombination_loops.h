@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "model/recombination_terms.h"
@@ -75,6 +76,23 @@ void SingleLevelHolds(bool charged, const SingleLevelInputs& in, const CarrierFa
 void CarrierFactorsRange(const double* Fn, const double* Fp, const double* expPsi, const double* expMinPsi,
                          const double* u, const double* v, double u0, double v0, int first, int last,
                          CarrierFactors& f);
+
+// The same for the points of a layer whose intrinsic density squared, Fn Fp, is below the normal
+// doubles somewhere (PointMaterial::intrinsic_below_doubles). At a point where it is (and neither
+// factor is zero) the closed form's rate, taken from that product, has lost its digits: w is left
+// no number there, so that the closed form declines at the point (its terms are no numbers) and
+// the chain forms the rate from the densities. Returns how many points have a density per unit
+// of its variable, dn/du or dp/dv, below the normal doubles (SubnormalCarrierPoint).
+std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp, const double* expPsi,
+                                             const double* expMinPsi, const double* u, const double* v, double u0,
+                                             double v0, int first, int last, CarrierFactors& f);
+
+// Whether the density of a carrier per unit of its variable (dn/du, dp/dv) at point i of f is below
+// the normal doubles but not zero: its rates have lost their digits.
+inline bool SubnormalCarrierPoint(const CarrierFactors& f, int i) {
+    const auto subnormal = [](double x) { return x != 0.0 && !(std::fabs(x) >= 2.2250738585072014e-308); };
+    return subnormal(f.dn_du[i]) || subnormal(f.dp_dv[i]);
+}
 
 // The radiative terms of points first..last, as RadiativeKernel gives them.
 void RadiativeRange(const double* K, const double* Fn, const double* Fp, const double* u, const double* v, double u0,

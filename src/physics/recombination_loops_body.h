@@ -126,6 +126,21 @@ __attribute__((target_clones("avx2", "default"))) void CarrierFactorsRange(
     }
 }
 
+std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp, const double* expPsi,
+                                             const double* expMinPsi, const double* u, const double* v, double u0,
+                                             double v0, int first, int last, CarrierFactors& f) {
+    std::int64_t subnormal = 0;
+    for (int i = first; i <= last; ++i) {
+        f.Fn[i] = Fn[i];
+        f.Fp[i] = Fp[i];
+        CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, f.dn_du[i], f.dp_dv[i], f.n[i],
+                             f.p[i], f.w[i]);
+        if (!(Fn[i] * Fp[i] >= 2.2250738585072014e-308) && Fn[i] != 0.0 && Fp[i] != 0.0) f.w[i] = __builtin_nan("");
+        subnormal += SubnormalCarrierPoint(f, i) ? 1 : 0;
+    }
+    return subnormal;
+}
+
 __attribute__((target_clones("avx2", "default"))) void RadiativeRange(
     const double* __restrict K, const double* __restrict Fn, const double* __restrict Fp, const double* __restrict u,
     const double* __restrict v, double u0, double v0, int first, int last, double* __restrict R,

@@ -176,6 +176,15 @@ template <class T>
     return inRange & keepsDigits & (sum - sum == 0.0);  // the last: no infinity or NaN
 }
 
+// Whether the product m of a level's capture coefficients (product cc) and the density factors Fn
+// and Fp at a point, the intrinsic density squared times the captures, is what the rate's plain
+// form may be taken from: a normal number, or zero because a factor is. Below the normal doubles
+// (a band gap some 708 kT wide or more, far below room temperature) it has lost the digits the
+// rate needs, or all of them, while the densities themselves need not have.
+[[gnu::always_inline]] inline bool IntrinsicProductKept(double m, double cc, double Fn, double Fp) {
+    return std::isnormal(m) || cc == 0.0 || Fn == 0.0 || Fp == 0.0;
+}
+
 // The factors of the carrier state at a point that every level there uses: dn/du, dp/dv, n, p and
 // (u+u0)(v+v0) - 1 formed so that it vanishes exactly in equilibrium.
 template <class T>
