@@ -150,7 +150,7 @@ const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int lay
 // are taken as zero there, residual and derivatives alike, and its rows hold its fluxes.
 void dropSubnormalRates(const CarrierFactors& cf, int first, int last, RecDCTerms& terms) {
     for (int i = first; i <= last; ++i) {
-        if (!recombination_loops::SubnormalCarrierPoint(cf, i)) continue;
+        if (!SubnormalCarrierPoint(cf, i)) continue;
         terms.R[i] = terms.R_psi[i] = terms.R_u[i] = terms.R_v[i] = 0.0;
     }
 }

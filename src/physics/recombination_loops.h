@@ -49,6 +49,13 @@ struct SingleLevelEnergyPoint {
     TermsUse use;
 };
 
+// Whether the density of a carrier per unit of its variable (dn/du, dp/dv) at point i of f is below
+// the normal doubles but not zero: its rates have lost their digits.
+inline bool SubnormalCarrierPoint(const CarrierFactors& f, int i) {
+    const auto subnormal = [](double x) { return x != 0.0 && !(std::fabs(x) >= 2.2250738585072014e-308); };
+    return subnormal(f.dn_du[i]) || subnormal(f.dp_dv[i]);
+}
+
 namespace recombination_loops {
 
 // The single-level closed form at mesh points first..last of a layer that starts at mesh point i0,
@@ -86,13 +93,6 @@ void CarrierFactorsRange(const double* Fn, const double* Fp, const double* expPs
 std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp, const double* expPsi,
                                              const double* expMinPsi, const double* u, const double* v, double u0,
                                              double v0, int first, int last, CarrierFactors& f);
-
-// Whether the density of a carrier per unit of its variable (dn/du, dp/dv) at point i of f is below
-// the normal doubles but not zero: its rates have lost their digits.
-inline bool SubnormalCarrierPoint(const CarrierFactors& f, int i) {
-    const auto subnormal = [](double x) { return x != 0.0 && !(std::fabs(x) >= 2.2250738585072014e-308); };
-    return subnormal(f.dn_du[i]) || subnormal(f.dp_dv[i]);
-}
 
 // The radiative terms of points first..last, as RadiativeKernel gives them.
 void RadiativeRange(const double* K, const double* Fn, const double* Fp, const double* u, const double* v, double u0,
