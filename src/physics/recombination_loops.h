@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -52,7 +53,7 @@ struct SingleLevelEnergyPoint {
 // Whether the density of a carrier per unit of its variable (dn/du, dp/dv) at point i of f is below
 // the normal doubles but not zero: its rates have lost their digits.
 inline bool SubnormalCarrierPoint(const CarrierFactors& f, int i) {
-    const auto subnormal = [](double x) { return x != 0.0 && !(std::fabs(x) >= 2.2250738585072014e-308); };
+    const auto subnormal = [](double x) { return x != 0.0 && !(std::fabs(x) >= DBL_MIN); };
     return subnormal(f.dn_du[i]) || subnormal(f.dp_dv[i]);
 }
 

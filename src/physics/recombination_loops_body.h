@@ -1,8 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 // The definitions of recombination_loops.h, included inside a namespace by each build of them:
 // recombination_loops.cpp (the program's, vectorised) and the scalar build of the tests. It
-// includes nothing itself: its includer has <bit>, <cstdint>, recombination_loops.h and
-// recombination_point.h in place. Each loop's arrays are __restrict parameters: with that many
+// includes nothing itself: its includer has <bit>, <cstdint>, recombination_loops.h (with <cfloat>)
+// and recombination_point.h in place. Each loop's arrays are __restrict parameters: with that many
 // arrays the compiler gives up on run-time overlap checks and leaves the loop as it is.
 
 // a where c holds, else b, chosen by their bits: `c ? a : b` may be compiled as a branch with the
@@ -135,7 +135,7 @@ std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp,
         f.Fp[i] = Fp[i];
         CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, f.dn_du[i], f.dp_dv[i], f.n[i],
                              f.p[i], f.w[i]);
-        if (!(Fn[i] * Fp[i] >= 2.2250738585072014e-308) && Fn[i] != 0.0 && Fp[i] != 0.0) f.w[i] = __builtin_nan("");
+        if (!(Fn[i] * Fp[i] >= DBL_MIN) && Fn[i] != 0.0 && Fp[i] != 0.0) f.w[i] = __builtin_nan("");
         subnormal += SubnormalCarrierPoint(f, i) ? 1 : 0;
     }
     return subnormal;

@@ -192,16 +192,17 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
         const double wv = b_v[k] + b_v[k + 1];
         const double cnn = r.c_n * n, cpp = r.c_p * p;
         const double en = r.e_n + r.g_n, ep = r.e_p + r.g_p;
-        // Formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
-        // Where the quasi-Fermi levels lie more than some 709 kT apart (a wide-gap window's minority
-        // carriers under light below room temperature) that product e^(split) - 1 is beyond the
-        // doubles while the densities are not: the same difference is then formed from them, its
-        // emission product far below their product's rounding.
         const double emission = r.e_n + r.e_p + r.g_n + r.g_p;
         const double invD = 1.0 / (cnn + cpp + emission);
         const double m = r.c_n * r.c_p * c.Fn * c.Fp;
+        // U / D, U formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without
+        // light.
         double UD = 0.0;
         if (!(std::fabs(wprod) <= std::numeric_limits<double>::max())) {
+            // Where the quasi-Fermi levels lie more than some 709 kT apart (a wide-gap window's
+            // minority carriers under light below room temperature) that product e^(split) - 1 is
+            // beyond the doubles while the densities are not: the same difference is then formed
+            // from them, its emission product far below their product's rounding.
             UD = (cnn * cpp - en * ep) * invD;
         } else if (IntrinsicProductKept(m, r.c_n * r.c_p, c.Fn, c.Fp)) {
             UD = (m * wprod - r.e_n * r.g_p - r.e_p * r.g_n - r.g_n * r.g_p) * invD;

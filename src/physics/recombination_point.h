@@ -217,6 +217,9 @@ template <class T>
 // returns true, or returns false and writes nothing.
 inline bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,
                                   const CarrierPoint& c, PointTerms& t, double& f, double& fbar) {
+    // Its rate is taken from the intrinsic density squared: where that has lost its digits the
+    // chain forms the rate from the densities.
+    if (!IntrinsicProductKept(r.c_n * r.c_p * c.Fn * c.Fp, r.c_n * r.c_p, c.Fn, c.Fp)) return false;
     SingleLevelLane<double> o;
     if (!SingleLevelKernel(r.c_n, r.c_p, r.e_n, r.e_p, r.g_n, r.g_p, Nt, charged ? 1.0 : 0.0, q0,
                            c.Fn, c.Fp, c.expPsi, c.expMinPsi, c.u, c.v, c.u0, c.v0, o))
