@@ -129,16 +129,17 @@ __attribute__((target_clones("avx2", "default"))) void CarrierFactorsRange(
 std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp, const double* expPsi,
                                              const double* expMinPsi, const double* u, const double* v, double u0,
                                              double v0, int first, int last, CarrierFactors& f) {
-    std::int64_t subnormal = 0;
+    std::int64_t scarce = 0;
     for (int i = first; i <= last; ++i) {
         f.Fn[i] = Fn[i];
         f.Fp[i] = Fp[i];
         CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, f.dn_du[i], f.dp_dv[i], f.n[i],
                              f.p[i], f.w[i]);
-        if (!(Fn[i] * Fp[i] >= DBL_MIN) && Fn[i] != 0.0 && Fp[i] != 0.0) f.w[i] = __builtin_nan("");
-        subnormal += SubnormalCarrierPoint(f, i) ? 1 : 0;
+        const bool lost = !(Fn[i] * Fp[i] >= DBL_MIN) && f.dn_du[i] >= DBL_MIN && f.dp_dv[i] >= DBL_MIN;
+        if (lost) f.w[i] = __builtin_nan("");
+        scarce += ScarceCarrierPoint(f, i) ? 1 : 0;
     }
-    return subnormal;
+    return scarce;
 }
 
 __attribute__((target_clones("avx2", "default"))) void RadiativeRange(
