@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "model/globals.h"
 
@@ -34,9 +35,10 @@ void SizeToMesh(PointMaterial& mat, int points)
 {
     const std::size_t n = std::clamp(points, 0, MAX_MESH_POINTS);
     // Bound by structure, so that a member added to the material fails to compile here until it
-    // is sized with the others.
+    // is sized with the others (the flags per layer have their size).
     auto& [Eg, chi, eps, Dn, Dp, Nc, Nv, vth_n, vth_p, K_rad, c_n_auger, c_p_auger, m_e, m_h, Na, Nd, doping,
-           n_coef, p_coef, theta_n, theta_p] = mat;
+           n_coef, p_coef, theta_n, theta_p, per_layer] = mat;
+    static_assert(std::is_same_v<decltype(per_layer), std::array<int, MAX_LAYERS>>);
     for (PointValues* a : {&Eg, &chi, &eps, &Dn, &Dp, &Nc, &Nv, &vth_n, &vth_p, &K_rad, &c_n_auger, &c_p_auger,
                            &m_e, &m_h, &Na, &Nd, &doping, &n_coef, &p_coef, &theta_n, &theta_p})
         a->resize(n);

@@ -185,6 +185,12 @@ struct CalculationParameters {
     std::array<double, MAX_LAYERS> thermionic_velocity_n{};
     // The same for holes, with Nv and dEv.
     std::array<double, MAX_LAYERS> thermionic_velocity_p{};
+    // The same two referred to the right layer's Nc and Nv: min(v_th Nc) / Nc(right), times e^(-dEc/kT)
+    // when dEc > 0 (holes alike). Either carries the one flux; the right layer's row reads it from its
+    // own side where a density factor has left the doubles, and the ratio of the two factors that
+    // refers the left one to it is no number.
+    std::array<double, MAX_LAYERS> thermionic_velocity_n_right{};
+    std::array<double, MAX_LAYERS> thermionic_velocity_p_right{};
     double Sn_left = 0.0;    // surface recombination velocity of electrons at the left contact, / (D/L)
     double Sp_left = 0.0;    // that of holes at the left contact, / (D/L)
     double Sn_right = 0.0;   // that of electrons at the right contact, / (D/L)
@@ -371,6 +377,10 @@ struct PointMaterial {
     PointValues theta_n_x;
     // Band parameter of holes, kT units: (chi + Eg - max(chi + Eg))/kT - ln(Nv/Nv_max) within the layer.
     PointValues theta_p_x;
+    // 1 where some point of the layer has the product of its density factors, Fn Fp, the intrinsic
+    // density squared, below the normal doubles (a gap some 708 kT wide or more, far below room
+    // temperature): its bulk rates are then formed from the densities point by point.
+    std::array<int, MAX_LAYERS> intrinsic_below_doubles{};
 };
 
 // One solved state of the device.

@@ -1,6 +1,7 @@
 #include "physics/gradedmesh.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "model/parameters.h"
@@ -82,6 +83,7 @@ void Full_x_Dependence(CalculationVariables& cv)
     }
 
     const double phi = cp.Fi_m_left;
+    cv.mat.intrinsic_below_doubles.fill(0);
     for (int L = 0; L < layers; ++L) {
         int f, n;
         if (!LayerPoints(mesh, L, f, n)) continue;
@@ -91,6 +93,7 @@ void Full_x_Dependence(CalculationVariables& cv)
             cv.mat.p_coef_x[i] = cv.mat.Nv_x[i] * std::exp((phi - cv.mat.chi_x[i] - cv.mat.Eg_x[i]) / kT);
             cv.mat.theta_n_x[i] = std::log(cv.mat.Nc_x[i] / NcMax[L]) + (cv.mat.chi_x[i] - chiMax[L]) / kT;
             cv.mat.theta_p_x[i] = (cv.mat.chi_x[i] + cv.mat.Eg_x[i] - chiEgMax[L]) / kT - std::log(cv.mat.Nv_x[i] / NvMax[L]);
+            if (!(cv.mat.n_coef_x[i] * cv.mat.p_coef_x[i] >= DBL_MIN)) cv.mat.intrinsic_below_doubles[L] = 1;
         }
     }
 }

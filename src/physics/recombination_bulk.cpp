@@ -125,11 +125,35 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
 // The carrier factors of the points first..last (inside the mesh) into f, the caller's: every
 // energy point of every level at a point uses the same, so they are formed once per evaluation of
 // the recombination rather than once per energy point.
-const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last, CarrierFactors& f) {
+// In a layer whose intrinsic density squared is below the normal doubles somewhere, `scarce` is
+// how many of its points have a carrier density per unit of its variable below them.
+const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int layer, int first, int last,
+                                         CarrierFactors& f, std::int64_t& scarce) {
+    scarce = 0;
+    if (cv.mat.intrinsic_below_doubles[layer] != 0) {
+        scarce = recombination_loops::CarrierFactorsRangeBelowDoubles(
+            cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(), cv.exp_min_psi.data(), cv.u.data(),
+            cv.v.data(), cv.u0, cv.v0, first, last, f);
+        return f;
+    }
     recombination_loops::CarrierFactorsRange(cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(),
                                              cv.exp_min_psi.data(), cv.u.data(), cv.v.data(), cv.u0, cv.v0, first,
                                              last, f);
     return f;
+}
+
+// Where a carrier's density per unit of its variable is below the normal doubles (far below room
+// temperature, deep in a wide-gap layer) its rates have lost their digits: their values, and each
+// derivative apart, are rounded to a few bits or none (or a rate formed from n p survives while
+// its derivative by the lost carrier is zero), so that a continuity row, which takes them times the
+// reciprocal of that density, is no longer the derivative's own residual and its loop does not
+// settle. Such a carrier carries nothing (its density is some 1e-308 of the layer's or less): the
+// rates are taken as zero there, residual and derivatives alike, and its rows hold its fluxes.
+void dropScarceRates(const CarrierFactors& cf, int first, int last, RecDCTerms& terms) {
+    for (int i = first; i <= last; ++i) {
+        if (!ScarceCarrierPoint(cf, i)) continue;
+        terms.R[i] = terms.R_psi[i] = terms.R_u[i] = terms.R_v[i] = 0.0;
+    }
 }
 
 // After the closed form of a single-level energy point over the layer points first..last: the chain
@@ -497,8 +521,11 @@ int rdcbijdrage_een_niveau_multilevel(CalculationVariables& cv, int layer, int d
     if (!layerRange(cv, layer, first, last)) return 1;
     terms.Reach(last + 1);
     CarrierFactors factors;
-    overEnergyPoint(cv, formCarrierFactors(cv, first, last, factors), layer,
-                    energyPointLevels(cv, layer, defect, energyIndex), first, last, StoreTerms{terms});
+    std::int64_t scarce = 0;
+    const CarrierFactors& cf = formCarrierFactors(cv, layer, first, last, factors, scarce);
+    overEnergyPoint(cv, cf, layer, energyPointLevels(cv, layer, defect, energyIndex), first, last,
+                    StoreTerms{terms});
+    if (scarce > 0) dropScarceRates(cf, first, last, terms);
     return 1;
 }
 
@@ -512,7 +539,10 @@ int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int 
     bool unset = false;  // added to what the record holds
     terms.Reach(last + 1);
     CarrierFactors factors;
-    addDefectTerms(cv, formCarrierFactors(cv, first, last, factors), layer, defect, grid, 1, terms, unset);
+    std::int64_t scarce = 0;
+    const CarrierFactors& cf = formCarrierFactors(cv, layer, first, last, factors, scarce);
+    addDefectTerms(cv, cf, layer, defect, grid, 1, terms, unset);
+    if (scarce > 0) dropScarceRates(cf, first, last, terms);
     return 1;
 }
 
@@ -540,13 +570,15 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
         if (!layerRange(cv, l, first, last)) continue;
         bool unset = disjoint;
         if (defects > 0) {
-            const CarrierFactors& cf = formCarrierFactors(cv, first, last, factors);
+            std::int64_t scarce = 0;
+            const CarrierFactors& cf = formCarrierFactors(cv, l, first, last, factors, scarce);
             for (int d = 0; d < defects; ++d) {
                 const int distributed =
                     cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
                 addDefectTerms(cv, cf, l, d, cv.cp->srh_energy_axis[l][d][0], distributed,
                                cv.rec_srh, unset);
             }
+            if (scarce > 0) dropScarceRates(cf, first, last, cv.rec_srh);
         }
         if (unset) store_zero(cv.rec_srh, first, last + 1);
     }

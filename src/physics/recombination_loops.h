@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "model/recombination_terms.h"
@@ -48,6 +50,15 @@ struct SingleLevelEnergyPoint {
     TermsUse use;
 };
 
+// Whether the density of a carrier per unit of its variable (dn/du, dp/dv) at point i of f is below
+// the normal doubles, zero included, while its density factor is not zero: the carrier is scarce
+// there, and its rates, which scale with that density, have lost their digits. A factor that is
+// zero is a carrier the layer cannot hold at all, which no rate of its points can stand for.
+inline bool ScarceCarrierPoint(const CarrierFactors& f, int i) {
+    return (!(std::fabs(f.dn_du[i]) >= DBL_MIN) && f.Fn[i] != 0.0) ||
+           (!(std::fabs(f.dp_dv[i]) >= DBL_MIN) && f.Fp[i] != 0.0);
+}
+
 namespace recombination_loops {
 
 // The single-level closed form at mesh points first..last of a layer that starts at mesh point i0,
@@ -75,6 +86,18 @@ void SingleLevelHolds(bool charged, const SingleLevelInputs& in, const CarrierFa
 void CarrierFactorsRange(const double* Fn, const double* Fp, const double* expPsi, const double* expMinPsi,
                          const double* u, const double* v, double u0, double v0, int first, int last,
                          CarrierFactors& f);
+
+// The same for the points of a layer whose intrinsic density squared, Fn Fp, is below the normal
+// doubles somewhere (PointMaterial::intrinsic_below_doubles). At a point where it is, while both
+// carriers' densities per unit of their variables are normal numbers, the closed form's rate,
+// taken from that product, has lost its digits: w is left no number there, so that the closed
+// form declines at the point (its terms are no numbers) and the chain forms the rate from the
+// densities. Returns how many points have a density per unit of its variable below the normal
+// doubles (ScarceCarrierPoint): their rates are then taken as zero (the closed form's there may be
+// formed from the product alone, with derivatives that are not its own).
+std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp, const double* expPsi,
+                                             const double* expMinPsi, const double* u, const double* v, double u0,
+                                             double v0, int first, int last, CarrierFactors& f);
 
 // The radiative terms of points first..last, as RadiativeKernel gives them.
 void RadiativeRange(const double* K, const double* Fn, const double* Fp, const double* u, const double* v, double u0,

@@ -1,8 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 // The definitions of recombination_loops.h, included inside a namespace by each build of them:
 // recombination_loops.cpp (the program's, vectorised) and the scalar build of the tests. It
-// includes nothing itself: its includer has <bit>, <cstdint>, recombination_loops.h and
-// recombination_point.h in place. Each loop's arrays are __restrict parameters: with that many
+// includes nothing itself: its includer has <bit>, <cstdint>, recombination_loops.h (with <cfloat>)
+// and recombination_point.h in place. Each loop's arrays are __restrict parameters: with that many
 // arrays the compiler gives up on run-time overlap checks and leaves the loop as it is.
 
 // a where c holds, else b, chosen by their bits: `c ? a : b` may be compiled as a branch with the
@@ -124,6 +124,22 @@ __attribute__((target_clones("avx2", "default"))) void CarrierFactorsRange(
         CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, f.dn_du[i], f.dp_dv[i], f.n[i],
                              f.p[i], f.w[i]);
     }
+}
+
+std::int64_t CarrierFactorsRangeBelowDoubles(const double* Fn, const double* Fp, const double* expPsi,
+                                             const double* expMinPsi, const double* u, const double* v, double u0,
+                                             double v0, int first, int last, CarrierFactors& f) {
+    std::int64_t scarce = 0;
+    for (int i = first; i <= last; ++i) {
+        f.Fn[i] = Fn[i];
+        f.Fp[i] = Fp[i];
+        CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, f.dn_du[i], f.dp_dv[i], f.n[i],
+                             f.p[i], f.w[i]);
+        const bool lost = !(Fn[i] * Fp[i] >= DBL_MIN) && f.dn_du[i] >= DBL_MIN && f.dp_dv[i] >= DBL_MIN;
+        if (lost) f.w[i] = __builtin_nan("");
+        scarce += ScarceCarrierPoint(f, i) ? 1 : 0;
+    }
+    return scarce;
 }
 
 __attribute__((target_clones("avx2", "default"))) void RadiativeRange(

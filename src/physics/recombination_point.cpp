@@ -192,17 +192,30 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
         const double wv = b_v[k] + b_v[k + 1];
         const double cnn = r.c_n * n, cpp = r.c_p * p;
         const double en = r.e_n + r.g_n, ep = r.e_p + r.g_p;
-        // Formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
-        // Where the quasi-Fermi levels lie more than some 709 kT apart (a wide-gap window's minority
-        // carriers under light below room temperature) that product e^(split) - 1 is beyond the
-        // doubles while the densities are not: the same difference is then formed from them, its
-        // emission product far below their product's rounding.
-        const double U = std::fabs(wprod) <= std::numeric_limits<double>::max()
-                             ? r.c_n * r.c_p * c.Fn * c.Fp * wprod - r.e_n * r.g_p - r.e_p * r.g_n - r.g_n * r.g_p
-                             : cnn * cpp - en * ep;
         const double emission = r.e_n + r.e_p + r.g_n + r.g_p;
         const double invD = 1.0 / (cnn + cpp + emission);
-        const double UD = U * invD;
+        const double m = r.c_n * r.c_p * c.Fn * c.Fp;
+        // U / D, U formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without
+        // light.
+        double UD = 0.0;
+        if (!(std::fabs(wprod) <= std::numeric_limits<double>::max())) {
+            // Where the quasi-Fermi levels lie more than some 709 kT apart (a wide-gap window's
+            // minority carriers under light below room temperature) that product e^(split) - 1 is
+            // beyond the doubles while the densities are not: the same difference is then formed
+            // from them, its emission product far below their product's rounding.
+            UD = (cnn * cpp - en * ep) * invD;
+        } else if (IntrinsicProductKept(m, r.c_n * r.c_p, c.Fn, c.Fp)) {
+            UD = (m * wprod - r.e_n * r.g_p - r.e_p * r.g_n - r.g_n * r.g_p) * invD;
+        } else {
+            // The intrinsic density squared is below the normal doubles (a gap more than some
+            // 708 kT wide, far below room temperature), and with it the product of the densities,
+            // while the rate, which scales with the scarcer density alone, is not: the same
+            // product is taken point factor by point factor (e^psi e^-psi is 1), the hole capture
+            // over D before the two meet, still times (u+u0)(v+v0) - 1 so that it vanishes in
+            // equilibrium. Where that is no number either, the densities' form.
+            UD = (r.c_n * dn_du * wprod) * (r.c_p * dp_dv * invD) - (r.e_n * r.g_p + r.e_p * r.g_n + r.g_n * r.g_p) * invD;
+            if (!std::isfinite(UD)) UD = cnn * (cpp * invD) - en * (ep * invD);
+        }
         // cpp (cpp + emission) + en ep = (cpp + en)(cpp + ep), and likewise for n.
         const double cnD = cnn * invD, cpD = cpp * invD;
         R += w * UD;

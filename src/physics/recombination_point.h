@@ -176,6 +176,15 @@ template <class T>
     return inRange & keepsDigits & (sum - sum == 0.0);  // the last: no infinity or NaN
 }
 
+// Whether the product m of a level's capture coefficients (product cc) and the density factors Fn
+// and Fp at a point, the intrinsic density squared times the captures, is what the rate's plain
+// form may be taken from: a normal number, or zero because a factor is. Below the normal doubles
+// (a band gap some 708 kT wide or more, far below room temperature) it has lost the digits the
+// rate needs, or all of them, while the densities themselves need not have.
+[[gnu::always_inline]] inline bool IntrinsicProductKept(double m, double cc, double Fn, double Fp) {
+    return std::isnormal(m) || cc == 0.0 || Fn == 0.0 || Fp == 0.0;
+}
+
 // The factors of the carrier state at a point that every level there uses: dn/du, dp/dv, n, p and
 // (u+u0)(v+v0) - 1 formed so that it vanishes exactly in equilibrium.
 template <class T>
@@ -208,6 +217,9 @@ template <class T>
 // returns true, or returns false and writes nothing.
 inline bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,
                                   const CarrierPoint& c, PointTerms& t, double& f, double& fbar) {
+    // Its rate is taken from the intrinsic density squared: where that has lost its digits the
+    // chain forms the rate from the densities.
+    if (!IntrinsicProductKept(r.c_n * r.c_p * c.Fn * c.Fp, r.c_n * r.c_p, c.Fn, c.Fp)) return false;
     SingleLevelLane<double> o;
     if (!SingleLevelKernel(r.c_n, r.c_p, r.e_n, r.e_p, r.g_n, r.g_p, Nt, charged ? 1.0 : 0.0, q0,
                            c.Fn, c.Fp, c.expPsi, c.expMinPsi, c.u, c.v, c.u0, c.v0, o))

@@ -57,7 +57,8 @@ struct Carrier {
     const double* Jt_first;
     const double* Jt_last;
     double Jt_left, Jt_right;
-    const double* vth;     // thermionic velocity per interface
+    const double* vth;     // thermionic velocity per interface, referred to its left layer
+    const double* vth_right;   // ... and to its right layer
     double S_L, S_R;
     double right_value;    // offset sum at the right contact
     double left_value;     // ... and at the left
@@ -96,6 +97,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
                 cv.Bn_plus.data(), cv.Bn_min.data(), cv.dBn_plus.data(), cv.dBn_min.data(), 1.0,
                 cv.Jn_tunnel.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_n_from_p.data(), cv.Jn_tunnel_first.data(),
                 cv.Jn_tunnel_last.data(), cv.Jn_tunnel_left, cv.Jn_tunnel_right, cp.thermionic_velocity_n.data(),
+                cp.thermionic_velocity_n_right.data(),
                 cp.Sn_left, cp.Sn_right, ContactElectronValue(cv, true), ContactElectronValue(cv, false),
                 r.Rn_right.data(), r.Rn_right_uL.data(), r.Rn_right_uR.data(), r.Rn_right_vL.data(),
                 r.Rn_right_vR.data(),
@@ -107,6 +109,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
             cv.Bp_min.data(), cv.Bp_plus.data(), cv.dBp_min.data(), cv.dBp_plus.data(), -1.0,
             cv.Jp_tunnel.data(), cv.Gbtb_p_from_p.data(), cv.Gbtb_p_from_n.data(), cv.Jp_tunnel_first.data(),
             cv.Jp_tunnel_last.data(), cv.Jp_tunnel_left, cv.Jp_tunnel_right, cp.thermionic_velocity_p.data(),
+            cp.thermionic_velocity_p_right.data(),
             cp.Sp_left, cp.Sp_right, ContactHoleValue(cv, true), ContactHoleValue(cv, false),
             r.Rp_right.data(), r.Rp_right_vL.data(), r.Rp_right_vR.data(), r.Rp_right_uL.data(),
             r.Rp_right_uR.data(),
@@ -383,13 +386,32 @@ private:
         half_box(0, 1, 2, w, h[0], eps(0));
     }
 
+    // The coupling of the first point f of layer l to the other point p = f - 1 of its interface by
+    // thermionic emission, in f's row: w times the velocity referred to the left layer, times the
+    // ratio of the two density factors that refers it to f's. Where either factor has left the normal
+    // doubles (a band edge some 708 kT or more from the left contact's Fermi level, far below room
+    // temperature) that ratio is no number, infinite or not the ratio of the densities, while the
+    // coupling itself is of the size of the velocity: it is then the velocity referred to f's layer,
+    // the same flux formed without the factors. With f's factor zero the row then ties f's level to
+    // p's, as the flux over the barrier does at any density too small to carry a current away.
+    double interface_coupling(int l, double w) const
+    {
+        const int f = cv.mesh.first_point[l], p = f - 1, k = l - 1;
+        if (std::isnormal(c.coef[p]) && std::isnormal(c.coef[f])) {
+            const double K =
+                (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
+            if (std::fabs(K) <= DBL_MAX) return K;
+        }
+        return w * c.vth_right[k];
+    }
+
     // The first point f of layer l (l >= 1); p = f - 1 is the other point of the interface.
     void first_point(int l)
     {
         const int f = cv.mesh.first_point[l], p = f - 1, k = l - 1;
         const double w = w_of(f);
         const double e = eps(f);
-        const double K = (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
+        const double K = interface_coupling(l, w);
         const double dd = diff(f + 1, f);
         // w e x of this row, formed wide where the plain product is not finite.
         auto we = [&](double x) { return row_factor_times(c, f, w * e * x, w, x); };

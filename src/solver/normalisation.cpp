@@ -130,7 +130,7 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
     set3.conduction_type_left_contact = cell.leftContact.majoritySign;
     if (n > 0) set3.conduction_type_right_contact = cell.rightContact.majoritySign;
 
-    std::array<double, MAX_LAYERS> wn{}, wp{};
+    std::array<double, MAX_LAYERS> wn{}, wp{}, wn_right{}, wp_right{};
     for (int i = 0; i + 1 < n; ++i) {
         const EdgeValues& a = right[i];
         const EdgeValues& b = left[i + 1];
@@ -140,6 +140,10 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
               * ThermionicFunction(set3.interface_dEc[i] / set3.kT);
         wp[i] = std::min(a.vth_p * s * a.Nv, b.vth_p * s * b.Nv) / a.Nv
               * ThermionicFunction(set3.interface_dEv[i] / set3.kT);
+        wn_right[i] = std::min(a.vth_n * s * a.Nc, b.vth_n * s * b.Nc) / b.Nc
+                    * ThermionicFunction(-set3.interface_dEc[i] / set3.kT);
+        wp_right[i] = std::min(a.vth_p * s * a.Nv, b.vth_p * s * b.Nv) / b.Nv
+                    * ThermionicFunction(-set3.interface_dEv[i] / set3.kT);
     }
 
     set3.Fi_m_left = cell.leftContact.Fi_m;
@@ -226,6 +230,8 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
     for (int i = 0; i + 1 < n; ++i) {
         set3.thermionic_velocity_n[i] = wn[i] / set3.scales.velocity;
         set3.thermionic_velocity_p[i] = wp[i] / set3.scales.velocity;
+        set3.thermionic_velocity_n_right[i] = wn_right[i] / set3.scales.velocity;
+        set3.thermionic_velocity_p_right[i] = wp_right[i] / set3.scales.velocity;
     }
     // Without layers the velocity scale may be 0; the contact velocities are then not used.
     const double v = set3.scales.velocity;

@@ -2,6 +2,7 @@
 #include "solver/step_ladder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "model/errors.h"
 #include "model/limits.h"
 #include "model/physical_constants.h"
+#include "physics/generation.h"
 #include "solver/clamping.h"
 #include "solver/coupled_iteration.h"
 #include "solver/dc_driver.h"
@@ -436,12 +438,33 @@ SolveReport take_step_further(StepRun& run, std::optional<SolveWay> only)
 
 }  // namespace
 
-// At low temperature a wide-gap layer's band edge lies more than some 745 kT from the left
-// contact's Fermi level, and the carriers that light or a bias brings there cannot be represented.
-// The departure of the row is judged where it lies in the layer or at its interface.
-std::string UnrepresentableCarriers(const CalculationVariables& cv, const SolutionCheck& check)
+namespace {
+
+// Why carrier `electrons` (else holes) of layer l cannot be represented, its density factor zero at
+// point i.
+std::string factor_below_doubles(const CalculationVariables& cv, bool electrons, int l, int i)
 {
     const CalculationParameters& cp = *cv.cp;
+    const double edge = (cp.Fi_m_left - cv.mat.chi_x[i] - (electrons ? 0.0 : cv.mat.Eg_x[i])) / cp.kT;
+    return fmt::format("The {} density factor of layer {} at x = {:.6g} um is below the smallest "
+                       "double at kT = {:.5g} eV: the {} band edge lies {:.0f} kT from the left "
+                       "contact's Fermi level. The {} that light or a bias brings into the layer "
+                       "cannot be represented at this temperature, and the {} continuity equation "
+                       "there cannot be solved; a higher temperature brings the layer within range.",
+                       electrons ? "electron" : "hole", l + 1, cv.mesh.x_um[i], cp.kT,
+                       electrons ? "conduction" : "valence", std::fabs(edge), electrons ? "electrons" : "holes",
+                       electrons ? "electron" : "hole");
+}
+
+}  // namespace
+
+// At low temperature a wide-gap layer's band edge lies more than some 745 kT from the left
+// contact's Fermi level, and the carriers that light or a bias brings there cannot be represented.
+// The departure of the row is judged where it lies in the layer or at its interface. Where it lies
+// elsewhere, a layer whose factor is zero at a point the light generates in is named: the carriers
+// made there have no density to be held in, and the solve fails wherever its rows lose them.
+std::string UnrepresentableCarriers(const CalculationVariables& cv, const SolutionCheck& check)
+{
     const int layers = std::clamp(cv.mesh.n_layers, 0, MAX_LAYERS);
     for (const SolutionEquation equation : {SolutionEquation::Electrons, SolutionEquation::Holes}) {
         const int e = int(equation);
@@ -452,19 +475,21 @@ std::string UnrepresentableCarriers(const CalculationVariables& cv, const Soluti
         for (int l = 0; l < layers; ++l) {
             // The row's layer, and both layers of an interface it lies at.
             if (row.point < cv.mesh.first_point[l] - 1 || row.point > cv.mesh.last_point[l] + 1) continue;
-            for (int i = cv.mesh.first_point[l]; i <= cv.mesh.last_point[l]; ++i) {
-                if (factor[i] != 0.0) continue;
-                const double edge = (cp.Fi_m_left - cv.mat.chi_x[i] - (electrons ? 0.0 : cv.mat.Eg_x[i])) / cp.kT;
-                return fmt::format("The {} density factor of layer {} at x = {:.6g} um is below the smallest "
-                                   "double at kT = {:.5g} eV: the {} band edge lies {:.0f} kT from the left "
-                                   "contact's Fermi level. The {} that light or a bias brings into the layer "
-                                   "cannot be represented at this temperature, and the {} continuity equation "
-                                   "there cannot be solved; a higher temperature brings the layer within range.",
-                                   electrons ? "electron" : "hole", l + 1, cv.mesh.x_um[i], cp.kT,
-                                   electrons ? "conduction" : "valence", std::fabs(edge),
-                                   electrons ? "electrons" : "holes", electrons ? "electron" : "hole");
-            }
+            for (int i = cv.mesh.first_point[l]; i <= cv.mesh.last_point[l]; ++i)
+                if (factor[i] == 0.0) return factor_below_doubles(cv, electrons, l, i);
         }
+    }
+    if (!cv.gp) return {};
+    std::array<double, MAX_MESH_POINTS> boxes;
+    const double* G = RowGeneration(cv, *cv.gp, boxes);
+    for (const SolutionEquation equation : {SolutionEquation::Electrons, SolutionEquation::Holes}) {
+        const int e = int(equation);
+        if (check.rows[e].point < 0 || check.rows[e].departure <= EquationTolerance(e)) continue;
+        const bool electrons = equation == SolutionEquation::Electrons;
+        const PointValues& factor = electrons ? cv.mat.n_coef_x : cv.mat.p_coef_x;
+        for (int l = 0; l < layers; ++l)
+            for (int i = cv.mesh.first_point[l]; i <= cv.mesh.last_point[l]; ++i)
+                if (factor[i] == 0.0 && G[i] > 0.0) return factor_below_doubles(cv, electrons, l, i);
     }
     return {};
 }

@@ -11,6 +11,7 @@
 // cell collects nearly all of it. Below about 42 K the shipped cell's window holes leave the
 // doubles, and below about 41 K the other cell's levels span more than the doubles hold: the
 // reports say so.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +52,8 @@ std::vector<Row> IvRows(const std::string& text)
 }
 
 const char* const kShipped = "CdTe_SnO2_CdS_CdTe.def";
+// The program's thermal energy at 300 K (eV): kT = 0.0259 eV x T / 300.
+constexpr double kThermalVoltage300 = 0.0259;
 // The cell with the 8 um absorber at 1e16 cm-3, laid in the program's definition folder by the test.
 const char* const kAbsorber1e16 = "reverse_cdte.def";
 
@@ -66,17 +69,17 @@ protected:
     }
 
     // Lit from 0 to 1 V in 20 mV steps; `lit` false: dark from 0 to 0.4 V in 20 mV steps.
-    LitRun Calculate(const std::string& program, int kelvin, const std::string& definition = kShipped,
+    LitRun Calculate(const std::string& program, double kelvin, const std::string& definition = kShipped,
                      bool lit = true) const
     {
-        const std::string name =
-            fs::path(definition).stem().string() + (lit ? "_cold_" : "_cold_dark_") + std::to_string(kelvin);
+        const std::string name = fs::path(definition).stem().string() + (lit ? "_cold_" : "_cold_dark_") +
+                                 fmt::format("{:g}", kelvin);
         const fs::path folder = dir / name;
         fs::create_directories(folder);
         const fs::path script = folder / "run.script";
         std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << definition
                               << "\naction workingpoint.temperature "
-                              << kelvin
+                              << fmt::format("{:g}", kelvin)
                               << "\naction workingpoint.voltage 0\n"
                               << (lit ? "action light\n" : "action dark\n")
                               << "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
@@ -159,27 +162,52 @@ TEST_F(ColdLitCdTe, BelowTheDoublesRangeTheReportNamesTheCarriersAndTheLayers)
     }
 }
 
-// In the dark the shipped cell's forward I-V runs whole at 45 K, each row in balance and its current
-// growing with the bias as a diode's does; at 40 K the first forward step brings holes into the
-// SnO2 window, whose valence band edge lies some 750 kT from the left contact's Fermi level: they
-// cannot be represented, and the report says so, naming the carrier and the layer.
-TEST_F(ColdLitCdTe, DarkIVRunsTo45KAndBelowNamesTheWindowHolesItCannotRepresent)
+// In the dark the shipped cell's forward I-V runs whole from 45 K down to 17.2 K, each row a
+// diode's: no current in equilibrium; the current that enters at one contact is the current that
+// recombines between them or leaves through the other (the terminal current is j_total_rec, with
+// no generation); it grows with the bias, by a decade per at least the ideal diode's kT/q ln 10
+// and at most twice that (recombination through defects in the junction at most halves the
+// exponent). On the way down the layers leave the doubles one after another: at 40 K the SnO2's
+// hole density factor (its valence band edge 753 kT from the left contact's Fermi level), at 35 K
+// the CdS's holes, whose density passes below the normal doubles inside the layer, at 20 K the
+// CdTe's intrinsic density squared. At 17 K the CdTe's own electron density factor is below the
+// smallest double (its conduction band edge 749 kT from the left contact's Fermi level): the
+// absorber's electrons, which carry the dark current, cannot be represented, and the report says
+// so, naming the carrier and the layer.
+TEST_F(ColdLitCdTe, DarkIVRunsWholeTo17KEachRowADiodesAndBelowNamesTheAbsorbersElectrons)
 {
     const std::string program = Program();
-    const LitRun warm = Calculate(program, 45, kShipped, false);
-    EXPECT_EQ(warm.status, 0) << warm.log;
-    ASSERT_EQ(warm.rows.size(), 21u) << warm.log;
-    for (std::size_t i = 0; i < warm.rows.size(); ++i) {
-        const Row& row = warm.rows[i];
-        EXPECT_NEAR(row.v, 0.02 * double(i), 1e-9);
-        EXPECT_EQ(row.gen, 0.0) << row.v;
-        EXPECT_NEAR(row.jtot, row.rec, 1e-4 * std::fabs(row.rec)) << row.v << " V";
-        if (i > 1) EXPECT_GE(row.jtot, warm.rows[i - 1].jtot) << row.v << " V";
+    const std::vector<double> kelvins = {45, 40, 35, 20, 17.2};
+    std::vector<std::future<LitRun>> runs;
+    for (const double k : kelvins)
+        runs.push_back(std::async(std::launch::async, [&, k] { return Calculate(program, k, kShipped, false); }));
+    for (std::size_t t = 0; t < kelvins.size(); ++t) {
+        const LitRun r = runs[t].get();
+        SCOPED_TRACE(std::to_string(kelvins[t]) + " K");
+        EXPECT_EQ(r.status, 0) << r.log;
+        ASSERT_EQ(r.rows.size(), 21u) << r.log;
+        const double kT = kThermalVoltage300 * kelvins[t] / 300.0;   // eV
+        EXPECT_EQ(r.rows.front().jtot, 0.0);
+        EXPECT_EQ(r.rows.front().rec, 0.0);
+        for (std::size_t i = 1; i < r.rows.size(); ++i) {
+            const Row& row = r.rows[i];
+            SCOPED_TRACE(std::to_string(row.v) + " V");
+            EXPECT_NEAR(row.v, 0.02 * double(i), 1e-9);
+            EXPECT_EQ(row.gen, 0.0);
+            EXPECT_GT(row.jtot, 0.0);
+            EXPECT_NEAR(row.jtot, row.rec, 1e-4 * row.rec);
+            if (i < 2) continue;
+            const Row& before = r.rows[i - 1];
+            ASSERT_GT(row.jtot, before.jtot);
+            const double perDecade = (row.v - before.v) / std::log10(row.jtot / before.jtot);
+            EXPECT_GE(perDecade, kT * std::log(10.0));
+            EXPECT_LE(perDecade, 2.0 * kT * std::log(10.0));
+        }
     }
-    const LitRun cold = Calculate(program, 40, kShipped, false);
+    const LitRun cold = Calculate(program, 17, kShipped, false);
     EXPECT_EQ(cold.status, 2) << cold.log;
-    for (const char* text : {"The hole density factor of layer 3 at x = 4.025 um is below the smallest double",
-                             "the hole continuity equation there cannot be solved"})
+    for (const char* text : {"The electron density factor of layer 1 at x = 0 um is below the smallest double",
+                             "the electron continuity equation there cannot be solved"})
         EXPECT_NE(cold.log.find(text), std::string::npos) << cold.log;
 }
 

@@ -203,3 +203,54 @@ TEST(MultilevelSrhExtreme, EmptyStateBehindADominantOneKeepsItsDerivative) {
 }
 
 }  // namespace
+
+// A gap more than some 708 kT wide puts the intrinsic density squared, Fn Fp, below the normal doubles
+// while the densities themselves, and the rate, which scales with the scarcer one, are not: the
+// absorber's electrons of a cell in the dark far below room temperature. A single level then
+// recombines at Shockley-Read-Hall's rate Nt c_n c_p (n p - ni^2) / (c_n n + c_p p + e_n + e_p), ni^2
+// far below n p, with its derivatives by u and v; in equilibrium (u = v = 0) nothing at all.
+TEST(SingleLevelSrhBelowTheDoubles, RateIsShockleyReadHallsFromTheDensities) {
+    const struct {
+        const char* name;
+        Op op;
+    } cases[] = {
+        {"scarce_electrons", {"", 1e-300, 1e-100, 0.0, 1e50, 1e20}},
+        {"scarce_holes", {"", 1e-100, 1e-300, 0.0, 1e20, 1e50}},
+        {"both_scarce", {"", 1e-200, 1e-200, 10.0, 1e150, 1e150}},
+    };
+    const double Nt = 3.0, cn = 1.0, cp = 2.0;
+    // Within 1e-12 of the expected value; a value below the normal doubles (a derivative by the
+    // plentiful carrier, the scarce one's share squared) is below them in the result too.
+    const auto agrees = [](double got, double expected) {
+        if (std::fabs(expected) < DBL_MIN) return std::fabs(got) < DBL_MIN;
+        return std::fabs(got / expected - 1.0) <= 1e-12;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Op& o = k.op;
+        ASSERT_LT(o.Fn * o.Fp, DBL_MIN);
+        // A level 5 kT below the intrinsic one: n1 p1 = Fn Fp, each formed without their product.
+        const double n1 = std::sqrt(o.Fn) * std::sqrt(o.Fp) * std::exp(-5.0);
+        const double p1 = o.Fn / n1 * o.Fp;
+        const LevelRates r{cn, cp, cn * n1, cp * p1, 0.0, 0.0};
+        for (const bool equilibrium : {false, true}) {
+            SCOPED_TRACE(equilibrium ? "equilibrium" : "biased");
+            const CarrierPoint c = equilibrium ? carriers(Op{"", o.Fn, o.Fp, o.psi, 0.0, 0.0}) : carriers(o);
+            const double n = c.n(), p = c.p();
+            ASSERT_GE(std::min(n, p), DBL_MIN);
+            const double D = cn * n + cp * p + r.e_n + r.e_p;
+            const double R = equilibrium ? 0.0 : Nt * (cn * n) * (cp * p / D);
+            const double R_u = Nt * cn * c.dn_du() * ((cp * p + r.e_n) / D) * ((cp * p + r.e_p) / D);
+            const double R_v = Nt * cp * c.dp_dv() * ((cn * n + r.e_n) / D) * ((cn * n + r.e_p) / D);
+            // The chain, and the single-level entry, whose closed form would take the rate from Fn Fp.
+            for (const MultilevelPointResult& res :
+                 {MultilevelChainPoint(1, &r, Nt, true, 0, c), MultilevelPoint(1, &r, Nt, true, 0, c)}) {
+                ASSERT_TRUE(res.active);
+                if (equilibrium) EXPECT_EQ(res.terms.R, 0.0);
+                else EXPECT_PRED2(agrees, res.terms.R, R);
+                EXPECT_PRED2(agrees, res.terms.R_u, R_u);
+                EXPECT_PRED2(agrees, res.terms.R_v, R_v);
+            }
+        }
+    }
+}

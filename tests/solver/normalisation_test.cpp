@@ -56,6 +56,15 @@ TEST_P(Scales, FollowTheirDefinitionsAtAnyTemperature)
     const double vp = std::min(1e5 * std::sqrt(r) * a.Nv, 1e5 * std::sqrt(r) * b.Nv) / a.Nv
                     * std::exp(cp.interface_dEv[0] / kT);
     EXPECT_NEAR(cp.thermionic_velocity_p[0] * scales.velocity / vp, 1.0, 1e-10);
+    // The flux over the interface is the same referred to either side: the velocity referred to the
+    // right layer times its band's density of states equals the left one's times the left layer's,
+    // e^(-dE/kT) being the ratio of the two Boltzmann factors at one level.
+    EXPECT_NEAR(cp.thermionic_velocity_n_right[0] * b.Nc /
+                    (cp.thermionic_velocity_n[0] * a.Nc * std::exp(-cp.interface_dEc[0] / kT)),
+                1.0, 1e-12);
+    EXPECT_NEAR(cp.thermionic_velocity_p_right[0] * b.Nv /
+                    (cp.thermionic_velocity_p[0] * a.Nv * std::exp(-cp.interface_dEv[0] / kT)),
+                1.0, 1e-10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temperatures, Scales, ::testing::Values(300.0, 150.0, 450.0),
