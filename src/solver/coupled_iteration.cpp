@@ -629,7 +629,7 @@ struct CoupledWork {
     PhiuvTriMatrix T;
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
     std::vector<double> step, step_u, scale, newton_psi;
-    std::vector<double> step_before;  // the potential's step of the loop's step before
+    std::vector<double> step_before;  // the holes' step of the loop's step before (as `step` ends)
     CarrierRows rows;
     UvTriMatrix Tc;
     UvRow rc, yc;
@@ -871,9 +871,10 @@ int fully_coupled_iteration(CalculationVariables& cv, bool* meshFull)
             break;
         }
         const int n = cv.mesh.n_points;
-        // Only where band-to-band tunnelling carries a rate: a cell whose back contact blocks holes,
-        // whose loop turns back now and then on its way past the open-circuit voltage, takes its steps
-        // whole, as it always did.
+        // Parts of steps only where band-to-band tunnelling carries a rate, whose size against the
+        // currents through its junction makes the step overshoot; a loop without one that turns back
+        // now and then (past the open-circuit voltage of a cell whose back contact blocks holes)
+        // takes its steps whole.
         part = before_points == n && BandToBandRates(cv)
                    ? NextStepPart(part, work->step.data(), work->step_before.data(), n)
                    : 1.0;

@@ -101,8 +101,9 @@ private:
 // Newton gave it (no clamp or damping cut it), so that what it moved says how far the state was off.
 int coupled_correction(CalculationVariables& cv, bool& whole);
 
-// Where Newton's step of the potential points back against the one before (the cosine of the two
-// below -kReversedStep), each step overshoots the solution and the next undoes it: where an n++/p++
+// Where the loop's step points back against the one before (the cosine of the two below
+// -kReversedStep; the step compared is the holes' variable's, as clamped, the last the coupled step
+// forms), each step overshoots the solution and the next undoes it: where an n++/p++
 // junction biased in reverse carries the whole current by band-to-band tunnelling, each step can
 // move the potential on either side of the junction by the clamp's 0.5 kT each way and back, for
 // the loop's every step. Where band-to-band
@@ -111,7 +112,7 @@ int coupled_correction(CalculationVariables& cv, bool& whole);
 // not; the loop ends only on a whole step within the terminations.
 inline constexpr double kReversedStep = 0.5;
 inline constexpr double kLeastStepPart = 1.0 / 64.0;
-// The part of the next step, after `part` of a step whose potential's part was `now` followed the
+// The part of the next step, after `part` of a step whose holes' change was `now` followed the
 // step `before` (both of n points).
 double NextStepPart(double part, const double* now, const double* before, int n);
 // Whether band-to-band tunnelling carries a rate at some point of cv's state.
