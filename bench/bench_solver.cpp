@@ -8,7 +8,7 @@
 //  - BM_ContactTunnellingUpdate: one update of a continuity equation whose contact exchanges
 //    carriers by tunnelling with the points of the mesh's middle half, the contact first
 //    (/0) or last (/1) among the unknowns: both should cost O(N), not grow with the square of
-//    the points the contact reaches.
+//    the points the contact reaches. The working arrays are kept from one update to the next.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -123,9 +123,11 @@ void BM_ContactTunnellingUpdate(benchmark::State& state)
         }
     }
     const int count = int(values.size());
+    // Kept from one update to the next, as the carrier loop keeps it.
+    EnvelopeWork work;
     for (auto _ : state) {
         benchmark::DoNotOptimize(SparseEnvelopeSolve(n, a.data(), b.data(), c.data(), r.data(), values.data(),
-                                                     pairs.data(), count, delta.data()));
+                                                     pairs.data(), count, delta.data(), work));
     }
     state.SetComplexityN(n);
 }

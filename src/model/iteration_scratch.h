@@ -12,12 +12,29 @@
 
 #include "model/structures.h"
 
+// Working arrays of the envelope solve of a carrier update with far tunnelling elements. They
+// only grow, so every update of a loop after the first reuses the storage; the solve writes every
+// entry before it reads it, and clears the part of the factors it uses, so nothing an earlier
+// (larger, or reversed) system left there is read.
+struct EnvelopeWork {
+    std::vector<int> first;     // first row of L and column of U held for each unknown
+    std::vector<int> offset;    // where each row of L and column of U starts in L and U
+    std::vector<double> L, U;   // the factors' envelopes
+    std::vector<double> d;      // the pivots
+    std::vector<double> y;      // the forward sweep
+    std::vector<double> a, b, c;  // the band taken out of the Jacobian
+    // The system with its unknowns in the opposite order, and its solution.
+    std::vector<double> ra, rb, rc, rr, rdelta;
+    std::vector<int> rpairs;
+};
+
 struct IterationScratch {
     std::vector<double> F;       // residuals
     std::vector<double> delta;   // the step
     std::vector<double> excess;  // row excesses of the carrier rows
     std::vector<double> kept;    // values to restore after a failed loop
     TriMatrix J;                 // the tridiagonal matrix, three entries a row
+    EnvelopeWork envelope;       // the update with far elements (carrier loops only)
 
     // max(n, 1) rows in every array, all zero as in arrays made new for the mesh; when the loop
     // writes every row before it reads it (`overwritten`), the rows kept from an earlier call are

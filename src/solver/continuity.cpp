@@ -938,7 +938,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         const bool judged = band_only && small_steps;
         const double departure = judged ? ContinuityDeparture(cv, carrier).departure : 0.0;
         const int solved = sparse ? bereken_delta_u_of_v_Gummel_sparse(cv, J, F.data(), values.data(), pairs.data(),
-                                                                       count, delta.data())
+                                                                       count, delta.data(), scratch.envelope)
                                   : bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data(),
                                                                 cv.cp->settings.misMode == 0 ? excess.data() : nullptr);
         if (solved == -1) {

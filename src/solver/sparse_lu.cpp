@@ -14,11 +14,19 @@ constexpr const char* kName = "bereken_delta_u_of_v_Gummel_Sparse";
 
 bool bad_pivot(double d) { return d == 0.0 || std::isnan(d); }
 
+// At least n entries; what is there is kept, and storage is only ever added.
+template <typename T>
+T* at_least(std::vector<T>& v, std::size_t n)
+{
+    if (v.size() < n) v.resize(n);
+    return v.data();
+}
+
 // The entries the envelope of the far elements' pattern stores below the band (as many again
 // above it), with the unknowns in their order or, `reversed`, in the opposite one.
-long envelope_size(int N, const int* pairs, int n, bool reversed)
+long envelope_size(int N, const int* pairs, int n, bool reversed, EnvelopeWork& work)
 {
-    std::vector<int> first(N);
+    int* first = at_least(work.first, N);
     for (int j = 0; j < N; ++j) first[j] = std::max(j - 1, 0);
     for (int k = 0; k < n; ++k) {
         int p = pairs[2 * k], q = pairs[2 * k + 1];
@@ -35,20 +43,30 @@ long envelope_size(int N, const int* pairs, int n, bool reversed)
 }
 
 int factor_and_solve(int N, const double* a, const double* b, const double* c, const double* r,
-                     const double* values, const int* pairs, int n, double* delta)
+                     const double* values, const int* pairs, int n, double* delta, EnvelopeWork& work)
 {
     // Envelope: row j of L and column j of U run from first[j] to j - 1. The band gives
     // first[j] = j - 1; a far element (p, q) below the band opens row p back to q and, by the
     // mirror, column p; one above the band opens column q and row q back to p.
-    std::vector<int> first(N), offset(N + 1, 0);
+    int* first = at_least(work.first, N);
+    int* offset = at_least(work.offset, std::size_t(N) + 1);
     for (int j = 0; j < N; ++j) first[j] = std::max(j - 1, 0);
     for (int k = 0; k < n; ++k) {
         const int p = pairs[2 * k], q = pairs[2 * k + 1];
         if (q < p) first[p] = std::min(first[p], q);
         else if (q > p) first[q] = std::min(first[q], p);
     }
+    offset[0] = 0;
     for (int j = 0; j < N; ++j) offset[j + 1] = offset[j] + (j - first[j]);
-    std::vector<double> L(offset[N], 0.0), U(offset[N], 0.0), d(N, 0.0), y(N, 0.0);
+    // The fill-in of the elimination is formed in place: the used part of the factors starts
+    // from zero. Every pivot and every entry of the forward sweep is written before it is read.
+    const std::size_t stored = std::size_t(offset[N]);
+    double* L = at_least(work.L, stored);
+    double* U = at_least(work.U, stored);
+    std::fill_n(L, stored, 0.0);
+    std::fill_n(U, stored, 0.0);
+    double* d = at_least(work.d, N);
+    double* y = at_least(work.y, N);
     auto Lr = [&](int j, int s) -> double& { return L[offset[j] + (s - first[j])]; };  // L(j, s), s < j
     auto Uc = [&](int s, int j) -> double& { return U[offset[j] + (s - first[j])]; };  // U(s, j), s < j
 
@@ -113,7 +131,7 @@ int factor_and_solve(int N, const double* a, const double* b, const double* c, c
 }  // namespace
 
 int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
-                        const double* values, const int* pairs, int n, double* delta)
+                        const double* values, const int* pairs, int n, double* delta, EnvelopeWork& work)
 {
     if (N <= 0) return LUDecompositionError(kName);
     n = std::max(n, 0);
@@ -127,10 +145,14 @@ int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c
     // tail (the contact last) only the contact's own row and column are filled. The unknowns are
     // taken in the opposite order where that stores the smaller envelope: the same system, solved
     // with another rounding.
-    if (n == 0 || envelope_size(N, pairs, n, true) >= envelope_size(N, pairs, n, false))
-        return factor_and_solve(N, a, b, c, r, values, pairs, n, delta);
+    if (n == 0 || envelope_size(N, pairs, n, true, work) >= envelope_size(N, pairs, n, false, work))
+        return factor_and_solve(N, a, b, c, r, values, pairs, n, delta, work);
     // Row j becomes row N - 1 - j: its coefficient of j - 1 becomes that of the next unknown.
-    std::vector<double> ra(N), rb(N), rc(N), rr(N), rdelta(N);
+    double* ra = at_least(work.ra, N);
+    double* rb = at_least(work.rb, N);
+    double* rc = at_least(work.rc, N);
+    double* rr = at_least(work.rr, N);
+    double* rdelta = at_least(work.rdelta, N);
     for (int j = 0; j < N; ++j) {
         const int i = N - 1 - j;
         ra[i] = c[j];
@@ -138,25 +160,34 @@ int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c
         rc[i] = a[j];
         rr[i] = r[j];
     }
-    std::vector<int> rpairs(2 * std::size_t(n));
-    for (std::size_t k = 0; k < rpairs.size(); ++k) rpairs[k] = N - 1 - pairs[k];
-    const int solved = factor_and_solve(N, ra.data(), rb.data(), rc.data(), rr.data(), values, rpairs.data(), n,
-                                        rdelta.data());
+    int* rpairs = at_least(work.rpairs, 2 * std::size_t(n));
+    for (std::size_t k = 0; k < 2 * std::size_t(n); ++k) rpairs[k] = N - 1 - pairs[k];
+    const int solved = factor_and_solve(N, ra, rb, rc, rr, values, rpairs, n, rdelta, work);
     if (solved != 0) return solved;
     for (int j = 0; j < N; ++j) delta[j] = rdelta[N - 1 - j];
     return 0;
 }
 
+int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
+                        const double* values, const int* pairs, int n, double* delta)
+{
+    EnvelopeWork work;
+    return SparseEnvelopeSolve(N, a, b, c, r, values, pairs, n, delta, work);
+}
+
 int bereken_delta_u_of_v_Gummel_sparse(const CalculationVariables& cv, const TriMatrix& jac, const double* r,
-                                       const double* values, const int* pairs, int n, double* delta)
+                                       const double* values, const int* pairs, int n, double* delta,
+                                       EnvelopeWork& work)
 {
     const int N = cv.mesh.n_points;
     if (N <= 0 || int(jac.rows()) < N) return LUDecompositionError(kName);
-    std::vector<double> a(N), b(N), c(N);
+    double* a = at_least(work.a, N);
+    double* b = at_least(work.b, N);
+    double* c = at_least(work.c, N);
     for (int j = 0; j < N; ++j) {
         a[j] = jac[j][0];
         b[j] = jac[j][1];
         c[j] = jac[j][2];
     }
-    return SparseEnvelopeSolve(N, a.data(), b.data(), c.data(), r, values, pairs, n, delta);
+    return SparseEnvelopeSolve(N, a, b, c, r, values, pairs, n, delta, work);
 }

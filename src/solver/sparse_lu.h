@@ -9,6 +9,7 @@
 // or in the opposite one, whichever stores the smaller envelope (a contact coupled to many points
 // is eliminated last).
 
+#include "model/iteration_scratch.h"
 #include "model/structures.h"
 
 struct CalculationVariables;
@@ -19,10 +20,15 @@ struct CalculationVariables;
 // diagonal are added to the band, a pattern without mirrors is given zero mirrors. Returns 0
 // with delta filled, -1 when the mesh has no points, an element lies outside the mesh or a
 // pivot is zero or not a number (reported through LUDecompositionError, which shows nothing).
-// jac, r, values and pairs are only read.
+// jac, r, values and pairs are only read. The working arrays are work's, kept by the loop that
+// updates again and again; what an earlier solve left in them does not change the result.
 int bereken_delta_u_of_v_Gummel_sparse(const CalculationVariables& cv, const TriMatrix& jac, const double* r,
-                                       const double* values, const int* pairs, int n, double* delta);
+                                       const double* values, const int* pairs, int n, double* delta,
+                                       EnvelopeWork& work);
 
 // The same on plain arrays: N unknowns, band a (coefficient of j-1), b (diagonal), c (j+1).
+int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
+                        const double* values, const int* pairs, int n, double* delta, EnvelopeWork& work);
+// With working arrays of its own, for a single solve.
 int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
                         const double* values, const int* pairs, int n, double* delta);

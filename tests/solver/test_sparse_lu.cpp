@@ -4,7 +4,7 @@
 // mesh at either end, random structurally symmetric patterns, patterns that come straight from a
 // sparse list (mirrors added by the list), the tridiagonal case, and the failures (no points, a
 // zero leading pivot of a regular matrix, an element that is not a number, an element outside the
-// mesh).
+// mesh), and working arrays kept from one solve to the next.
 #include <cmath>
 #include <random>
 #include <vector>
@@ -215,13 +215,51 @@ TEST(SparseUpdate, Failures)
     }
 }
 
+// The loop keeps one set of working arrays for all its updates. Whatever an earlier solve left in
+// them (a larger envelope, the other elimination order, a solve that failed half-way), each step
+// is, bit for bit, the step of a solve with arrays of its own.
+TEST(SparseUpdate, ReusedWorkingArraysGiveTheStepOfFreshOnes)
+{
+    struct Case {
+        int N;
+        bool contact_first;  // eliminated in the opposite order
+        bool fails;          // an element that is not a number
+    };
+    const Case cases[] = {{90, true, false}, {30, false, false}, {50, true, true}, {60, true, false},
+                          {120, false, false}, {40, false, true}, {20, true, false}, {121, true, false}};
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    EnvelopeWork work;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "N " << c.N << (c.contact_first ? " first" : " last"));
+        System s = band(c.N, rng);
+        const int contact = c.contact_first ? 0 : c.N - 1;
+        for (int q = c.N / 4; q < 3 * c.N / 4; ++q) {
+            s.far(contact, q, 0.02 * u(rng));
+            s.far(q, contact, 0.02 * u(rng));
+        }
+        // A pair off the contact's row and column: fill-in of its own inside the envelope.
+        s.far(c.N / 3, c.N / 2, 0.1 * u(rng));
+        s.far(c.N / 2, c.N / 3, 0.1 * u(rng));
+        if (c.fails) s.values[3] = std::nan("");
+        std::vector<double> kept(c.N, 0.0), fresh(c.N, 0.0);
+        const int solved = SparseEnvelopeSolve(s.N, s.a.data(), s.b.data(), s.c.data(), s.r.data(), s.values.data(),
+                                               s.pairs.data(), s.count(), kept.data(), work);
+        ASSERT_EQ(solved, SparseEnvelopeSolve(s.N, s.a.data(), s.b.data(), s.c.data(), s.r.data(),
+                                              s.values.data(), s.pairs.data(), s.count(), fresh.data()));
+        EXPECT_EQ(solved, c.fails ? -1 : 0);
+        if (!c.fails) EXPECT_EQ(kept, fresh);
+    }
+}
+
 TEST(SparseUpdate, RecordEntryUsesTheJacobianOfTheMesh)
 {
     CalculationVariables* cv = new CalculationVariables();
     cv->mesh.n_points = 0;
     TriMatrix J = trimatrix(1);
     double r = 0.0, delta = 0.0;
-    EXPECT_EQ(bereken_delta_u_of_v_Gummel_sparse(*cv, J, &r, nullptr, nullptr, 0, &delta), -1);
+    EnvelopeWork work;
+    EXPECT_EQ(bereken_delta_u_of_v_Gummel_sparse(*cv, J, &r, nullptr, nullptr, 0, &delta, work), -1);
     SizeMesh(cv->mesh, 3);
     SizeToMesh(*cv);
     J = trimatrix(3);
@@ -231,7 +269,7 @@ TEST(SparseUpdate, RecordEntryUsesTheJacobianOfTheMesh)
     const double v[2] = {-1.0, -1.0};
     const int p[4] = {0, 2, 2, 0};
     double x[3] = {};
-    ASSERT_EQ(bereken_delta_u_of_v_Gummel_sparse(*cv, J, rhs, v, p, 2, x), 0);
+    ASSERT_EQ(bereken_delta_u_of_v_Gummel_sparse(*cv, J, rhs, v, p, 2, x, work), 0);
     // [[2,0,-1],[-1,2,-1],[-1,0,2]] x = (2,0,2): x = (2, 2, 2).
     for (double xi : x) EXPECT_NEAR(xi, 2.0, 1e-14);
     delete cv;
