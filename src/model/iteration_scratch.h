@@ -17,6 +17,17 @@
 // entry before it reads it, and clears the part of the factors it uses, so nothing an earlier
 // (larger, or reversed) system left there is read.
 struct EnvelopeWork {
+    EnvelopeWork() = default;
+    // A copy of a state takes none of these with it (nothing in them is read before it is written
+    // in the same solve), and a state copied over keeps its own room: the envelope of a device that
+    // tunnels to both contacts grows with the square of the points, and a state is copied at every
+    // point of a sweep.
+    EnvelopeWork(const EnvelopeWork&) noexcept {}
+    EnvelopeWork& operator=(const EnvelopeWork&) noexcept { return *this; }
+    EnvelopeWork(EnvelopeWork&&) noexcept = default;
+    EnvelopeWork& operator=(EnvelopeWork&&) noexcept = default;
+    ~EnvelopeWork() = default;
+
     std::vector<int> first;     // first row of L and column of U held for each unknown
     std::vector<int> offset;    // where each row of L and column of U starts in L and U
     std::vector<double> L, U;   // the factors' envelopes
