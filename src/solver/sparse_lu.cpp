@@ -22,11 +22,12 @@ T* at_least(std::vector<T>& v, std::size_t n)
     return v.data();
 }
 
-// The entries the envelope of the far elements' pattern stores below the band (as many again
-// above it), with the unknowns in their order or, `reversed`, in the opposite one.
-long envelope_size(int N, const int* pairs, int n, bool reversed, EnvelopeWork& work)
+// Per unknown j, the first row of L and column of U the envelope holds: the band's j - 1 (0 for
+// the first), or further back where a far element (p, q) reaches: one below the band opens row p
+// back to q and, by the mirror, column p; one above it opens column q and row q back to p. With
+// `reversed`, for the unknowns taken in the opposite order.
+void envelope_starts(int N, const int* pairs, int n, bool reversed, int* first)
 {
-    int* first = at_least(work.first, N);
     for (int j = 0; j < N; ++j) first[j] = std::max(j - 1, 0);
     for (int k = 0; k < n; ++k) {
         int p = pairs[2 * k], q = pairs[2 * k + 1];
@@ -37,6 +38,14 @@ long envelope_size(int N, const int* pairs, int n, bool reversed, EnvelopeWork& 
         const int row = std::max(p, q);
         first[row] = std::min(first[row], std::min(p, q));
     }
+}
+
+// The entries the envelope of the far elements' pattern stores below the band (as many again
+// above it), with the unknowns in their order or, `reversed`, in the opposite one.
+long envelope_size(int N, const int* pairs, int n, bool reversed, EnvelopeWork& work)
+{
+    int* first = at_least(work.first, N);
+    envelope_starts(N, pairs, n, reversed, first);
     long size = 0;
     for (int j = 0; j < N; ++j) size += j - first[j];
     return size;
@@ -45,17 +54,10 @@ long envelope_size(int N, const int* pairs, int n, bool reversed, EnvelopeWork& 
 int factor_and_solve(int N, const double* a, const double* b, const double* c, const double* r,
                      const double* values, const int* pairs, int n, double* delta, EnvelopeWork& work)
 {
-    // Envelope: row j of L and column j of U run from first[j] to j - 1. The band gives
-    // first[j] = j - 1; a far element (p, q) below the band opens row p back to q and, by the
-    // mirror, column p; one above the band opens column q and row q back to p.
+    // Envelope: row j of L and column j of U run from first[j] to j - 1 (envelope_starts).
     int* first = at_least(work.first, N);
     int* offset = at_least(work.offset, std::size_t(N) + 1);
-    for (int j = 0; j < N; ++j) first[j] = std::max(j - 1, 0);
-    for (int k = 0; k < n; ++k) {
-        const int p = pairs[2 * k], q = pairs[2 * k + 1];
-        if (q < p) first[p] = std::min(first[p], q);
-        else if (q > p) first[q] = std::min(first[q], p);
-    }
+    envelope_starts(N, pairs, n, false, first);
     offset[0] = 0;
     for (int j = 0; j < N; ++j) offset[j + 1] = offset[j] + (j - first[j]);
     // The fill-in of the elimination is formed in place: the used part of the factors starts
