@@ -99,28 +99,20 @@ private:
     CalculationParameters* kept_;
 };
 
-// While this lives, once failed() is called on a state where band-to-band tunnelling carries a rate,
-// the step's solves take the device as one the coupled scheme does not reach: their separate loops
-// keep a swing of the currents to themselves (going on, watched for a cycle) rather than ending to
-// hand it to that scheme, which has just failed on this very step. A tunnel junction whose rates
-// far exceed the currents through it lets the coupled step overshoot across the junction
-// (NextStepPart), where the separate loops, left to go on, may settle. What the calculation was
-// taught before the step is back when this ends, and a coupled way that reached the step on its way
-// sets it as always.
+// While this lives, once failed() is called the step's solves take the device as one the coupled
+// scheme does not reach: their separate loops keep a swing of the currents to themselves (going on,
+// watched for a cycle) rather than ending to hand it to that scheme, which has just failed on this
+// very step and would most likely fail on it again. What the calculation was taught before the step
+// is back when this ends, and a coupled way that reached the step on its way sets it as always.
 class CoupledFailedOnStep {
 public:
-    CoupledFailedOnStep(const CalculationVariables& cv, TaughtRecord& taught)
-        : cv_(cv), taught_(taught), kept_(taught.coupledReaches) {}
+    explicit CoupledFailedOnStep(TaughtRecord& taught) : taught_(taught), kept_(taught.coupledReaches) {}
     ~CoupledFailedOnStep() { taught_.coupledReaches = taught_.coupledReaches || kept_; }
     CoupledFailedOnStep(const CoupledFailedOnStep&) = delete;
     CoupledFailedOnStep& operator=(const CoupledFailedOnStep&) = delete;
-    void failed()
-    {
-        if (BandToBandRates(cv_)) taught_.coupledReaches = false;
-    }
+    void failed() { taught_.coupledReaches = false; }
 
 private:
-    const CalculationVariables& cv_;
     TaughtRecord& taught_;
     bool kept_;
 };
@@ -331,7 +323,7 @@ SolveReport first_stage(StepRun& run, std::optional<SolveWay> only)
     const bool carried = (!only || *only == SolveWay::Taught) && taught && run.V2 != run.V1 &&
                          CarriedEstimate(cv, run.before, run.V1, run.V2);
     run.stage.conditions = conditions_of(run, carried);
-    CoupledFailedOnStep coupled(cv, run.taught);
+    CoupledFailedOnStep coupled(run.taught);
     SolveReport report;
     for (const LadderWay& way : kLadder) {
         if (way.stage != First) continue;
@@ -383,7 +375,7 @@ SolveReport further_stage(StepRun& run, std::optional<SolveWay> only)
     run.reaching = reach->convergence;
     run.stage = StageRun{&run.reaching, WayConditions{}, false};
     SettingsScope scope(cv, reach.get());
-    CoupledFailedOnStep coupled(cv, run.taught);
+    CoupledFailedOnStep coupled(run.taught);
     run.last = run.failed;
     run.wayFull = MeshFull{};
     run.stage.conditions = conditions_of(run, false);

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "lit_junction.h"
 #include "model/generation_record.h"
 #include "solver/calcvars.h"
+#include "solver/coupled_iteration.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
 #include "solver/initial_mesh.h"
@@ -288,6 +290,59 @@ TEST(TaughtRecord, ALessonSteersItsOwnLegAndNoOther)
     EXPECT_FALSE(taught.coupledReaches);
     EXPECT_FALSE(j.set3().taught->beforeLegs.coupledReaches);
     EXPECT_EQ(taught.lastStep, nullptr);
+}
+
+// The coupled scheme failed on this very step: the step's separate loops no longer hand a swing of
+// the currents to it, in a device without tunnelling as in one with it; what the device taught
+// before the step is back when the step ends. The loops are scripted to fail at every call, each
+// call noting its scheme and what the calculation takes as taught then.
+namespace {
+
+struct LoopCall {
+    int method;
+    bool taught;
+};
+std::vector<LoopCall> loopCalls;
+
+int failing_loops(CalculationVariables& cv, int method)
+{
+    loopCalls.push_back({method, Taught(cv).coupledReaches});
+    return -1;
+}
+
+}  // namespace
+
+TEST(TaughtRecord, ACoupledFailureOnAStepUnteachesTheSeparateLoopsOfThatStepOnly)
+{
+    LitJunction j;
+    ASSERT_TRUE(onder_belichting(j.cv()).converged());
+    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+    j.set3().convergence.maxiter = 1;
+    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
+    ASSERT_TRUE(Taught(j.cv()).coupledReaches);
+    ASSERT_FALSE(BandToBandRates(j.cv()));
+
+    loopCalls.clear();
+    j.set3().settings.dcIterationHooks.OuterLoops = failing_loops;
+    SolveReport r;
+    {
+        const SolveHoldScope unreported(&j.set3().holds, SolveHold::AttemptsUnreported);
+        r = volgende_iv_punt(j.cv(), 0.5, 0.6, 2);
+    }
+    j.set3().settings.dcIterationHooks.OuterLoops = nullptr;
+    EXPECT_FALSE(r.converged());
+    // The taught coupled scheme goes first; the separate loops run only after it failed, untaught.
+    ASSERT_GE(loopCalls.size(), 2u);
+    EXPECT_EQ(loopCalls.front().method, ITERATION_COUPLED);
+    EXPECT_TRUE(loopCalls.front().taught);
+    int separate = 0;
+    for (const LoopCall& c : loopCalls) {
+        if (c.method == ITERATION_COUPLED) continue;
+        ++separate;
+        EXPECT_FALSE(c.taught);
+    }
+    EXPECT_GT(separate, 0);
+    EXPECT_TRUE(Taught(j.cv()).coupledReaches);
 }
 
 // The coupled scheme the device taught starts a step from the estimate that carries the last step
