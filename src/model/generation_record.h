@@ -329,10 +329,17 @@ struct OpticsWorkspace {
     std::vector<unsigned char> alphaRowZero;
     // The fluxes that the last whole-spectrum calculation on prepared depths formed without light
     // from the far contact, with the numbers each was formed from (see FluxMemo), and the room the
-    // next one keeps its own in (the two are then exchanged). Per point of the present mesh the
-    // point of `memo` at its position with its scale (-1: none), and the runs of such points whose
-    // depths are the memo's at every row.
+    // next one keeps its own in (the two are then exchanged), which holds until then the fluxes of
+    // the calculation before the last.
     FluxMemo memo, fresh;
+    // Whether the calculation under way keeps its fluxes in `memo` over the ones it takes from there,
+    // each row read before it is written: one back on the mesh of the calculation before the last
+    // (a re-mesh that moves the points to and fro between two meshes, a state taken back onto the
+    // mesh it was kept on) takes that one's fluxes (the two exchanged first), where the last one's
+    // serve only before the first point that moved, and leaves the last one's where they are.
+    bool keepInPlace = false;
+    // Per point of the present mesh the point of `memo` at its position with its scale (-1: none),
+    // and the runs of such points whose depths are the memo's at every row.
     std::vector<int> memoPoint;
     std::vector<FluxMemoRun> memoRuns;
 };

@@ -188,17 +188,28 @@ void MatchKeptPoints(const CalculationVariables& cv, OpticsWorkspace& w, int sid
     }
 }
 
+// Whether m holds fluxes kept on the very mesh of cv: the same positions, to the bit.
+bool OfMesh(const CalculationVariables& cv, const FluxMemo& m)
+{
+    const int N = MeshPoints(cv);
+    return N > 0 && m.points == N && m.x.size() == static_cast<size_t>(N) &&
+           std::memcmp(m.x.data(), cv.mesh.x.data(), sizeof(double) * N) == 0;
+}
+
+// The fluxes the calculation under way keeps its own in.
+FluxMemo& Keeping(OpticsWorkspace& w) { return w.keepInPlace ? w.memo : w.fresh; }
+
 // Starts the fluxes the calculation on the mesh of cv keeps: its points' positions and scales, no
-// row kept yet.
+// row kept yet (kept over the memo's, each row is marked as it is formed).
 void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
 {
     const int N = MeshPoints(cv);
-    FluxMemo& f = w.fresh;
+    FluxMemo& f = Keeping(w);
     f.points = N;
     f.rows = w.depthRows;
     f.x.assign(cv.mesh.x.begin(), cv.mesh.x.begin() + N);
     f.scale.assign(w.scale.begin(), w.scale.begin() + N);
-    f.kept.assign(f.rows, 0);
+    if (!w.keepInPlace) f.kept.assign(f.rows, 0);
     f.entering.resize(f.rows);
     f.repeated.resize(f.rows);
     ResizeToWrite(f.flux, f.rows, N);
@@ -402,6 +413,10 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     unsigned char* plain = facts.fluxPoints == N && a < static_cast<int>(facts.fluxPlain.size()) ? &facts.fluxPlain[a]
                                                                                                 : nullptr;
     if (plain) *plain = 0;
+    // Whether the memo keeps this row, read before a calculation keeping its rows over the memo's
+    // marks it as not kept until it is.
+    const bool wasKept = prepared && a < w.memo.rows && w.memo.kept[a] != 0;
+    if (prepared && w.keepInPlace && a < w.memo.rows) w.memo.kept[a] = 0;
     const double h = EnteringFlux(cv, gp, a);
     if (h == 0.0 || mode == 1) {
         SetPlusZero(out, N);
@@ -503,8 +518,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
     }
     const FluxMemo& m = w.memo;
-    const bool recall = prepared && a < m.rows && m.kept[a] != 0 && SameBits(m.entering[a], h) &&
-                        SameBits(m.repeated[a], repeated);
+    const bool recall = wasKept && SameBits(m.entering[a], h) && SameBits(m.repeated[a], repeated);
     if (!recall) {
         for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, w.scale[k], inward[k * stride], repeated);
     } else {
@@ -528,7 +542,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         for (; k < N; ++k) form(k);
     }
     BoxRow(cv, gp, a, prepared, out, nullptr);
-    FluxMemo& f = w.fresh;
+    FluxMemo& f = Keeping(w);
     if (prepared && a < f.rows && f.points == N) {
         std::copy_n(out, N, f.flux.data() + static_cast<size_t>(a) * N);
         f.entering[a] = h;
@@ -601,6 +615,11 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     // for the next one, which takes them where those numbers are the same.
     const int side = gp.illuminationSide == -1 ? -1 : 1;
     OpticsWorkspace& w = gp.work;
+    // Back on the mesh of the calculation before the last, whose fluxes `fresh` still holds: those
+    // serve, and this calculation's are kept over them (OpticsWorkspace::keepInPlace).
+    w.keepInPlace = prepared && !OfMesh(cv, w.memo) && OfMesh(cv, w.fresh) && w.fresh.rows == w.depthRows &&
+                    w.fresh.kept.size() == static_cast<size_t>(w.depthRows);
+    if (w.keepInPlace) std::swap(w.memo, w.fresh);
     if (prepared) {
         MatchKeptPoints(cv, w, side);
         BeginKeeping(cv, w);
@@ -623,9 +642,10 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     if (prepared) {
         // The depths from the entrance become the kept ones as they stand; the next calculation
         // prepares its own in the room of the kept ones before.
-        std::swap(w.fresh.depth, side == -1 ? w.depthsFromLeft : w.depthsFromRight);
-        std::swap(w.memo, w.fresh);
+        std::swap(Keeping(w).depth, side == -1 ? w.depthsFromLeft : w.depthsFromRight);
+        if (!w.keepInPlace) std::swap(w.memo, w.fresh);
     }
+    w.keepInPlace = false;
 }
 
 void ForgetSpectralRows(GenerationParameters& gp)

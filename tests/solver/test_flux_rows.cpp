@@ -224,6 +224,43 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
     }
 }
 
+// A calculation that moves to and fro between two meshes takes back the fluxes of the mesh before
+// the last where their numbers are the same, and only there: after A, B, A and B, back on A, every
+// row is the row formed on its own, with nothing changed and after a change of any number that
+// survives the re-mesh (the entering light, a density scale, a reflectance) made on B.
+TEST(FluxRows, TheFluxesOfTheMeshBeforeTheLastServeOnlyTheSameNumbers)
+{
+    struct Change {
+        const char* what;
+        void (*apply)(CalculationVariables&, GenerationParameters&);
+    };
+    const Change changes[] = {
+        {"nothing", [](CalculationVariables&, GenerationParameters&) {}},
+        {"one entering flux", [](CalculationVariables&, GenerationParameters& gp) { gp.incomingFlux_us[40] *= 0.5; }},
+        {"one layer's density scale", [](CalculationVariables& cv, GenerationParameters&) { cv.cp->scales.density[1] *= 2.0; }},
+        {"one back reflectance", [](CalculationVariables&, GenerationParameters& gp) { gp.leftFilter[40] = 0.4; }},
+        {"the front reflectance", [](CalculationVariables& cv, GenerationParameters&) { cv.cp->settings.frontReflection = 0.1; }},
+    };
+    for (const Change& change : changes)
+        for (const double R : {0.0, 0.3}) {
+            SCOPED_TRACE(std::string(change.what) + ", R " + std::to_string(R));
+            Cell cell(R);
+            ASSERT_TRUE(cell.loaded);
+            CalculationVariables& cv = *cell.cv;
+            GenerationParameters& gp = *cell.gp;
+            gp.keepSpectralBoxRows = true;
+            const Mesh a = cv.mesh;
+            const Mesh b = cell.refined();
+            CalculateFluxes(cv, gp, 0);
+            for (const Mesh* m : {&b, &a, &b}) ASSERT_EQ(CarryStateToMesh(cv, *m), 1);
+            change.apply(cv, gp);
+            ASSERT_EQ(CarryStateToMesh(cv, a), 1);
+            int boxes = -1;
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp, &boxes), 0);
+            EXPECT_EQ(boxes, 0);
+        }
+}
+
 // A record's flux workspace lent to another one (as the quantum-efficiency sweep lends the bias
 // light's to the total light) brings the fluxes the first record kept: the second takes none of
 // them where its light, mesh or absorption differ, and its fluxes are its rows formed on their own.
