@@ -59,6 +59,17 @@ int throw_where_levels_carried(CalculationVariables& cv)
     return IterateFt(cv);
 }
 
+// The lit junction solved to 0.2 V, then taught the coupled scheme by a step that, each loop held
+// to one outer iteration, the settings' scheme cannot take and the coupled one can.
+void TeachCoupledScheme(LitJunction& j)
+{
+    ASSERT_TRUE(onder_belichting(j.cv()).converged());
+    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
+    j.set3().convergence.maxiter = 1;
+    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
+    ASSERT_TRUE(Taught(j.cv()).coupledReaches);
+}
+
 }  // namespace
 
 TEST(StepLadder, EachWayAppliesWhereItsConditionsHoldAndNowhereElse)
@@ -256,13 +267,8 @@ TEST(StepLadder, AFirstStageOnlyHoldLeavesAFailedFirstSolveToItsCaller)
 TEST(TaughtRecord, ALessonSteersItsOwnLegAndNoOther)
 {
     LitJunction j;
-    ASSERT_TRUE(onder_belichting(j.cv()).converged());
-    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
-    // One outer iteration: the settings' scheme cannot take a step, the coupled one can.
-    j.set3().convergence.maxiter = 1;
-    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
+    ASSERT_NO_FATAL_FAILURE(TeachCoupledScheme(j));
     const TaughtRecord& taught = Taught(j.cv());
-    ASSERT_TRUE(taught.coupledReaches);
     ASSERT_NE(taught.lastStep, nullptr);
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, j.cv());
@@ -315,11 +321,7 @@ int failing_loops(CalculationVariables& cv, int method)
 TEST(TaughtRecord, ACoupledFailureOnAStepUnteachesTheSeparateLoopsOfThatStepOnly)
 {
     LitJunction j;
-    ASSERT_TRUE(onder_belichting(j.cv()).converged());
-    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
-    j.set3().convergence.maxiter = 1;
-    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
-    ASSERT_TRUE(Taught(j.cv()).coupledReaches);
+    ASSERT_NO_FATAL_FAILURE(TeachCoupledScheme(j));
     ASSERT_FALSE(BandToBandRates(j.cv()));
 
     loopCalls.clear();
@@ -351,10 +353,7 @@ TEST(TaughtRecord, ACoupledFailureOnAStepUnteachesTheSeparateLoopsOfThatStepOnly
 TEST(TaughtRecord, TheTaughtCoupledSchemeStartsFromTheCarriedEstimate)
 {
     LitJunction j;
-    ASSERT_TRUE(onder_belichting(j.cv()).converged());
-    ASSERT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.2, 3).converged());
-    j.set3().convergence.maxiter = 1;
-    ASSERT_EQ(volgende_iv_punt(j.cv(), 0.2, 0.5, 2).way, SolveWay::CoupledFromBefore);
+    ASSERT_NO_FATAL_FAILURE(TeachCoupledScheme(j));
     ASSERT_EQ(volgende_iv_punt(j.cv(), 0.5, 0.6, 2).way, SolveWay::Taught);
     ASSERT_TRUE(Taught(j.cv()).coupledReaches);
     ASSERT_FALSE(Taught(j.cv()).extrapolationReaches);
